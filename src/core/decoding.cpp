@@ -1,0 +1,186 @@
+// Decoding lines: ASCII fast path, strict UTF-8, and the Windows code pages through Qt's
+// (ICU-backed) string decoders.
+#include "decoding.h"
+
+#include <QStringDecoder>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// The length of the UTF-8 sequence that starts at bytes[i], or 0 when it is not a valid one.
+std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t left = bytes.size() - i;
+    const auto trail = [&](std::size_t k) { return k < left && (byte(i + k) & 0xC0) == 0x80; };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return trail(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!trail(1) || !trail(2))
+            return 0;
+        const unsigned char second = byte(i + 1);
+        if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0))
+            return 0;  // overlong, or a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!trail(1) || !trail(2) || !trail(3))
+            return 0;
+        const unsigned char second = byte(i + 1);
+        if ((lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+            return 0;  // overlong, or above U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+void AppendUtf8(std::string_view bytes, std::u16string& out)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(bytes[i + k])); };
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        char32_t code = 0;
+        switch (length) {
+        case 1: code = b(0); break;
+        case 2: code = (b(0) & 0x1F) << 6 | (b(1) & 0x3F); break;
+        case 3: code = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F); break;
+        case 4: code = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F); break;
+        default: code = 0xFFFD; break;  // callers validate first; never reached for them
+        }
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out.push_back(char16_t(0xD800 + (code >> 10)));
+            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            out.push_back(char16_t(code));
+        }
+        i += length == 0 ? 1 : length;
+    }
+}
+
+// One decoder per code page, made on first use: building an ICU converter is not cheap.
+QStringDecoder& DecoderFor(TFontCharset charset)
+{
+    static std::array<std::unique_ptr<QStringDecoder>, 256> decoders;
+    auto& decoder = decoders[charset];
+    if (!decoder) {
+        decoder = std::make_unique<QStringDecoder>(CodePageName(charset), QStringConverter::Flag::Stateless);
+        if (!decoder->isValid())
+            decoder = std::make_unique<QStringDecoder>("windows-1252", QStringConverter::Flag::Stateless);
+        if (!decoder->isValid())
+            decoder = std::make_unique<QStringDecoder>(QStringConverter::Latin1, QStringConverter::Flag::Stateless);
+    }
+    return *decoder;
+}
+
+bool IsSingleByteCharset(TFontCharset charset)
+{
+    switch (charset) {
+    case SHIFTJIS_CHARSET:
+    case HANGEUL_CHARSET:
+    case JOHAB_CHARSET:
+    case GB2312_CHARSET:
+    case CHINESEBIG5_CHARSET:
+        return false;
+    default:
+        return true;
+    }
+}
+
+void AppendCodePage(std::string_view bytes, TFontCharset charset, std::u16string& out)
+{
+    QStringDecoder& decoder = DecoderFor(charset);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (IsSingleByteCharset(charset) && std::size_t(text.size()) != bytes.size()) {
+        // A converter that merged or dropped bytes would hide part of the file: show every
+        // byte instead, as Windows-1252 does for the whole range (its five holes as C1
+        // controls, which Latin-1 gives).
+        QStringDecoder latin1(QStringConverter::Latin1);
+        const QString fallback = latin1.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        out.append(reinterpret_cast<const char16_t*>(fallback.utf16()), std::size_t(fallback.size()));
+        return;
+    }
+    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+}
+
+}  // namespace
+
+bool IsAscii(std::string_view bytes)
+{
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+const char* CodePageName(TFontCharset charset)
+{
+    switch (charset) {
+    case GREEK_CHARSET: return "windows-1253";
+    case TURKISH_CHARSET: return "windows-1254";
+    case HEBREW_CHARSET: return "windows-1255";
+    case ARABIC_CHARSET: return "windows-1256";
+    case BALTIC_CHARSET: return "windows-1257";
+    case VIETNAMESE_CHARSET: return "windows-1258";
+    case RUSSIAN_CHARSET: return "windows-1251";
+    case EASTEUROPE_CHARSET: return "windows-1250";
+    case THAI_CHARSET: return "windows-874";
+    case SHIFTJIS_CHARSET: return "Shift_JIS";
+    case HANGEUL_CHARSET: return "windows-949";
+    case JOHAB_CHARSET: return "windows-949";
+    case GB2312_CHARSET: return "GBK";
+    case CHINESEBIG5_CHARSET: return "Big5";
+    case MAC_CHARSET: return "macintosh";
+    case OEM_CHARSET: return "IBM437";
+    default: return "windows-1252";
+    }
+}
+
+void DecodeLine(std::string_view bytes, TFontCharset charset, std::u16string& out)
+{
+    out.clear();
+    if (IsAscii(bytes)) {
+        out.resize(bytes.size());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            out[i] = char16_t(static_cast<unsigned char>(bytes[i]));
+        return;
+    }
+    if (IsValidUtf8(bytes))
+        AppendUtf8(bytes, out);
+    else
+        AppendCodePage(bytes, charset, out);
+}
+
+QString DecodeLine(std::string_view bytes, TFontCharset charset)
+{
+    std::u16string out;
+    DecodeLine(bytes, charset, out);
+    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+}
+
+QString DisplayName(QByteArrayView bytes)
+{
+    return DecodeLine(std::string_view(bytes.data(), std::size_t(bytes.size())), ANSI_CHARSET);
+}

@@ -1,0 +1,26 @@
+// Turns the bytes of a line into characters: UTF-8 where the line is valid UTF-8, else the
+// Windows code page of the character set the line is shown with.
+#pragma once
+
+#include "text_attributes.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+bool IsAscii(std::string_view bytes);
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view bytes);
+
+// The code page used for a line that is not valid UTF-8 ("windows-1253" for Greek,
+// "windows-1252" for the default and ANSI sets, and so on).
+const char* CodePageName(TFontCharset charset);
+
+// Decodes one line, replacing out. Nothing is dropped: every byte becomes some character.
+void DecodeLine(std::string_view bytes, TFontCharset charset, std::u16string& out);
+QString DecodeLine(std::string_view bytes, TFontCharset charset);
+
+// A file name or path for display: UTF-8 when valid, else Windows-1252.
+QString DisplayName(QByteArrayView bytes);

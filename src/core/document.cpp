@@ -1,0 +1,235 @@
+// The document of the text view: append-only text, line index and attribute palette.
+#include "document.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+TDocument::TDocument()
+{
+    m_lineStarts.push_back(0);
+}
+
+std::u16string_view TDocument::View(TCharPos start, TCharPos length) const
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    length = std::clamp<TCharPos>(length, 0, Length() - start);
+    return std::u16string_view(m_text).substr(std::size_t(start), std::size_t(length));
+}
+
+void TDocument::Clear()
+{
+    m_text.clear();
+    m_attrs.clear();
+    m_palette.clear();
+    m_lineStarts.assign(1, 0);
+    m_lastInterned = 0;
+    ++m_revision;
+}
+
+void TDocument::Reserve(TCharPos characters)
+{
+    if (characters <= 0)
+        return;
+    m_text.reserve(std::size_t(characters));
+    m_attrs.reserve(std::size_t(characters));
+}
+
+void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
+{
+    if (text.empty())
+        return;
+    const TAttrIndex index = Intern(attributes);
+    const std::size_t base = m_text.size();
+    m_text.append(text);
+    m_attrs.insert(m_attrs.end(), text.size(), index);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            m_lineStarts.push_back(TCharPos(base + i + 1));
+    }
+    ++m_revision;
+}
+
+TLineNo TDocument::LineOf(TCharPos pos) const
+{
+    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
+    return TLineNo(it - m_lineStarts.begin()) - 1;
+}
+
+TCharPos TDocument::LineEnd(TLineNo line) const
+{
+    if (line + 1 >= LineCount())
+        return Length();
+    TCharPos end = m_lineStarts[std::size_t(line + 1)] - 1;  // the LF
+    if (end > LineStart(line) && m_text[std::size_t(end - 1)] == u'\r')
+        --end;
+    return end;
+}
+
+const TTextAttributes& TDocument::AttributesAt(TCharPos pos) const
+{
+    return m_palette[m_attrs[std::size_t(pos)]];
+}
+
+TCharPos TDocument::RunEnd(TCharPos pos, TCharPos limit) const
+{
+    limit = std::min(limit, Length());
+    if (pos >= limit)
+        return limit;
+    const TAttrIndex index = m_attrs[std::size_t(pos)];
+    const auto begin = m_attrs.begin() + std::ptrdiff_t(pos);
+    const auto end = m_attrs.begin() + std::ptrdiff_t(limit);
+    return TCharPos(std::find_if(begin, end, [index](TAttrIndex i) { return i != index; }) - m_attrs.begin());
+}
+
+TDocument::TAttrIndex TDocument::Intern(const TTextAttributes& attributes)
+{
+    if (m_lastInterned < m_palette.size() && m_palette[m_lastInterned] == attributes)
+        return m_lastInterned;
+    auto found = std::find(m_palette.begin(), m_palette.end(), attributes);
+    if (found == m_palette.end()) {
+        if (m_palette.size() >= kPaletteLimit) {
+            CompactPalette();
+            if (m_palette.size() >= kPaletteLimit)
+                throw std::length_error("Too many different text attributes");
+        }
+        m_palette.push_back(attributes);
+        found = m_palette.end() - 1;
+    }
+    m_lastInterned = TAttrIndex(found - m_palette.begin());
+    return m_lastInterned;
+}
+
+// Drops the palette entries no character uses and renumbers the rest; linear in the text.
+void TDocument::CompactPalette()
+{
+    std::array<bool, kPaletteLimit> used{};
+    for (TAttrIndex index : m_attrs)
+        used[index] = true;
+    std::array<TAttrIndex, kPaletteLimit> renumber{};
+    std::vector<TTextAttributes> kept;
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
+        if (used[i]) {
+            renumber[i] = TAttrIndex(kept.size());
+            kept.push_back(std::move(m_palette[i]));
+        }
+    }
+    for (TAttrIndex& index : m_attrs)
+        index = renumber[index];
+    m_palette = std::move(kept);
+    m_lastInterned = 0;
+    ++m_compactions;
+}
+
+// Applies change to the attributes of every character in the range, in one pass over the
+// index array: each distinct old entry is changed and interned once.
+template <typename Change>
+void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
+    if (start == end)
+        return;
+    std::array<int, kPaletteLimit> memo;
+    memo.fill(-1);
+    for (TCharPos pos = start; pos < end; ++pos) {
+        TAttrIndex& index = m_attrs[std::size_t(pos)];
+        if (memo[index] < 0) {
+            TTextAttributes changed = m_palette[index];
+            change(changed);
+            const std::uint64_t compactions = m_compactions;
+            const TAttrIndex fresh = Intern(changed);
+            if (m_compactions != compactions) {
+                // Every index was renumbered, so the memo no longer applies: start it afresh
+                // and redo this character.
+                memo.fill(-1);
+                --pos;
+                continue;
+            }
+            memo[index] = fresh;
+        }
+        index = TAttrIndex(memo[index]);
+    }
+    ++m_revision;
+}
+
+void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)
+{
+    ChangeRange(start, length, [color](TTextAttributes& a) { a.Color = color; });
+}
+
+void TDocument::SetName(TCharPos start, TCharPos length, const QString& name)
+{
+    ChangeRange(start, length, [&name](TTextAttributes& a) { a.Name = name; });
+}
+
+void TDocument::SetCharset(TCharPos start, TCharPos length, TFontCharset charset)
+{
+    ChangeRange(start, length, [charset](TTextAttributes& a) { a.Charset = charset; });
+}
+
+void TDocument::SetSize(TCharPos start, TCharPos length, int size)
+{
+    ChangeRange(start, length, [size](TTextAttributes& a) { a.Size = size; });
+}
+
+void TDocument::SetStyle(TCharPos start, TCharPos length, TFontStyles style)
+{
+    ChangeRange(start, length, [style](TTextAttributes& a) { a.Style = style; });
+}
+
+void TDocument::SetPitch(TCharPos start, TCharPos length, TFontPitch pitch)
+{
+    ChangeRange(start, length, [pitch](TTextAttributes& a) { a.Pitch = pitch; });
+}
+
+void TDocument::Assign(TCharPos start, TCharPos length, const TTextAttributes& attributes)
+{
+    ChangeRange(start, length, [&attributes](TTextAttributes& a) { a = attributes; });
+}
+
+TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos length) const
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    length = std::clamp<TCharPos>(length, 0, Length() - start);
+    if (needle.empty() || TCharPos(needle.size()) > length)
+        return -1;
+    const auto first = m_text.begin() + std::ptrdiff_t(start);
+    const auto last = first + std::ptrdiff_t(length);
+    auto found = last;
+    if (needle.size() == 1)
+        found = std::find(first, last, needle[0]);
+    else
+        found = std::search(first, last, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+    return found == last ? -1 : TCharPos(found - m_text.begin());
+}
+
+std::string TDocument::CheckInvariants() const
+{
+    if (m_attrs.size() != m_text.size())
+        return "attribute count differs from character count";
+    if (m_lineStarts.empty() || m_lineStarts.front() != 0)
+        return "line index does not start with 0";
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < m_text.size(); ++i) {
+        if (m_text[i] != u'\n')
+            continue;
+        if (line >= m_lineStarts.size() || m_lineStarts[line] != TCharPos(i + 1))
+            return "line index misses the line after position " + std::to_string(i);
+        ++line;
+    }
+    if (line != m_lineStarts.size())
+        return "line index holds starts that follow no LF";
+    for (TAttrIndex index : m_attrs) {
+        if (index >= m_palette.size())
+            return "attribute index outside the palette";
+    }
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
+        for (std::size_t j = i + 1; j < m_palette.size(); ++j) {
+            if (m_palette[i] == m_palette[j])
+                return "palette holds two equal entries";
+        }
+    }
+    return {};
+}

@@ -1,0 +1,116 @@
+// Reading a file as lines of bytes, in large blocks, from regular files only.
+#include "line_reader.h"
+
+#include "decoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kBlockSize = 1 << 20;
+constexpr char kCtrlZ = 26;
+
+// Opens a regular file for reading. O_NONBLOCK keeps open() from waiting for the writer of
+// a FIFO; fstat then turns away everything that is not a regular file.
+int OpenRegularFile(const QByteArray& path, std::int64_t& size)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never block; clear the flag so reads behave plainly.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    size = std::int64_t(info.st_size);
+    return fd;
+}
+
+}  // namespace
+
+TLineReader::TLineReader(const QByteArray& path)
+{
+    if (path.isEmpty() || path.contains('\0'))
+        return;
+    m_fd = OpenRegularFile(path, m_sizeHint);
+    if (m_fd < 0 && path.endsWith(' ') && (errno == ENOENT || errno == ENOTDIR))
+        m_fd = OpenRegularFile(path.chopped(1), m_sizeHint);
+    if (m_fd >= 0)
+        m_buffer.resize(kBlockSize);
+}
+
+TLineReader::~TLineReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TLineReader::Fill()
+{
+    if (m_eof || m_fd < 0)
+        return false;
+    m_pos = 0;
+    m_end = 0;
+    for (;;) {
+        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        if (got > 0) {
+            m_end = std::size_t(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        // End of file, or a read error: either way the input ends here.
+        m_eof = true;
+        return false;
+    }
+}
+
+void TLineReader::ReadLine(std::string& line)
+{
+    line.clear();
+    // Ctrl+Z opening a line ends the input; that line is not read.
+    if (m_pos == m_end && !Fill())
+        return;
+    if (m_buffer[m_pos] == kCtrlZ) {
+        m_eof = true;
+        m_pos = m_end;
+        return;
+    }
+    for (;;) {
+        if (m_pos == m_end && !Fill())
+            break;
+        const char* data = m_buffer.data() + m_pos;
+        const std::size_t available = m_end - m_pos;
+        const void* lf = std::memchr(data, '\n', available);
+        const std::size_t chunk = lf ? std::size_t(static_cast<const char*>(lf) - data) : available;
+        line.append(data, chunk);
+        m_pos += chunk + (lf ? 1 : 0);
+        if (lf)
+            break;
+    }
+    // Every CR goes: before the LF it is part of the break, anywhere else it is dropped.
+    if (std::memchr(line.data(), '\r', line.size()) != nullptr)
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (m_firstLine) {
+        m_firstLine = false;
+        if (line.size() >= 3 && line.compare(0, 3, "\xEF\xBB\xBF") == 0
+            && IsValidUtf8(std::string_view(line).substr(3)))
+            line.erase(0, 3);
+    }
+}
+
+bool TLineReader::AtEnd()
+{
+    if (m_pos == m_end && !Fill())
+        return true;
+    return m_buffer[m_pos] == kCtrlZ;
+}

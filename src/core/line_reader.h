@@ -1,0 +1,44 @@
+// Reads a text file as lines of bytes: LF or CR LF ends a line, a lone CR is dropped,
+// Ctrl+Z at the start of a line ends the input.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// TLineReader reads one file from start to end in large blocks with plain read(); it never
+// maps the file and never trusts the reported size. Only regular files are read: anything
+// else (a FIFO, a socket, a device) and anything that cannot be opened reads as a file of
+// no bytes, so it yields one empty line and then the end.
+class TLineReader {
+public:
+    // Opens the path exactly as given; when that finds no file and the path ends in a blank,
+    // opens it without that one final blank.
+    explicit TLineReader(const QByteArray& path);
+    ~TLineReader();
+    TLineReader(const TLineReader&) = delete;
+    TLineReader& operator=(const TLineReader&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    // The size the file system reports (0 when unknown); a hint only.
+    std::int64_t SizeHint() const { return m_sizeHint; }
+
+    // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
+    // the file is dropped when the rest of the first line is valid UTF-8.
+    void ReadLine(std::string& line);
+    // True when no byte follows the last line read (with its break), or the next byte is 26.
+    bool AtEnd();
+
+private:
+    bool Fill();  // reads the next block; false at end of file or on a read error
+
+    int m_fd = -1;
+    std::int64_t m_sizeHint = 0;
+    std::vector<char> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_eof = false;
+    bool m_firstLine = true;
+};

@@ -1,0 +1,73 @@
+// Character attributes of the text view: colour, face, character set, size, style, pitch.
+#pragma once
+
+#include "colour.h"
+
+#include <QString>
+
+#include <cstdint>
+
+enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+
+// A set of TFontStyle values.
+class TFontStyles {
+public:
+    constexpr TFontStyles() = default;
+    constexpr TFontStyles(std::initializer_list<TFontStyle> styles)
+    {
+        for (TFontStyle style : styles)
+            m_bits |= Bit(style);
+    }
+    constexpr bool Contains(TFontStyle style) const { return (m_bits & Bit(style)) != 0; }
+    constexpr void Include(TFontStyle style) { m_bits |= Bit(style); }
+    constexpr void Exclude(TFontStyle style) { m_bits &= ~Bit(style); }
+    constexpr bool Empty() const { return m_bits == 0; }
+    constexpr std::uint8_t Bits() const { return m_bits; }
+    static constexpr TFontStyles FromBits(std::uint8_t bits)
+    {
+        TFontStyles styles;
+        styles.m_bits = bits & 0x0F;
+        return styles;
+    }
+    friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
+
+private:
+    static constexpr std::uint8_t Bit(TFontStyle style) { return std::uint8_t(1u << unsigned(style)); }
+    std::uint8_t m_bits = 0;
+};
+
+enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
+
+// Character set numbers as the font descriptions give them.
+using TFontCharset = std::uint8_t;
+inline constexpr TFontCharset ANSI_CHARSET = 0;
+inline constexpr TFontCharset DEFAULT_CHARSET = 1;
+inline constexpr TFontCharset SYMBOL_CHARSET = 2;
+inline constexpr TFontCharset MAC_CHARSET = 77;
+inline constexpr TFontCharset SHIFTJIS_CHARSET = 128;
+inline constexpr TFontCharset HANGEUL_CHARSET = 129;
+inline constexpr TFontCharset JOHAB_CHARSET = 130;
+inline constexpr TFontCharset GB2312_CHARSET = 134;
+inline constexpr TFontCharset CHINESEBIG5_CHARSET = 136;
+inline constexpr TFontCharset GREEK_CHARSET = 161;
+inline constexpr TFontCharset TURKISH_CHARSET = 162;
+inline constexpr TFontCharset VIETNAMESE_CHARSET = 163;
+inline constexpr TFontCharset HEBREW_CHARSET = 177;
+inline constexpr TFontCharset ARABIC_CHARSET = 178;
+inline constexpr TFontCharset BALTIC_CHARSET = 186;
+inline constexpr TFontCharset RUSSIAN_CHARSET = 204;
+inline constexpr TFontCharset THAI_CHARSET = 222;
+inline constexpr TFontCharset EASTEUROPE_CHARSET = 238;
+inline constexpr TFontCharset OEM_CHARSET = 255;
+
+// The attributes one character of the view carries. Size is in whole points.
+struct TTextAttributes {
+    TColor Color = clWindowText;
+    QString Name;
+    TFontCharset Charset = DEFAULT_CHARSET;
+    int Size = 10;
+    TFontStyles Style;
+    TFontPitch Pitch = TFontPitch::fpDefault;
+
+    friend bool operator==(const TTextAttributes&, const TTextAttributes&) = default;
+};

@@ -1,0 +1,1 @@
+// align_layout: placeholder until written.

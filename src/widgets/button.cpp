@@ -1,0 +1,1 @@
+// button: placeholder until written.

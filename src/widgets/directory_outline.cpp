@@ -1,0 +1,1 @@
+// directory_outline: placeholder until written.

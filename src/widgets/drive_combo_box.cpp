@@ -1,0 +1,1 @@
+// drive_combo_box: placeholder until written.

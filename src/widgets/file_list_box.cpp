@@ -1,0 +1,1 @@
+// file_list_box: placeholder until written.

@@ -1,0 +1,1 @@
+// find_dialog: placeholder until written.

@@ -1,0 +1,1 @@
+// image: placeholder until written.

@@ -1,0 +1,1 @@
+// panel: placeholder until written.

@@ -1,0 +1,1 @@
+// radio_button: placeholder until written.

@@ -1,0 +1,1 @@
+// rich_edit: placeholder until written.

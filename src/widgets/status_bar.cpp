@@ -1,0 +1,1 @@
+// status_bar: placeholder until written.
