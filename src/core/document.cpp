@@ -9,6 +9,7 @@
 TDocument::TDocument()
 {
     m_lineStarts.push_back(0);
+    m_memo.fill(-1);
 }
 
 std::u16string_view TDocument::View(TCharPos start, TCharPos length) const
@@ -131,8 +132,16 @@ void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
     if (start == end)
         return;
-    std::array<int, kPaletteLimit> memo;
-    memo.fill(-1);
+    // The memo maps an old palette entry to its changed one. Only the entries this call
+    // touches are reset afterwards, so a one-character change costs no more than it needs
+    // (Find Notes changes millions of single characters).
+    std::array<int, kPaletteLimit>& memo = m_memo;
+    std::vector<TAttrIndex>& touched = m_memoTouched;
+    const auto resetMemo = [&] {
+        for (TAttrIndex t : touched)
+            memo[t] = -1;
+        touched.clear();
+    };
     for (TCharPos pos = start; pos < end; ++pos) {
         TAttrIndex& index = m_attrs[std::size_t(pos)];
         if (memo[index] < 0) {
@@ -143,14 +152,16 @@ void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
             if (m_compactions != compactions) {
                 // Every index was renumbered, so the memo no longer applies: start it afresh
                 // and redo this character.
-                memo.fill(-1);
+                resetMemo();
                 --pos;
                 continue;
             }
             memo[index] = fresh;
+            touched.push_back(index);
         }
         index = TAttrIndex(memo[index]);
     }
+    resetMemo();
     ++m_revision;
 }
 

@@ -3,6 +3,7 @@
 
 #include "text_attributes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,5 +84,7 @@ private:
     std::vector<TCharPos> m_lineStarts;       // start of every line; the first is 0
     TAttrIndex m_lastInterned = 0;
     std::uint64_t m_compactions = 0;
+    std::array<int, kPaletteLimit> m_memo;      // scratch of ChangeRange, all -1 between calls
+    std::vector<TAttrIndex> m_memoTouched;
     std::uint64_t m_revision = 0;
 };

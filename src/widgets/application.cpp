@@ -1,1 +1,300 @@
-// application: being written.
+// The application object: message box, error report, handler dispatch and message loop.
+#include "application.h"
+
+#include "command_line.h"
+#include "form.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <new>
+
+TApplication* Application = nullptr;
+
+TApplication::TApplication() : m_previous(Application)
+{
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    if (Application == this)
+        Application = m_previous;
+}
+
+void TApplication::SetIcon(const QIcon& icon)
+{
+    m_icon = icon;
+    QApplication::setWindowIcon(icon);
+}
+
+void TApplication::SetArguments(int argc, char* argv[])
+{
+    m_arguments.clear();
+    for (int i = 0; i < argc; ++i)
+        m_arguments.emplace_back(argv[i]);
+}
+
+void TApplication::SetCommandLine(std::string_view commandLine)
+{
+    m_arguments.clear();
+    for (const std::string& argument : SplitCommandLine(commandLine))
+        m_arguments.emplace_back(argument.data(), qsizetype(argument.size()));
+}
+
+QByteArray TApplication::ParamStr(int index) const
+{
+    if (index < 0 || index >= int(m_arguments.size()))
+        return {};
+    return m_arguments[std::size_t(index)];
+}
+
+TForm* TApplication::MainForm() const
+{
+    return static_cast<TForm*>(m_mainForm.data());
+}
+
+void TApplication::SetMainForm(TForm* form)
+{
+    m_mainForm = form;
+}
+
+// --- The message box -------------------------------------------------------------------
+
+namespace {
+
+QString ExpandTabs(const QString& line, const QFontMetrics& metrics)
+{
+    if (!line.contains(u'\t'))
+        return line;
+    const int stop = std::max(1, 8 * metrics.averageCharWidth());
+    QString result;
+    for (QChar c : line) {
+        if (c != u'\t') {
+            result += c;
+            continue;
+        }
+        const int next = (metrics.horizontalAdvance(result) / stop + 1) * stop;
+        do
+            result += u' ';
+        while (metrics.horizontalAdvance(result) < next);
+    }
+    return result;
+}
+
+// The longest prefix of word (at least one whole character) no wider than maxWidth.
+qsizetype FittingPrefix(QStringView word, const QFontMetrics& metrics, int maxWidth)
+{
+    qsizetype length = 0;
+    while (length < word.size()) {
+        qsizetype next = length + 1;
+        if (word[length].isHighSurrogate() && next < word.size())
+            ++next;
+        if (length > 0 && metrics.horizontalAdvance(word.left(next).toString()) > maxWidth)
+            break;
+        length = next;
+    }
+    return length;
+}
+
+void WrapLine(const QString& line, const QFontMetrics& metrics, int maxWidth, QStringList& out)
+{
+    QString current;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (i < n) {
+        qsizetype wordStart = i;
+        while (wordStart < n && line[wordStart] == u' ')
+            ++wordStart;
+        qsizetype wordEnd = wordStart;
+        while (wordEnd < n && line[wordEnd] != u' ')
+            ++wordEnd;
+        const QString piece = line.mid(i, wordEnd - i);
+        if (metrics.horizontalAdvance(current + piece) <= maxWidth) {
+            current += piece;
+            i = wordEnd;
+        } else if (!current.isEmpty()) {
+            // The blanks at a break are dropped.
+            out.append(current);
+            current.clear();
+            i = wordStart;
+        } else {
+            const qsizetype fit = FittingPrefix(QStringView(line).mid(i, wordEnd - i), metrics, maxWidth);
+            out.append(line.mid(i, fit));
+            i += fit;
+        }
+    }
+    out.append(current);
+}
+
+}  // namespace
+
+QString TApplication::WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth)
+{
+    QStringList lines;
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        WrapLine(ExpandTabs(line, metrics), metrics, std::max(1, maxWidth), lines);
+    }
+    return lines.join(u'\n');
+}
+
+void TApplication::ShowMessage(const QString& text)
+{
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    const QScreen* screen = previous != nullptr ? previous->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
+
+    QDialog box(previous);
+    box.setWindowTitle(m_title);
+    auto* layout = new QVBoxLayout(&box);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* label = new QLabel(&box);
+    label->setObjectName(QStringLiteral("messageText"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(false);
+    label->setFont(QApplication::font("QMessageBoxLabel"));
+    label->setText(WrapText(text, QFontMetrics(label->font()), area.width() / 2));
+    layout->addWidget(label);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
+    buttons->setCenterButtons(true);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    ok->setDefault(true);
+    // Esc and the close box reject the dialog, Enter and OK accept it: all just close it.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+    layout->addWidget(buttons);
+    box.adjustSize();
+    box.move(area.x() + std::max(0, (area.width() - box.width()) / 2),
+             area.y() + std::max(0, (area.height() - box.height()) / 2));
+    box.exec();
+    if (previous != nullptr && previous->isVisible())
+        previous->activateWindow();
+}
+
+// --- The error report ------------------------------------------------------------------
+
+QString TApplication::ErrorText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void TApplication::ShowException(const QString& message)
+{
+    // A drag in progress ends here, or the grabbing control would keep the mouse.
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    if (QWidget* grabber = QWidget::keyboardGrabber())
+        grabber->releaseKeyboard();
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, m_title, ErrorText(message), QMessageBox::Ok, previous);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+    if (previous != nullptr && previous->isVisible())
+        previous->activateWindow();
+}
+
+// --- Dispatch and the loop -------------------------------------------------------------
+
+namespace {
+
+QString FailureMessage(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown exception");
+    }
+}
+
+}  // namespace
+
+void TApplication::Dispatch(const std::function<void()>& handler) noexcept
+{
+    std::exception_ptr failure;
+    try {
+        handler();
+        return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        ShowException(FailureMessage(failure));
+    } catch (...) {
+        // Not even the report could be built (memory is gone): the program goes on
+        // without it rather than letting the failure unwind through the event loop.
+    }
+}
+
+int TApplication::Run()
+{
+    // Hiding the last visible form must not end the program; only the main form does.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (m_mainForm.isNull() || m_terminated)
+        return 0;
+    m_running = true;
+    QApplication::exec();
+    m_running = false;
+    return 0;
+}
+
+void TApplication::Terminate()
+{
+    m_terminated = true;
+    if (m_running)
+        QCoreApplication::exit(0);
+}
+
+void Fire(const TNotifyEvent& event, QObject* sender) noexcept
+{
+    if (!event)
+        return;
+    // The handler runs from a copy: it may assign a new handler to the very event.
+    if (Application != nullptr) {
+        Application->Dispatch([&event, sender] {
+            const TNotifyEvent handler = event;
+            handler(sender);
+        });
+        return;
+    }
+    try {
+        const TNotifyEvent handler = event;
+        handler(sender);
+    } catch (const std::exception& e) {
+        qWarning("Event handler failed: %s", e.what());
+    } catch (...) {
+        qWarning("Event handler failed");
+    }
+}
+
+void ShowMessage(const QString& text)
+{
+    if (Application != nullptr) {
+        Application->ShowMessage(text);
+        return;
+    }
+    TApplication standIn;
+    standIn.SetTitle(QCoreApplication::applicationName());
+    standIn.ShowMessage(text);
+}
+
+int TApplication::ParamCount() const
+{
+    return std::max(0, int(m_arguments.size()) - 1);
+}

@@ -2,15 +2,27 @@
 // the one dispatch through which every event reaches its handler.
 #pragma once
 
+#include <QByteArray>
+#include <QIcon>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
 #include <functional>
+#include <string_view>
+#include <vector>
+
+class QFontMetrics;
+class QWidget;
+class TForm;
 
 // An event handler: takes the control that sent the event.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
+// TApplication sits beside the QApplication (which main or the test creates first). While
+// it exists it is the one `Application`; a second one stands in for the first until it is
+// destroyed.
 class TApplication {
 public:
     TApplication();
@@ -21,6 +33,23 @@ public:
     QString Title() const { return m_title; }
     void SetTitle(const QString& title) { m_title = title; }
 
+    // The icon of the program's windows and task-bar button.
+    QIcon Icon() const { return m_icon; }
+    void SetIcon(const QIcon& icon);
+
+    // The command line as the system handed it over, argument 0 being the program's name.
+    // On Linux the shell has already split it (SetArguments); a system that gives one
+    // string has it split by the program's own rules (SetCommandLine).
+    void SetArguments(int argc, char* argv[]);
+    void SetCommandLine(std::string_view commandLine);
+    int ParamCount() const;
+    QByteArray ParamStr(int index) const;
+
+    // The main form: the first TForm created while this object exists, unless another is
+    // set. Closing it ends Run.
+    TForm* MainForm() const;
+    void SetMainForm(TForm* form);
+
     // Modal box: caption the title, no icon, one "OK" that is both default and cancel
     // button; the text wrapped so that no line is wider than half the screen; centred on the
     // screen. Returns when the box is closed.
@@ -28,7 +57,8 @@ public:
 
     // The default error report: releases any mouse capture, appends a full stop when the
     // message is not empty and its last character's code is above that of ".", and shows
-    // it modally with the title as caption, the stop icon and one OK button.
+    // it modally with the title as caption, the stop icon and one OK button. The window
+    // that was active before is active again afterwards.
     void ShowException(const QString& message);
     static QString ErrorText(const QString& message);  // the full-stop rule alone
 
@@ -39,16 +69,28 @@ public:
     // The message loop, until the main window closes or Terminate is called. Returns 0.
     int Run();
     void Terminate();
+    bool Terminated() const { return m_terminated; }
+
+    // The message box's text layout: tabs expanded to stops every eight average character
+    // widths, then each line broken at blanks so that none is wider than maxWidth pixels (a
+    // word wider than that alone is broken between characters).
+    static QString WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth);
 
 private:
     QString m_title;
+    QIcon m_icon;
+    std::vector<QByteArray> m_arguments;
+    QPointer<QWidget> m_mainForm;
+    bool m_running = false;
+    bool m_terminated = false;
+    TApplication* m_previous;
 };
 
 // The one application object (created by main, or by a test).
 extern TApplication* Application;
 
 // Fires an event through Application->Dispatch (directly guarded when no application exists).
-void Fire(const TNotifyEvent& event, QObject* sender);
+void Fire(const TNotifyEvent& event, QObject* sender) noexcept;
 
 // The program's message box (Application->ShowMessage).
 void ShowMessage(const QString& text);

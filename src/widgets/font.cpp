@@ -57,8 +57,24 @@ QFont TFont::ToQFont() const
     return font;
 }
 
+namespace {
+
+// "MS Sans Serif" is the face of every form; fontconfig would give DejaVu Sans, whose wider
+// letters overflow captions laid out for it. Liberation Sans keeps the widths close.
+void RegisterSubstitutes()
+{
+    static const bool registered = [] {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace
+
 QFont AttributesToQFont(const TTextAttributes& attributes)
 {
+    RegisterSubstitutes();
     QFont font(attributes.Name);
     font.setPointSize(attributes.Size > 0 ? attributes.Size : 1);
     font.setBold(attributes.Style.Contains(TFontStyle::fsBold));

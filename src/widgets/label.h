@@ -1,1 +1,31 @@
+// TLabel: a line or block of text on the parent's colour.
 #pragma once
+
+#include "control.h"
+
+#include <QLabel>
+
+// The caption is plain text ("&" is shown as is). The label is transparent: the parent's
+// colour shows through. With AutoSize it takes the size of its text; with WordWrap as well
+// it keeps its width and its height follows the wrapped text.
+class TLabel : public TControl<QLabel> {
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption);
+
+    bool AutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool autoSize);
+    bool WordWrap() const { return wordWrap(); }
+    void SetWordWrap(bool wrap);
+
+    // Fits the size to the text now (done on every change of caption, font or wrapping).
+    void AdjustBounds();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool m_autoSize = true;
+};

@@ -1,1 +1,61 @@
-// progress_bar: placeholder until written.
+// TProgressBar: range, step and immediate repainting.
+#include "progress_bar.h"
+
+#include <algorithm>
+
+TProgressBar::TProgressBar(QWidget* parent) : TControl<QProgressBar>(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    setOrientation(Qt::Horizontal);
+    setTextVisible(false);
+    setRange(0, 100);
+    setValue(0);
+    resize(150, 16);
+}
+
+void TProgressBar::SetMin(int min)
+{
+    const int position = Position();
+    setRange(min, std::max(min, Max()));
+    setValue(std::clamp(position, Min(), Max()));
+    Repaint();
+}
+
+void TProgressBar::SetMax(int max)
+{
+    const int position = Position();
+    setRange(std::min(Min(), max), max);
+    setValue(std::clamp(position, Min(), Max()));
+    Repaint();
+}
+
+void TProgressBar::SetPosition(int position)
+{
+    const int clamped = std::clamp(position, Min(), Max());
+    if (clamped == value())
+        return;
+    setValue(clamped);
+    Repaint();
+}
+
+void TProgressBar::StepIt()
+{
+    const long long range = (long long)Max() - Min();
+    long long next = (long long)Position() + m_step;
+    if (range > 0) {
+        if (next > Max())
+            next = Min() + (next - Min()) % range;
+        else if (next < Min())
+            next = Max() - (Min() - next) % range;
+    } else {
+        next = Min();
+    }
+    setValue(int(next));
+    Repaint();
+}
+
+void TProgressBar::Repaint()
+{
+    if (isVisible())
+        repaint();
+}

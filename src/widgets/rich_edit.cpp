@@ -1,1 +1,719 @@
-// rich_edit: placeholder until written.
+// The program's text view: text, selection, attributes, scrolling, painting, keys and mouse.
+#include "rich_edit.h"
+
+#include "application.h"
+#include "colour_map.h"
+#include "decoding.h"
+#include "rich_edit_words.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleHints>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 1;          // the text's inset from the viewport's left edge
+constexpr int kDragInterval = 50;   // milliseconds between autoscroll steps
+constexpr qreal kMaxScroll = 1 << 30;
+
+void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value)
+{
+    switch (field) {
+    case TAttributeField::afColor: target.Color = value.Color; break;
+    case TAttributeField::afName: target.Name = value.Name; break;
+    case TAttributeField::afCharset: target.Charset = value.Charset; break;
+    case TAttributeField::afSize: target.Size = value.Size; break;
+    case TAttributeField::afStyle: target.Style = value.Style; break;
+    case TAttributeField::afPitch: target.Pitch = value.Pitch; break;
+    case TAttributeField::afAll: target = value; break;
+    }
+}
+
+std::u16string_view ToView(const QString& text)
+{
+    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
+}
+
+QString ToQString(std::u16string_view text)
+{
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
+
+bool FoldedEqual(char16_t a, char16_t b) { return a == b || QChar(a).toCaseFolded() == QChar(b).toCaseFolded(); }
+
+bool IsCopyKey(const QKeyEvent& key)
+{
+    const bool ctrl = key.modifiers() & Qt::ControlModifier;
+    return key.matches(QKeySequence::Copy) || (ctrl && (key.key() == Qt::Key_C || key.key() == Qt::Key_Insert));
+}
+
+bool IsSelectAllKey(const QKeyEvent& key)
+{
+    return key.matches(QKeySequence::SelectAll) || ((key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_A);
+}
+
+}  // namespace
+
+// ---- TRichEditAttributes -------------------------------------------------------------
+
+TTextAttributes TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
+
+void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
+{
+    m_edit.ChangeAttributes(m_kind, field, value);
+}
+
+void TRichEditAttributes::SetColor(TColor color)
+{
+    TTextAttributes value;
+    value.Color = color;
+    Change(TAttributeField::afColor, value);
+}
+
+void TRichEditAttributes::SetName(const QString& name)
+{
+    TTextAttributes value;
+    value.Name = name;
+    Change(TAttributeField::afName, value);
+}
+
+void TRichEditAttributes::SetCharset(TFontCharset charset)
+{
+    TTextAttributes value;
+    value.Charset = charset;
+    Change(TAttributeField::afCharset, value);
+}
+
+void TRichEditAttributes::SetSize(int points)
+{
+    TTextAttributes value;
+    value.Size = points;
+    Change(TAttributeField::afSize, value);
+}
+
+void TRichEditAttributes::SetStyle(TFontStyles style)
+{
+    TTextAttributes value;
+    value.Style = style;
+    Change(TAttributeField::afStyle, value);
+}
+
+void TRichEditAttributes::SetPitch(TFontPitch pitch)
+{
+    TTextAttributes value;
+    value.Pitch = pitch;
+    Change(TAttributeField::afPitch, value);
+}
+
+void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::afAll, font.Attributes()); }
+
+// ---- TRichEditStrings -----------------------------------------------------------------
+
+void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
+
+void TRichEditStrings::Add(std::string_view bytes)
+{
+    // The character set is the one of the insertion attributes at the end of the text.
+    const TCharPos end = m_edit.GetTextLen();
+    m_edit.PlaceSelection(end, end);
+    DecodeLine(bytes, m_edit.m_insertion.Charset, m_decoded);
+    m_edit.AddLine(m_decoded);
+    if (m_decoded.capacity() > (std::size_t(1) << 20)) {
+        m_decoded.clear();
+        m_decoded.shrink_to_fit();
+    }
+}
+
+TLineNo TRichEditStrings::Count() const
+{
+    const TDocument& document = m_edit.Document();
+    TLineNo count = document.LineCount();
+    if (document.LineLength(count - 1) == 0)
+        --count;
+    return count;
+}
+
+QString TRichEditStrings::Strings(TLineNo index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    const TDocument& document = m_edit.Document();
+    return ToQString(document.View(document.LineStart(index), document.LineLength(index)));
+}
+
+// ---- TRichEdit: text, selection and attributes ------------------------------------------
+
+TRichEdit::TRichEdit(QWidget* parent)
+    : QAbstractScrollArea(parent), m_layout(m_document), m_lines(*this),
+      m_selAttributes(*this, TRichEditAttributes::TKind::Selection),
+      m_defAttributes(*this, TRichEditAttributes::TKind::Default)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(true);
+    m_default = m_font.Attributes();
+    m_insertion = m_default;
+    SetColor(clBlack);
+    UpdateLayoutSettings();
+    m_layout.ResetFonts(m_default);
+}
+
+TRichEdit::~TRichEdit() = default;
+
+void TRichEdit::Clear()
+{
+    m_document.Clear();
+    m_anchor = m_caret = 0;
+    m_insertion = m_default;
+    m_layout.ResetFonts(m_default);
+    m_scrollPending = false;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    TextChanged();
+}
+
+QString TRichEdit::Text() const { return ToQString(m_document.View(0, m_document.Length())); }
+
+QString TRichEdit::SelText() const { return ToQString(m_document.View(SelStart(), SelLength())); }
+
+void TRichEdit::AddLine(std::u16string_view line)
+{
+    const TCharPos pos = m_document.Length();
+    PlaceSelection(pos, pos);
+    // The view takes a line only up to a NUL, and then no break; and no more than fits.
+    const std::size_t nul = line.find(u'\0');
+    const bool whole = nul == std::u16string_view::npos;
+    std::u16string_view text = line.substr(0, nul);
+    std::u16string_view lineBreak = whole ? std::u16string_view(u"\r\n") : std::u16string_view();
+    const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
+    if (TCharPos(text.size() + lineBreak.size()) > room) {
+        if (TCharPos(text.size()) >= room) {
+            text = text.substr(0, std::size_t(room));
+            lineBreak = {};
+        } else {
+            lineBreak = {};  // a CR without its LF would be no break at all
+        }
+    }
+    m_document.Append(text, m_insertion);
+    m_document.Append(lineBreak, m_insertion);
+    m_layout.NoteAppended(text);
+    m_layout.NoteAppended(lineBreak);
+    m_layout.AddFont(m_insertion);
+    m_anchor = m_caret = m_document.Length();
+    TextChanged();
+    if (m_caret != pos + TCharPos(line.size()) + 2)
+        throw EOutOfResources("RichEdit line insertion error");
+}
+
+void TRichEdit::TextChanged()
+{
+    viewport()->update();
+    ScheduleSettle();
+}
+
+TTextAttributes TRichEdit::AttributesBefore(TCharPos pos) const
+{
+    return pos > 0 ? m_document.AttributesAt(pos - 1) : m_default;
+}
+
+void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
+{
+    anchor = std::clamp<TCharPos>(anchor, 0, m_document.Length());
+    caret = std::clamp<TCharPos>(caret, 0, m_document.Length());
+    const bool sameCaret = anchor == caret && m_anchor == m_caret && m_caret == caret;
+    m_anchor = anchor;
+    m_caret = caret;
+    if (anchor == caret && !sameCaret)
+        m_insertion = AttributesBefore(caret);
+    if (hasFocus())
+        viewport()->update();
+}
+
+void TRichEdit::SetSelStart(TCharPos pos) { PlaceSelection(pos, pos); }
+
+void TRichEdit::SetSelLength(TCharPos length)
+{
+    const TCharPos start = SelStart();
+    length = std::clamp<TCharPos>(length, 0, m_document.Length() - start);
+    PlaceSelection(start, start + length);
+    m_scrollTarget = start + length;
+    m_scrollPending = true;
+    ScheduleSettle();
+}
+
+void TRichEdit::SelectAll() { PlaceSelection(0, m_document.Length()); }
+
+TTextAttributes TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind) const
+{
+    if (kind == TRichEditAttributes::TKind::Default)
+        return m_default;
+    return SelLength() > 0 ? m_document.AttributesAt(SelStart()) : m_insertion;
+}
+
+void TRichEdit::ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field,
+                                 const TTextAttributes& value)
+{
+    if (kind == TRichEditAttributes::TKind::Default) {
+        ApplyField(m_default, field, value);
+        if (m_document.Length() == 0) {
+            ApplyField(m_insertion, field, value);
+            m_layout.ResetFonts(m_default);
+            TextChanged();
+        }
+    } else if (SelLength() == 0) {
+        ApplyField(m_insertion, field, value);
+    } else {
+        ChangeSelection(field, value);
+    }
+}
+
+void TRichEdit::ChangeSelection(TAttributeField field, const TTextAttributes& value)
+{
+    const TCharPos start = SelStart();
+    const TCharPos length = SelLength();
+    switch (field) {
+    case TAttributeField::afColor: m_document.SetColor(start, length, value.Color); break;
+    case TAttributeField::afName: m_document.SetName(start, length, value.Name); break;
+    case TAttributeField::afCharset: m_document.SetCharset(start, length, value.Charset); break;
+    case TAttributeField::afSize: m_document.SetSize(start, length, value.Size); break;
+    case TAttributeField::afStyle: m_document.SetStyle(start, length, value.Style); break;
+    case TAttributeField::afPitch: m_document.SetPitch(start, length, value.Pitch); break;
+    case TAttributeField::afAll: m_document.Assign(start, length, value); break;
+    }
+    if (field != TAttributeField::afColor) {
+        const bool wholeText = start == 0 && length == m_document.Length();
+        m_layout.ChangeFonts([field, &value](TTextAttributes& a) { ApplyField(a, field, value); }, wholeText);
+    }
+    TextChanged();
+}
+
+TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const
+{
+    const TCharPos textLength = m_document.Length();
+    start = std::clamp<TCharPos>(start, 0, textLength);
+    const TCharPos end = length < 0 ? textLength : std::min(textLength, start + length);
+    const std::u16string_view needle = ToView(text);
+    const bool matchCase = options.Contains(TSearchType::stMatchCase);
+    const bool wholeWord = options.Contains(TSearchType::stWholeWord);
+    if (needle.empty())
+        return -1;
+    for (TCharPos from = start; from + TCharPos(needle.size()) <= end; ++from) {
+        TCharPos found = -1;
+        if (matchCase) {
+            found = m_document.Find(needle, from, end - from);
+        } else {
+            for (TCharPos pos = from; found < 0 && pos + TCharPos(needle.size()) <= end; ++pos) {
+                std::size_t i = 0;
+                while (i < needle.size() && FoldedEqual(m_document.CharAt(pos + TCharPos(i)), needle[i]))
+                    ++i;
+                if (i == needle.size())
+                    found = pos;
+            }
+        }
+        if (found < 0)
+            return -1;
+        const TCharPos after = found + TCharPos(needle.size());
+        const bool bounded = (found == 0 || !IsWordChar(m_document.CharAt(found - 1)))
+            && (after >= textLength || !IsWordChar(m_document.CharAt(after)));
+        if (!wholeWord || bounded)
+            return found;
+        from = found;
+    }
+    return -1;
+}
+
+void TRichEdit::SetFocus()
+{
+    setFocus(Qt::OtherFocusReason);
+    if (QWidget* top = window())
+        top->activateWindow();
+}
+
+void TRichEdit::SetFont(const TFont& font)
+{
+    m_font = font;
+    m_default = font.Attributes();
+    if (m_document.Length() == 0) {
+        m_insertion = m_default;
+        m_layout.ResetFonts(m_default);
+    }
+    TextChanged();
+}
+
+void TRichEdit::SetColor(TColor background)
+{
+    m_color = background;
+    QPalette palette = viewport()->palette();
+    const QColor colour = ColorToQColor(background, palette);
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    viewport()->setPalette(palette);
+    m_layout.SetPalette(palette);
+    viewport()->update();
+}
+
+void TRichEdit::UpdateLayoutSettings()
+{
+    // A hard tab stops every 48 pixels at 96 dots per inch.
+    m_layout.SetTabStopDistance(48.0 * logicalDpiX() / 96.0);
+    m_layout.SetPalette(viewport()->palette());
+}
+
+// ---- Scrolling ------------------------------------------------------------------------
+
+TLineNo TRichEdit::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+int TRichEdit::VisibleLineCount() const { return std::max(1, viewport()->height() / LineHeight()); }
+
+qreal TRichEdit::ScrollX() const { return qreal(horizontalScrollBar()->value()) * m_xScale; }
+
+void TRichEdit::SetScrollX(qreal x)
+{
+    horizontalScrollBar()->setValue(int(std::clamp<qreal>(x / m_xScale, 0, INT_MAX)));
+}
+
+QPoint TRichEdit::PositionToPoint(TCharPos pos) const
+{
+    pos = std::clamp<TCharPos>(pos, 0, m_document.Length());
+    const TLineNo line = m_document.LineOf(pos);
+    const qreal x = m_layout.XOf(line, pos) - ScrollX() + kMargin;
+    return QPoint(int(std::floor(x)), int(line - FirstVisibleLine()) * LineHeight());
+}
+
+TCharPos TRichEdit::PointToPosition(QPoint point) const
+{
+    const int lineHeight = LineHeight();
+    const int row = point.y() >= 0 ? point.y() / lineHeight : -1 - (-point.y() - 1) / lineHeight;
+    const TLineNo line = std::clamp<TLineNo>(FirstVisibleLine() + row, 0, m_document.LineCount() - 1);
+    return m_layout.PositionAt(line, point.x() - kMargin + ScrollX());
+}
+
+void TRichEdit::ScheduleSettle()
+{
+    if (m_settlePosted)
+        return;
+    m_settlePosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Fire([this](QObject*) { Settle(); }, this); }, Qt::QueuedConnection);
+}
+
+void TRichEdit::Settle()
+{
+    m_settlePosted = false;
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        ScrollToPosition(m_scrollTarget);
+    } else {
+        UpdateScrollBars();
+    }
+}
+
+void TRichEdit::UpdateScrollBars()
+{
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLineCount();
+    vertical->setRange(0, int(std::max<TLineNo>(0, m_document.LineCount() - visible)));
+    vertical->setPageStep(visible);
+    vertical->setSingleStep(1);
+
+    const qreal content = m_layout.ContentWidth() + 2 * kMargin + 2;  // room for the caret
+    const qreal room = std::max<qreal>(0, content - viewport()->width());
+    m_xScale = 1 + int(room / kMaxScroll);
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, int(std::ceil(room / m_xScale)));
+    horizontal->setPageStep(std::max(1, viewport()->width() / m_xScale));
+    horizontal->setSingleStep(std::max(1, int(std::round(m_layout.CharWidth() * 2 / m_xScale))));
+}
+
+void TRichEdit::ScrollToPosition(TCharPos pos)
+{
+    pos = std::clamp<TCharPos>(pos, 0, m_document.Length());
+    const TLineNo line = m_document.LineOf(pos);
+    const qreal x = m_layout.XOf(line, pos);  // may widen the known extent
+    UpdateScrollBars();
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLineCount();
+    if (line < vertical->value())
+        vertical->setValue(int(line));
+    else if (line >= vertical->value() + visible)
+        vertical->setValue(int(line - visible + 1));
+    const qreal left = ScrollX();
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin - 2);
+    if (x < left)
+        SetScrollX(x - width / 4);
+    else if (x > left + width)
+        SetScrollX(x - width * 3 / 4);
+}
+
+void TRichEdit::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TRichEdit::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+void TRichEdit::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int lineHeight = LineHeight();
+    const TLineNo first = FirstVisibleLine();
+    const TLineNo from = first + std::max(0, area.top()) / lineHeight;
+    const TLineNo to = std::min(m_document.LineCount(), first + std::max(0, area.bottom()) / lineHeight + 1);
+
+    TLinePaint paint;
+    paint.Left = ScrollX() - kMargin;
+    paint.Width = viewport()->width();
+    const bool focused = hasFocus();
+    if (true) {  // the selection shows only while the view has the focus
+        paint.SelStart = SelStart();
+        paint.SelEnd = SelStart() + SelLength();
+    }
+    paint.Highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    paint.HighlightedText = palette().color(QPalette::Active, QPalette::HighlightedText);
+    for (TLineNo line = from; line < to; ++line) {
+        paint.Origin = QPointF(-paint.Left, qreal(line - first) * lineHeight);
+        m_layout.DrawLine(painter, line, paint);
+    }
+    const TLineNo caretLine = m_document.LineOf(m_caret);
+    if (focused && m_caretOn && caretLine >= from && caretLine < to) {
+        paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight);
+        const bool dark = ColorToQColor(m_color).lightness() < 128;
+        m_layout.DrawCaret(painter, caretLine, m_caret, paint, dark ? Qt::white : Qt::black);
+    }
+}
+
+// ---- The user's side ------------------------------------------------------------------
+
+bool TRichEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsCopyKey(*key) || IsSelectAllKey(*key)) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::Show) {
+        UpdateLayoutSettings();
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+TCharPos TRichEdit::VerticalTarget(TLineNo delta)
+{
+    const TLineNo line = m_document.LineOf(m_caret);
+    const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
+    if (m_desiredX < 0)
+        m_desiredX = m_layout.XOf(line, m_caret);
+    return target == line ? m_caret : m_layout.PositionAt(target, m_desiredX);
+}
+
+bool TRichEdit::HandleKey(const QKeyEvent& event)
+{
+    if (IsCopyKey(event)) {
+        CopyToClipboard();
+        return true;
+    }
+    if (IsSelectAllKey(event)) {
+        SelectAll();
+        return true;
+    }
+    const bool ctrl = event.modifiers() & Qt::ControlModifier;
+    const bool shift = event.modifiers() & Qt::ShiftModifier;
+    const bool collapse = !shift && m_anchor != m_caret;
+    const TCharPos selEnd = SelStart() + SelLength();
+    QScrollBar* vertical = verticalScrollBar();
+    switch (event.key()) {
+    case Qt::Key_Left:
+        MoveCaret(ctrl ? PrevWordPos(m_document, m_caret)
+                       : collapse ? SelStart() : PrevCharPos(m_document, m_caret), shift);
+        return true;
+    case Qt::Key_Right:
+        MoveCaret(ctrl ? NextWordPos(m_document, m_caret)
+                       : collapse ? selEnd : NextCharPos(m_document, m_caret), shift);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const TLineNo delta = event.key() == Qt::Key_Up ? -1 : 1;
+        if (ctrl)
+            vertical->setValue(vertical->value() + int(delta));
+        else
+            MoveCaret(VerticalTarget(delta), shift, true);
+        return true;
+    }
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = VisibleLineCount() * (event.key() == Qt::Key_PageUp ? -1 : 1);
+        const TCharPos target = VerticalTarget(page);
+        vertical->setValue(vertical->value() + page);
+        MoveCaret(target, shift, true);
+        return true;
+    }
+    case Qt::Key_Home:
+        MoveCaret(ctrl ? 0 : m_document.LineStart(m_document.LineOf(m_caret)), shift);
+        return true;
+    case Qt::Key_End:
+        MoveCaret(ctrl ? m_document.Length() : m_document.LineEnd(m_document.LineOf(m_caret)), shift);
+        return true;
+    default:
+        // Typing, Delete, Backspace and the editing shortcuts do nothing in a read-only view.
+        return !event.text().isEmpty() || event.key() == Qt::Key_Delete || event.key() == Qt::Key_Backspace;
+    }
+}
+
+void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
+{
+    if (!keepColumn)
+        m_desiredX = -1;
+    PlaceSelection(extend ? m_anchor : pos, pos);
+    ScrollToPosition(m_caret);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TRichEdit::CopyToClipboard() const
+{
+    if (SelLength() == 0)
+        return;
+    QString text = SelText();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    Fire([this, event, &handled](QObject*) { handled = HandleKey(*event); }, this);
+    event->setAccepted(handled);
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    Fire([this, point, extend](QObject*) { MoveCaret(PointToPosition(point), extend); }, this);
+    m_dragging = true;
+    m_dragPoint = point;
+}
+
+void TRichEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+        return;
+    m_dragPoint = event->position().toPoint();
+    Fire([this](QObject*) { MoveCaret(PointToPosition(m_dragPoint), true); }, this);
+    if (viewport()->rect().contains(m_dragPoint))
+        m_dragTimer.stop();
+    else if (!m_dragTimer.isActive())
+        m_dragTimer.start(kDragInterval, this);
+}
+
+void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        m_dragTimer.stop();
+    }
+}
+
+void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint point = event->position().toPoint();
+    Fire([this, point](QObject*) {
+        const auto [first, last] = WordAt(m_document, PointToPosition(point));
+        m_desiredX = -1;
+        PlaceSelection(first, last);
+        viewport()->update();
+    }, this);
+    m_dragging = false;
+}
+
+void TRichEdit::AutoScroll()
+{
+    // Moving the caret to the point outside the viewport scrolls towards it.
+    MoveCaret(PointToPosition(m_dragPoint), true);
+}
+
+void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    QAction* copy = menu.addAction(tr("&Copy"));
+    copy->setEnabled(SelLength() > 0);
+    menu.addSeparator();
+    QAction* selectAll = menu.addAction(tr("Select &All"));
+    selectAll->setEnabled(m_document.Length() > 0);
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == copy)
+        Fire([this](QObject*) { CopyToClipboard(); }, this);
+    else if (chosen == selectAll)
+        SelectAll();
+}
+
+void TRichEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TRichEdit::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_caretTimer.stop();
+    viewport()->update();
+}
+
+void TRichEdit::RestartCaretBlink()
+{
+    m_caretOn = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_caretTimer.start(flash / 2, this);
+    else
+        m_caretTimer.stop();
+}
+
+void TRichEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_caretTimer.timerId()) {
+        m_caretOn = !m_caretOn;
+        const QPoint at = PositionToPoint(m_caret);
+        viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
+    } else if (event->timerId() == m_dragTimer.timerId()) {
+        Fire([this](QObject*) { AutoScroll(); }, this);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TRichEdit::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        UpdateLayoutSettings();
+        viewport()->update();
+    }
+}

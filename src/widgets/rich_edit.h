@@ -1,1 +1,233 @@
+// The program's text view: a read-only, virtualised rich-text view over a TDocument.
 #pragma once
+
+#include "document.h"
+#include "font.h"
+#include "rich_edit_layout.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Raised when the view cannot take the whole of an appended line.
+class EOutOfResources : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+};
+
+enum class TSearchType : std::uint8_t { stWholeWord, stMatchCase };
+
+// A set of TSearchType values.
+class TSearchTypes {
+public:
+    constexpr TSearchTypes() = default;
+    constexpr TSearchTypes(std::initializer_list<TSearchType> types)
+    {
+        for (TSearchType type : types)
+            m_bits |= Bit(type);
+    }
+    constexpr bool Contains(TSearchType type) const { return (m_bits & Bit(type)) != 0; }
+    constexpr void Include(TSearchType type) { m_bits |= Bit(type); }
+    constexpr void Exclude(TSearchType type) { m_bits &= ~Bit(type); }
+    friend constexpr bool operator==(TSearchTypes, TSearchTypes) = default;
+
+private:
+    static constexpr std::uint8_t Bit(TSearchType type) { return std::uint8_t(1u << unsigned(type)); }
+    std::uint8_t m_bits = 0;
+};
+
+class TRichEdit;
+
+// Which attribute a change touches; afAll is a whole assignment.
+enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
+
+// The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
+// of a view. A setter changes that one attribute and leaves the others; the view decides
+// where the change goes (see TRichEdit).
+class TRichEditAttributes {
+public:
+    TRichEditAttributes(const TRichEditAttributes&) = delete;
+    TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
+
+    TColor Color() const { return Current().Color; }
+    void SetColor(TColor color);
+    QString Name() const { return Current().Name; }
+    void SetName(const QString& name);
+    TFontCharset Charset() const { return Current().Charset; }
+    void SetCharset(TFontCharset charset);
+    int Size() const { return Current().Size; }
+    void SetSize(int points);
+    TFontStyles Style() const { return Current().Style; }
+    void SetStyle(TFontStyles style);
+    TFontPitch Pitch() const { return Current().Pitch; }
+    void SetPitch(TFontPitch pitch);
+    // Colour, face, character set, style, size and pitch of the font, all at once (setting
+    // them one after another gives the same result, as every attribute is replaced).
+    void Assign(const TFont& font);
+
+private:
+    friend class TRichEdit;
+    enum class TKind : std::uint8_t { Selection, Default };
+    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
+    TTextAttributes Current() const;
+    void Change(TAttributeField field, const TTextAttributes& value);
+
+    TRichEdit& m_edit;
+    TKind m_kind;
+};
+
+// The lines of a view. Count and Strings see the text as lines separated by breaks; a last
+// line that is empty (the one after the final CR LF) is not counted, so a view holding
+// "a" CR LF "b" CR LF has two lines and an emptied view none.
+class TRichEditStrings {
+public:
+    TRichEditStrings(const TRichEditStrings&) = delete;
+    TRichEditStrings& operator=(const TRichEditStrings&) = delete;
+
+    // Appends the line and CR LF at the end of the text in one insertion, with the insertion
+    // attributes that stand there; throws EOutOfResources when the view did not take it all.
+    void Add(const QString& line);
+    // The same for bytes, decoded with the character set of those insertion attributes.
+    void Add(std::string_view bytes);
+
+    TLineNo Count() const;
+    QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
+
+private:
+    friend class TRichEdit;
+    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
+    TRichEdit& m_edit;
+    std::u16string m_decoded;  // reused for every decoded line
+};
+
+// TRichEdit keeps the selection as an anchor and a caret (the active end), both within
+// [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
+// attributes are what text added at the caret takes while nothing is selected: after Clear
+// the default attributes; when the caret lands on a new place, those of the character
+// before it (the default attributes at 0); re-selecting the same empty caret keeps them.
+// Nothing the user does changes the text. Scrolling runs by whole lines vertically (the
+// vertical scroll bar's value is the first line in sight) and by pixels sideways. All lines
+// are as high as the tallest font in the document, which keeps scrolling O(1).
+class TRichEdit : public QAbstractScrollArea {
+public:
+    static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 28;
+
+    explicit TRichEdit(QWidget* parent = nullptr);
+    ~TRichEdit() override;
+
+    TRichEditStrings& Lines() { return m_lines; }
+    void Clear();
+    QString Text() const;
+    TCharPos GetTextLen() const { return m_document.Length(); }
+    const TDocument& Document() const { return m_document; }
+
+    TCharPos SelStart() const { return std::min(m_anchor, m_caret); }
+    void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling
+    TCharPos SelLength() const { return m_anchor < m_caret ? m_caret - m_anchor : m_anchor - m_caret; }
+    // Keeps the start and selects that many characters (clamped; below 0 counts as 0), with
+    // the caret at the end of the selection, and brings the caret into sight (done when
+    // control returns to the event loop, for where the caret stood at this call).
+    void SetSelLength(TCharPos length);
+    void SelectAll();
+    QString SelText() const;
+
+    TRichEditAttributes& SelAttributes() { return m_selAttributes; }
+    TRichEditAttributes& DefAttributes() { return m_defAttributes; }
+
+    // The first occurrence of text lying wholly in [start, start + length) (a negative length
+    // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
+    // stWholeWord an occurrence must not touch a letter, digit or "_" on either side.
+    TCharPos FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const;
+
+    void SetFocus();  // the keyboard focus, and the window made active
+
+    TCharPos MaxLength() const { return m_maxLength; }
+    void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }
+    TCharPos Capacity() const { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
+
+    TFont& Font() { return m_font; }
+    void SetFont(const TFont& font);
+    TColor Color() const { return m_color; }
+    void SetColor(TColor background);
+
+    // Geometry in viewport coordinates, for the mouse and for tests.
+    TLineNo FirstVisibleLine() const;
+    int VisibleLineCount() const;  // whole lines that fit the viewport, at least 1
+    int LineHeight() const { return m_layout.LineHeight(); }
+    QPoint PositionToPoint(TCharPos pos) const;  // top-left of the caret before pos
+    TCharPos PointToPosition(QPoint point) const;
+    bool SelectionShown() const { return hasFocus() && SelLength() > 0; }
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    friend class TRichEditAttributes;
+    friend class TRichEditStrings;
+
+    void AddLine(std::u16string_view line);
+    TTextAttributes ReadAttributes(TRichEditAttributes::TKind kind) const;
+    void ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field, const TTextAttributes& value);
+    void ChangeSelection(TAttributeField field, const TTextAttributes& value);
+    void PlaceSelection(TCharPos anchor, TCharPos caret);
+    TTextAttributes AttributesBefore(TCharPos pos) const;
+    void TextChanged();
+
+    // Scrolling and the pending work done when control returns to the event loop.
+    void ScheduleSettle();
+    void Settle();
+    void UpdateScrollBars();
+    void ScrollToPosition(TCharPos pos);
+    qreal ScrollX() const;
+    void SetScrollX(qreal x);
+
+    // The user's side.
+    bool HandleKey(const QKeyEvent& event);
+    TCharPos VerticalTarget(TLineNo delta);
+    void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
+    void CopyToClipboard() const;
+    void AutoScroll();
+    void RestartCaretBlink();
+    void UpdateLayoutSettings();
+
+    TDocument m_document;
+    mutable TRichEditLayout m_layout;
+    TRichEditStrings m_lines;
+    TRichEditAttributes m_selAttributes;
+    TRichEditAttributes m_defAttributes;
+    TTextAttributes m_default;
+    TTextAttributes m_insertion;
+    TFont m_font;
+    TColor m_color = clBlack;
+    TCharPos m_maxLength = 0;
+    TCharPos m_anchor = 0;
+    TCharPos m_caret = 0;
+
+    bool m_settlePosted = false;
+    bool m_scrollPending = false;
+    TCharPos m_scrollTarget = 0;
+    int m_xScale = 1;            // pixels per unit of the horizontal scroll bar
+    qreal m_desiredX = -1;       // the column Up and Down keep, or -1
+    bool m_dragging = false;
+    QPoint m_dragPoint;
+    QBasicTimer m_dragTimer;
+    QBasicTimer m_caretTimer;
+    bool m_caretOn = true;
+};

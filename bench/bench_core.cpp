@@ -1,0 +1,96 @@
+// Benchmarks of the core: reading a file into lines and loading it into a document.
+#include "decoding.h"
+#include "document.h"
+#include "line_reader.h"
+#include "staff_line.h"
+#include "tab_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+const std::string& FileOf(benchmark::State& state)
+{
+    static std::string paths[2];
+    std::string& path = paths[state.range(0) >= 100 ? 1 : 0];
+    if (path.empty())
+        path = TablatureFile(std::size_t(state.range(0)) * kMegabyte, true);
+    return path;
+}
+
+// The floor: the least any loader must do is read every byte and find every line break.
+void BM_SplitLimit(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    std::vector<char> buffer(kMegabyte);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::size_t breaks = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0)
+                break;
+            const char* p = buffer.data();
+            const char* end = p + got;
+            while (const void* lf = std::memchr(p, '\n', std::size_t(end - p))) {
+                ++breaks;
+                p = static_cast<const char*>(lf) + 1;
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(breaks);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
+}
+
+// What a load in Tablature Mode does with every line: read, decode, test for a staff line,
+// append with CR LF in the line's colour.
+void BM_LoadDocument(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    TTextAttributes silver;
+    silver.Color = clSilver;
+    silver.Name = QStringLiteral("Courier New");
+    silver.Charset = GREEK_CHARSET;
+    TTextAttributes teal = silver;
+    teal.Color = clTabLine;
+    std::string line;
+    std::u16string text;
+    for (auto _ : state) {
+        TDocument document;
+        TLineReader reader(QByteArray::fromStdString(path));
+        document.Reserve(reader.SizeHint() + reader.SizeHint() / 16);
+        for (;;) {
+            reader.ReadLine(line);
+            DecodeLine(line, GREEK_CHARSET, text);
+            text += u"\r\n";
+            document.Append(text, IsStaffLine(line) ? teal : silver);
+            if (reader.AtEnd())
+                break;
+        }
+        benchmark::DoNotOptimize(document.LineCount());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
+}
+
+}  // namespace
+
+BENCHMARK(BM_SplitLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDocument)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

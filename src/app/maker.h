@@ -1,0 +1,7 @@
+// The maker's texts that the caption, the welcome text and the About box share.
+#pragma once
+
+#include <QString>
+
+inline const QString kMakerNotice = QStringLiteral("Copyright (C) 2026 The Ondrivel developers");
+inline const QString kMakerHomePage = QStringLiteral("https://ondrivel.example/");

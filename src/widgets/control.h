@@ -1,0 +1,74 @@
+// What every control of the forms offers over its Qt widget: bounds, alignment, visibility,
+// enabling, colour and focus, named as the forms' handlers name them.
+#pragma once
+
+#include "align_layout.h"
+#include "colour.h"
+
+#include <QWidget>
+
+// Colour of a control. A control with its own colour paints its background with it (the
+// palette's Window role with autoFillBackground; never a style sheet, whose gradients the
+// Fusion style would add). A control with the parent colour sets no palette of its own, so
+// Qt's palette propagation gives it the colour of the nearest parent that has one.
+void SetControlColor(QWidget* control, TColor color);
+void SetControlParentColor(QWidget* control);
+// The control's own colour, or the inherited one; clBtnFace where no parent names one.
+TColor ControlColor(const QWidget* control);
+bool ControlHasParentColor(const QWidget* control);
+
+// The arrow-key rule of buttons and radio buttons: moves the focus to the next (forward) or
+// previous control in tab order that has the same parent and can take the focus, wrapping
+// around; disabled and hidden ones are passed over. Returns whether the focus moved.
+bool FocusSibling(QWidget* current, bool forward);
+
+// The mix-in that gives a Qt widget class the control properties. Positions are relative to
+// the parent widget.
+template <class Base>
+class TControl : public Base {
+public:
+    using Base::Base;
+
+    int Left() const { return this->x(); }
+    int Top() const { return this->y(); }
+    int Width() const { return this->width(); }
+    int Height() const { return this->height(); }
+    void SetLeft(int left) { this->move(left, this->y()); }
+    void SetTop(int top) { this->move(this->x(), top); }
+    void SetWidth(int width) { this->resize(width, this->height()); }
+    void SetHeight(int height) { this->resize(this->width(), height); }
+    void SetBounds(int left, int top, int width, int height)
+    {
+        this->setGeometry(left, top, width, height);
+    }
+
+    TAlign Align() const { return GetAlign(this); }
+    void SetAlign(TAlign align) { ::SetAlign(this, align); }
+
+    bool Visible() const { return IsControlVisible(this); }
+    void SetVisible(bool visible) { this->setVisible(visible); }
+    void Show() { this->setVisible(true); }
+    void Hide() { this->setVisible(false); }
+
+    // The control's own setting; Qt's isEnabled() also says whether a parent is disabled.
+    bool Enabled() const { return !this->testAttribute(Qt::WA_ForceDisabled); }
+    void SetEnabled(bool enabled) { this->setEnabled(enabled); }
+
+    TColor Color() const { return ControlColor(this); }
+    void SetColor(TColor color) { SetControlColor(this, color); }
+    bool ParentColor() const { return ControlHasParentColor(this); }
+    void SetParentColor(bool parentColor)
+    {
+        if (parentColor)
+            SetControlParentColor(this);
+        else
+            SetControlColor(this, ControlColor(this));
+    }
+
+    bool Focused() const { return this->hasFocus(); }
+    bool CanFocus() const
+    {
+        return this->isEnabled() && this->isVisible() && this->focusPolicy() != Qt::NoFocus;
+    }
+    void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
+};

@@ -1,0 +1,188 @@
+// TForm: top-level windows with aligned controls, placement and the main-form rule.
+#include "form.h"
+
+#include "application.h"
+#include "colour_map.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+
+TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), m_layout(new TAlignLayout(this))
+{
+    SetColor(m_color);
+    SetFont(m_font);
+    if (Application != nullptr && Application->MainForm() == nullptr)
+        Application->SetMainForm(this);
+}
+
+TForm::~TForm() = default;
+
+void TForm::SetColor(TColor color)
+{
+    m_color = color;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorToQColor(color));
+    setPalette(pal);
+    setAutoFillBackground(true);
+}
+
+void TForm::SetBorderWidth(int width)
+{
+    m_borderWidth = std::max(0, width);
+    setContentsMargins(m_borderWidth, m_borderWidth, m_borderWidth, m_borderWidth);
+}
+
+void TForm::SetFont(const TFont& font)
+{
+    m_font = font;
+    setFont(font.ToQFont());
+    if (!IsSystemColor(font.Color())) {
+        const QColor text = ColorToQColor(font.Color());
+        QPalette pal = palette();
+        pal.setColor(QPalette::WindowText, text);
+        pal.setColor(QPalette::ButtonText, text);
+        pal.setColor(QPalette::Text, text);
+        setPalette(pal);
+    }
+}
+
+void TForm::SetWidth(int width)
+{
+    const int frame = frameGeometry().width() - this->width();
+    SetClientSize(std::max(0, width - frame), height());
+}
+
+void TForm::SetHeight(int height)
+{
+    const int frame = frameGeometry().height() - this->height();
+    SetClientSize(width(), std::max(0, height - frame));
+}
+
+void TForm::SetBounds(int left, int top, int width, int height)
+{
+    move(left, top);
+    SetWidth(width);
+    SetHeight(height);
+}
+
+void TForm::SetClientSize(int width, int height)
+{
+    if (m_borderStyle == TFormBorderStyle::bsDialog)
+        setFixedSize(width, height);
+    else
+        resize(width, height);
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle style)
+{
+    if (style == m_borderStyle)
+        return;
+    m_borderStyle = style;
+    const bool wasVisible = isVisible();
+    if (style == TFormBorderStyle::bsDialog) {
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowCloseButtonHint);
+        setFixedSize(size());
+    } else {
+        setWindowFlags(Qt::Window);
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        show();
+}
+
+void TForm::Show()
+{
+    if (!isVisible()) {
+        if (!m_shownBefore && m_position == TPosition::poScreenCenter)
+            CentreOnScreen();
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+// Before the first show the window system has not told the size of the frame yet, so the
+// outer size is then the client size; the form is centred on that.
+void TForm::CentreOnScreen()
+{
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void TForm::SetTabOrder(std::initializer_list<QWidget*> order)
+{
+    m_tabOrder.assign(order.begin(), order.end());
+    QWidget* previous = nullptr;
+    for (QWidget* control : order) {
+        if (previous != nullptr && control != nullptr)
+            QWidget::setTabOrder(previous, control);
+        if (control != nullptr)
+            previous = control;
+    }
+}
+
+void TForm::FocusFirstControl()
+{
+    if (focusWidget() != nullptr)
+        return;
+    for (const QPointer<QWidget>& control : m_tabOrder) {
+        if (control && control->isEnabled() && IsControlVisible(control)
+            && (control->focusPolicy() & Qt::TabFocus) != 0) {
+            control->setFocus(Qt::ActiveWindowFocusReason);
+            return;
+        }
+    }
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        FocusFirstControl();
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // A closed form is hidden, not destroyed: it lives until the application ends.
+    event->accept();
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
+}
+
+// Enter that no focused control took presses the default button, as in a dialog.
+bool TForm::ClickDefaultButton()
+{
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->isDefault() && button->window() == this && button->isEnabled()
+            && button->isVisible()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && modifiers == Qt::NoModifier && ClickDefaultButton()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

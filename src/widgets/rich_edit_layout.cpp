@@ -1,0 +1,374 @@
+// Laid-out lines of the text view: fonts, extent, the layout cache, hit testing, drawing.
+#include "rich_edit_layout.h"
+
+#include "colour_map.h"
+#include "font.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Enough slices for a few screens of lines, each maybe in two or three windows.
+constexpr std::size_t kCacheLimit = 512;
+// Past this the font set is rebuilt from the document (the palette holds at most 256 sets).
+constexpr std::size_t kFontSetLimit = 256;
+// Wide enough for any window (a few chunks of the widest glyphs); QTextLayout keeps x in
+// 26.6 fixed point, so this must stay well below 2^25.
+constexpr qreal kLineWidth = 4.0e6;
+
+bool SameFont(const TTextAttributes& a, const TTextAttributes& b)
+{
+    return a.Size == b.Size && a.Style == b.Style && a.Charset == b.Charset && a.Pitch == b.Pitch
+        && a.Name == b.Name;
+}
+
+TTextAttributes FontKey(const TTextAttributes& attributes)
+{
+    TTextAttributes key = attributes;
+    key.Color = 0;
+    return key;
+}
+
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+}  // namespace
+
+std::size_t TRichEditLayout::TKeyHash::operator()(const TKey& key) const noexcept
+{
+    std::size_t h = std::hash<TLineNo>()(key.Line);
+    h ^= std::hash<TCharPos>()(key.Start) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    h ^= std::hash<TCharPos>()(key.End) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+TRichEditLayout::TRichEditLayout(const TDocument& document) : m_document(document)
+{
+    ResetFonts(TTextAttributes{});
+}
+
+TRichEditLayout::~TRichEditLayout() = default;
+
+void TRichEditLayout::SetTabStopDistance(qreal distance)
+{
+    if (distance > 0 && distance != m_tabStop) {
+        m_tabStop = distance;
+        Invalidate();
+    }
+}
+
+void TRichEditLayout::SetPalette(const QPalette& palette)
+{
+    m_palette = palette;
+    Invalidate();
+}
+
+void TRichEditLayout::Invalidate()
+{
+    m_cache.clear();
+    m_seenWidth = 0;
+}
+
+void TRichEditLayout::ResetFonts(const TTextAttributes& fallback)
+{
+    m_fallback = FontKey(fallback);
+    m_fonts.assign(1, m_fallback);
+    m_lastFont = 0;
+    m_maxChars = m_maxTabs = m_tailChars = m_tailTabs = 0;
+    m_tailCr = false;
+    UpdateMetrics();
+    Invalidate();
+}
+
+void TRichEditLayout::AddFont(const TTextAttributes& attributes)
+{
+    if (m_lastFont < m_fonts.size() && SameFont(m_fonts[m_lastFont], attributes))
+        return;
+    const std::size_t before = m_fonts.size();
+    AddUniqueFont(attributes);
+    if (m_fonts.size() == before)
+        return;
+    if (m_fonts.size() > kFontSetLimit)
+        RescanFonts();
+    UpdateMetrics();
+    Invalidate();
+}
+
+void TRichEditLayout::ChangeFonts(const std::function<void(TTextAttributes&)>& change, bool wholeText)
+{
+    std::vector<TTextAttributes> old;
+    old.swap(m_fonts);
+    for (const TTextAttributes& font : old) {
+        if (!wholeText)
+            AddUniqueFont(font);
+        TTextAttributes changed = font;
+        change(changed);
+        AddUniqueFont(changed);
+    }
+    if (m_fonts.empty())
+        m_fonts.push_back(m_fallback);
+    if (m_fonts.size() > kFontSetLimit)
+        RescanFonts();
+    UpdateMetrics();
+    Invalidate();
+}
+
+void TRichEditLayout::AddUniqueFont(const TTextAttributes& attributes)
+{
+    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+        if (SameFont(m_fonts[i], attributes)) {
+            m_lastFont = i;
+            return;
+        }
+    }
+    m_fonts.push_back(FontKey(attributes));
+    m_lastFont = m_fonts.size() - 1;
+}
+
+// Linear in the text; only when partial changes have piled up more fonts than can exist.
+void TRichEditLayout::RescanFonts()
+{
+    m_fonts.clear();
+    const TCharPos length = m_document.Length();
+    for (TCharPos pos = 0; pos < length; pos = m_document.RunEnd(pos, length))
+        AddUniqueFont(m_document.AttributesAt(pos));
+    if (m_fonts.empty())
+        m_fonts.push_back(m_fallback);
+}
+
+void TRichEditLayout::UpdateMetrics()
+{
+    qreal ascent = 0;
+    qreal descent = 0;
+    qreal width = 0;
+    for (const TTextAttributes& key : m_fonts) {
+        const QFontMetricsF metrics(FontFor(key));
+        ascent = std::max(ascent, metrics.ascent());
+        descent = std::max(descent, metrics.descent());
+        qreal average = metrics.averageCharWidth();
+        if (average <= 0)
+            average = metrics.horizontalAdvance(QLatin1Char('x'));
+        width = std::max(width, average);
+    }
+    m_ascent = ascent;
+    m_lineHeight = std::max(1, int(std::ceil(ascent + descent)));
+    m_charWidth = width > 0 ? width : 1;
+}
+
+QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
+{
+    for (const TFontEntry& entry : m_fontCache) {
+        if (SameFont(entry.Key, attributes))
+            return entry.Font;
+    }
+    if (m_fontCache.size() >= kFontSetLimit)
+        m_fontCache.clear();
+    m_fontCache.push_back({FontKey(attributes), AttributesToQFont(attributes)});
+    return m_fontCache.back().Font;
+}
+
+void TRichEditLayout::NoteAppended(std::u16string_view text)
+{
+    for (char16_t c : text) {
+        if (c == u'\n') {
+            m_maxChars = std::max(m_maxChars, m_tailChars - (m_tailCr ? 1 : 0));
+            m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+            m_tailChars = m_tailTabs = 0;
+            m_tailCr = false;
+            continue;
+        }
+        ++m_tailChars;
+        m_tailTabs += c == u'\t';
+        m_tailCr = c == u'\r';
+    }
+    m_maxChars = std::max(m_maxChars, m_tailChars);
+    m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+}
+
+qreal TRichEditLayout::ContentWidth() const
+{
+    return std::max(qreal(m_maxChars) * m_charWidth + qreal(m_maxTabs) * m_tabStop, m_seenWidth);
+}
+
+void TRichEditLayout::DropStaleCache()
+{
+    if (m_revision != m_document.Revision()) {
+        m_cache.clear();
+        m_revision = m_document.Revision();
+    }
+}
+
+// Keeps a window from cutting a surrogate pair in two.
+void TRichEditLayout::AlignToCharacters(TLineNo line, TCharPos& start, TCharPos& end) const
+{
+    const TCharPos lineStart = m_document.LineStart(line);
+    const TCharPos length = m_document.LineLength(line);
+    if (start > 0 && start < length && IsLowSurrogate(m_document.CharAt(lineStart + start)))
+        --start;
+    if (end > 0 && end < length && IsLowSurrogate(m_document.CharAt(lineStart + end)))
+        ++end;
+}
+
+const TLineSlice& TRichEditLayout::SliceInView(TLineNo line, qreal left, qreal width)
+{
+    const TCharPos length = m_document.LineLength(line);
+    if (length <= kWholeLine)
+        return Slice(line, 0, length);
+    const TCharPos first = TCharPos(std::max<qreal>(0, left) / m_charWidth);
+    const TCharPos last = TCharPos(std::ceil(std::max<qreal>(0, left + width) / m_charWidth));
+    TCharPos start = std::min((first / kChunk) * kChunk, ((length - 1) / kChunk) * kChunk);
+    TCharPos end = std::min(length, (last / kChunk + 1) * kChunk);
+    end = std::max(end, std::min(length, start + kChunk));
+    AlignToCharacters(line, start, end);
+    return Slice(line, start, end);
+}
+
+const TLineSlice& TRichEditLayout::SliceAround(TLineNo line, TCharPos pos)
+{
+    const TCharPos length = m_document.LineLength(line);
+    if (length <= kWholeLine)
+        return Slice(line, 0, length);
+    const TCharPos chunk = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, length) / kChunk;
+    TCharPos start = std::max<TCharPos>(0, chunk - 1) * kChunk;
+    TCharPos end = std::min(length, (chunk + 2) * kChunk);
+    AlignToCharacters(line, start, end);
+    return Slice(line, start, end);
+}
+
+const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos end)
+{
+    DropStaleCache();
+    const TKey key{line, start, end};
+    if (auto found = m_cache.find(key); found != m_cache.end())
+        return *found->second;
+    if (m_cache.size() >= kCacheLimit)
+        m_cache.clear();
+    auto slice = std::make_unique<TLineSlice>();
+    slice->Line = line;
+    slice->Start = start;
+    slice->End = end;
+    Build(*slice);
+    return *m_cache.emplace(key, std::move(slice)).first->second;
+}
+
+const TTextAttributes& TRichEditLayout::LineAttributes(TLineNo line) const
+{
+    const TCharPos start = m_document.LineStart(line);
+    if (start < m_document.Length())
+        return m_document.AttributesAt(start);  // its first character, or its break
+    if (start > 0)
+        return m_document.AttributesAt(start - 1);
+    return m_fallback;
+}
+
+void TRichEditLayout::Build(TLineSlice& slice)
+{
+    const TCharPos first = m_document.LineStart(slice.Line) + slice.Start;
+    const TCharPos last = m_document.LineStart(slice.Line) + slice.End;
+    const std::u16string_view text = m_document.View(first, last - first);
+    const bool windowed = m_document.LineLength(slice.Line) > kWholeLine;
+    slice.X = windowed ? qreal(slice.Start) * m_charWidth : 0;
+
+    QList<QTextLayout::FormatRange> formats;
+    for (TCharPos pos = first; pos < last;) {
+        const TCharPos runEnd = m_document.RunEnd(pos, last);
+        const TTextAttributes& attributes = m_document.AttributesAt(pos);
+        QTextLayout::FormatRange range;
+        range.start = int(pos - first);
+        range.length = int(runEnd - pos);
+        range.format.setFont(FontFor(attributes));
+        range.format.setForeground(ColorToQColor(attributes.Color, m_palette));
+        formats.append(range);
+        pos = runEnd;
+    }
+
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(m_tabStop);
+    QTextLayout& layout = slice.Layout;
+    layout.setText(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+    layout.setFont(FontFor(LineAttributes(slice.Line)));
+    layout.setTextOption(option);
+    layout.setFormats(formats);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        line.setLineWidth(kLineWidth);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    if (line.isValid())
+        m_seenWidth = std::max(m_seenWidth, slice.X + line.naturalTextWidth());
+}
+
+qreal TRichEditLayout::XOf(TLineNo line, TCharPos pos)
+{
+    const TLineSlice& slice = SliceAround(line, pos);
+    const QTextLine textLine = slice.Layout.lineAt(0);
+    const TCharPos local = std::clamp<TCharPos>(pos - m_document.LineStart(line) - slice.Start, 0,
+                                                slice.End - slice.Start);
+    return slice.X + (textLine.isValid() ? textLine.cursorToX(int(local)) : 0);
+}
+
+TCharPos TRichEditLayout::PositionAt(TLineNo line, qreal x)
+{
+    const TCharPos lineStart = m_document.LineStart(line);
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos nominal = std::clamp<TCharPos>(TCharPos(std::max<qreal>(0, x) / m_charWidth), 0, length);
+    const TLineSlice& slice = SliceAround(line, lineStart + nominal);
+    const QTextLine textLine = slice.Layout.lineAt(0);
+    const int local = textLine.isValid() ? textLine.xToCursor(x - slice.X, QTextLine::CursorBetweenCharacters) : 0;
+    return std::clamp<TCharPos>(lineStart + slice.Start + local, lineStart, lineStart + length);
+}
+
+void TRichEditLayout::DrawLine(QPainter& painter, TLineNo line, const TLinePaint& paint)
+{
+    const TLineSlice& slice = SliceInView(line, paint.Left, paint.Width);
+    const QTextLine textLine = slice.Layout.lineAt(0);
+    if (!textLine.isValid())
+        return;
+    const QPointF at = paint.Origin + QPointF(slice.X, m_ascent - textLine.ascent());
+    const TCharPos lineStart = m_document.LineStart(line);
+    const TCharPos first = lineStart + slice.Start;
+    const TCharPos last = lineStart + slice.End;
+
+    QList<QTextLayout::FormatRange> selections;
+    const TCharPos selStart = std::max(paint.SelStart, first);
+    const TCharPos selEnd = std::min(paint.SelEnd, last);
+    if (selStart < selEnd) {
+        QTextLayout::FormatRange range;
+        range.start = int(selStart - first);
+        range.length = int(selEnd - selStart);
+        range.format.setBackground(paint.Highlight);
+        range.format.setForeground(paint.HighlightedText);
+        selections.append(range);
+    }
+    slice.Layout.draw(&painter, at, selections);
+
+    // A selected break shows as a highlighted cell after the line's last character.
+    const TCharPos lineEnd = lineStart + m_document.LineLength(line);
+    const bool hasBreak = line + 1 < m_document.LineCount();
+    if (hasBreak && last == lineEnd && paint.SelStart <= lineEnd && paint.SelEnd > lineEnd) {
+        const qreal x = at.x() + textLine.cursorToX(int(slice.End - slice.Start));
+        painter.fillRect(QRectF(x, paint.Origin.y(), m_charWidth, m_lineHeight), paint.Highlight);
+    }
+}
+
+void TRichEditLayout::DrawCaret(QPainter& painter, TLineNo line, TCharPos pos, const TLinePaint& paint,
+                                const QColor& color)
+{
+    const TLineSlice& slice = SliceInView(line, paint.Left, paint.Width);
+    const QTextLine textLine = slice.Layout.lineAt(0);
+    const TCharPos first = m_document.LineStart(line) + slice.Start;
+    if (!textLine.isValid() || pos < first || pos > first + (slice.End - slice.Start))
+        return;
+    const qreal x = paint.Origin.x() + slice.X + textLine.cursorToX(int(pos - first));
+    const qreal top = paint.Origin.y() + m_ascent - textLine.ascent();
+    const qreal width = std::max<qreal>(1, std::round(painter.device()->logicalDpiX() / 96.0));
+    painter.fillRect(QRectF(std::floor(x), top, width, textLine.height()), color);
+}

@@ -1,0 +1,132 @@
+// Laid-out lines of the text view: fonts and metrics, the horizontal extent, the cache of
+// QTextLayouts, hit testing and drawing of one line.
+#pragma once
+
+#include "document.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QTextLayout>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+// A laid-out stretch [Start, End) of one line (offsets from the line's start), drawn with
+// its first character at X in the line's own coordinates.
+struct TLineSlice {
+    TLineNo Line = 0;
+    TCharPos Start = 0;
+    TCharPos End = 0;
+    qreal X = 0;
+    QTextLayout Layout;
+};
+
+// How a line is to be drawn: where its origin (x of its first character, top of the line)
+// is, the stretch of the line's coordinates in sight, and the selection.
+struct TLinePaint {
+    QPointF Origin;
+    qreal Left = 0;
+    qreal Width = 0;
+    TCharPos SelStart = 0;  // document positions; empty when equal
+    TCharPos SelEnd = 0;
+    QColor Highlight;
+    QColor HighlightedText;
+};
+
+// TRichEditLayout lays out lines of a document on demand and keeps them until the document
+// changes (its Revision) or a setting does. A line of up to kWholeLine characters is laid
+// out whole. A longer one is laid out only in chunk-aligned windows of kChunk characters
+// around the stretch in sight, the window placed at its first character's nominal x (its
+// offset times CharWidth), because laying out and drawing megabytes of one line takes
+// seconds; inside a window the layout is exact.
+//
+// The fonts in the document are kept as a small set (colour ignored) from which the uniform
+// line height, the ascent and the nominal character width follow. Whole-text changes map
+// the set exactly; a change to part of the text can only add fonts, so the set may hold a
+// font no longer used until the next whole-text change or Clear.
+class TRichEditLayout {
+public:
+    static constexpr TCharPos kWholeLine = 4096;
+    static constexpr TCharPos kChunk = 1024;
+
+    explicit TRichEditLayout(const TDocument& document);
+    ~TRichEditLayout();
+
+    void SetTabStopDistance(qreal distance);
+    void SetPalette(const QPalette& palette);  // for the automatic text colour
+    void Invalidate();
+
+    // Fonts of the document.
+    void ResetFonts(const TTextAttributes& fallback);  // the document was emptied
+    void AddFont(const TTextAttributes& attributes);
+    void ChangeFonts(const std::function<void(TTextAttributes&)>& change, bool wholeText);
+    int LineHeight() const { return m_lineHeight; }
+    qreal Ascent() const { return m_ascent; }
+    qreal CharWidth() const { return m_charWidth; }
+    QFont FontFor(const TTextAttributes& attributes);
+
+    // The horizontal extent: a running maximum kept as text is appended, widened by what
+    // the lines laid out so far really needed.
+    void NoteAppended(std::u16string_view text);
+    qreal ContentWidth() const;
+
+    // Slices; a reference stays valid until the next call of either.
+    const TLineSlice& SliceInView(TLineNo line, qreal left, qreal width);
+    const TLineSlice& SliceAround(TLineNo line, TCharPos pos);
+
+    qreal XOf(TLineNo line, TCharPos pos);           // in the line's coordinates
+    TCharPos PositionAt(TLineNo line, qreal x);      // never inside a break
+
+    void DrawLine(QPainter& painter, TLineNo line, const TLinePaint& paint);
+    void DrawCaret(QPainter& painter, TLineNo line, TCharPos pos, const TLinePaint& paint, const QColor& color);
+
+private:
+    struct TKey {
+        TLineNo Line;
+        TCharPos Start;
+        TCharPos End;
+        friend bool operator==(const TKey&, const TKey&) = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& key) const noexcept;
+    };
+    struct TFontEntry {
+        TTextAttributes Key;  // colour cleared
+        QFont Font;
+    };
+
+    const TLineSlice& Slice(TLineNo line, TCharPos start, TCharPos end);
+    void Build(TLineSlice& slice);
+    void AlignToCharacters(TLineNo line, TCharPos& start, TCharPos& end) const;
+    const TTextAttributes& LineAttributes(TLineNo line) const;
+    void AddUniqueFont(const TTextAttributes& attributes);
+    void RescanFonts();
+    void UpdateMetrics();
+    void DropStaleCache();
+
+    const TDocument& m_document;
+    qreal m_tabStop = 48;
+    QPalette m_palette;
+    TTextAttributes m_fallback;
+    std::vector<TTextAttributes> m_fonts;  // colour cleared
+    std::size_t m_lastFont = 0;
+    std::vector<TFontEntry> m_fontCache;
+    int m_lineHeight = 16;
+    qreal m_ascent = 12;
+    qreal m_charWidth = 8;
+
+    TCharPos m_maxChars = 0;   // longest line, in characters
+    TCharPos m_maxTabs = 0;    // most tabs on a line
+    TCharPos m_tailChars = 0;  // the unfinished last line
+    TCharPos m_tailTabs = 0;
+    bool m_tailCr = false;
+    qreal m_seenWidth = 0;
+
+    std::uint64_t m_revision = 0;
+    std::unordered_map<TKey, std::unique_ptr<TLineSlice>, TKeyHash> m_cache;
+};

@@ -1,0 +1,242 @@
+// Start-up, the main window's layout and keyboard order, the error report, Exit and About.
+#include "program_fixture.h"
+
+#include "button.h"
+#include "directory_outline.h"
+#include "drive_combo_box.h"
+#include "file_list_box.h"
+#include "font_dialog.h"
+#include "panel.h"
+#include "progress_bar.h"
+#include "radio_button.h"
+#include "splitter.h"
+#include "status_bar.h"
+
+#include <QFile>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return QFile::encodeName(path);
+    }
+
+    static QRect InForm(QWidget* control)
+    {
+        return QRect(control->mapTo(Form1, QPoint(0, 0)), control->size());
+    }
+
+private slots:
+    void withoutArguments()
+    {
+        TProgram program;
+        TRichEdit* view = Form1->RichEdit1;
+        QCOMPARE(view->Lines().Count(), 10);
+        QCOMPARE(view->Lines().Strings(0), QStringLiteral("Welcome to Ondrivel v1.0"));
+        QCOMPARE(view->Lines().Strings(3), QStringLiteral("  This program attempts to be an alternative "));
+        QCOMPARE(view->Lines().Strings(6), QStringLiteral("  Thanks for reading this text."));
+        QVERIFY(view->Lines().Strings(9).startsWith(QString(17, u' ') + u'h'));
+        QVERIFY(view->Text().endsWith(QStringLiteral("\r\n")));
+        const TDocument& document = view->Document();
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            const TTextAttributes& a = document.AttributesAt(pos);
+            QCOMPARE(a.Color, clSilver);
+            QCOMPARE(a.Name, QStringLiteral("Courier New"));
+            QCOMPARE(int(a.Charset), int(GREEK_CHARSET));
+            QCOMPARE(a.Size, 10);
+            QVERIFY(a.Style.Empty());
+        }
+        QCOMPARE(view->SelStart(), TCharPos(0));
+        QCOMPARE(view->SelLength(), TCharPos(0));
+        QVERIFY(Form1->RadioButton1->Checked());
+        QVERIFY(!Form1->RadioButton2->Checked());
+        QVERIFY(Form1->Button2->Enabled());
+        QCOMPARE(Form1->ProgressBar1->Position(), 0);
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString());
+        QCOMPARE(TabFont, &view->Font());
+        QVERIFY(Form1->FontDialog1->Font() == *TabFont);
+        QVERIFY(!Form1->FontDialog1->Options().Contains(TFontDialogOption::fdEffects));
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!AboutBox->isVisible());
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QTRY_VERIFY(view->hasFocus());
+    }
+
+    void withFileArgument()
+    {
+        const QByteArray path = WriteFile(QStringLiteral("song.txt"),
+                                          "Intro\r\ne|--3--|\r\nB|-1---|\r\n\r\nlyrics 12\r\n");
+        TModalWatcher watcher;
+        TProgram program({path});
+        QVERIFY(watcher.seen.empty());
+        TRichEdit* view = Form1->RichEdit1;
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLocal8Bit(path) + u' ');
+        QCOMPARE(view->Text(), QStringLiteral("Intro\r\ne|--3--|\r\nB|-1---|\r\n\r\nlyrics 12\r\n"));
+        const TColor expected[] = {clSilver, clTabLine, clTabLine, clSilver, clSilver};
+        for (TLineNo line = 0; line < 5; ++line) {
+            const TDocument& document = view->Document();
+            // The colour covers the line and its break.
+            for (TCharPos pos = document.LineStart(line); pos < document.LineEnd(line) + 2; ++pos)
+                QCOMPARE(document.AttributesAt(pos).Color, expected[line]);
+        }
+        QCOMPARE(view->SelStart(), TCharPos(0));
+        QCOMPARE(view->SelLength(), TCharPos(0));
+    }
+
+    void commandLinePath_data()
+    {
+        QTest::addColumn<QByteArrayList>("arguments");
+        QTest::addColumn<QString>("fileName");   // created in the folder, or empty
+        QTest::addColumn<QString>("expected");    // the view's text
+
+        QTest::newRow("words joined by one blank") << QByteArrayList{"my", "song.txt"}
+                                                  << QStringLiteral("my song.txt") << QStringLiteral("joined\r\n");
+        QTest::newRow("name ending in ] is read") << QByteArrayList{"tab]"} << QStringLiteral("tab]")
+                                                 << QStringLiteral("joined\r\n");
+        QTest::newRow("missing file: one empty line") << QByteArrayList{"nothing.txt"} << QString()
+                                                     << QStringLiteral("\r\n");
+    }
+
+    void commandLinePath()
+    {
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        if (!fileName.isEmpty())
+            WriteFile(fileName, "joined\n");
+        std::vector<QByteArray> full;
+        for (const QByteArray& argument : arguments)
+            full.push_back(QFile::encodeName(m_dir.path()) + '/' + argument);
+        TModalWatcher watcher;
+        TProgram program(full);
+        QCOMPARE(Form1->RichEdit1->Text(), expected);
+        QVERIFY(Form1->StatusBar1->Panels(0).Text().endsWith(u' '));
+        QVERIFY(watcher.seen.empty());
+    }
+
+    void insertionErrorAtStartup()
+    {
+        const QByteArray path = WriteFile(QStringLiteral("binary.dat"), QByteArray("first\nsec\0ond\nthird\n", 20));
+        bool shownBehind = true;
+        TModalWatcher watcher;
+        watcher.onBox = [&](const TSeenBox&) { shownBehind = Form1 != nullptr && Form1->isVisible(); };
+        TProgram program({path});
+        QCOMPARE(watcher.seen.size(), std::size_t(1));
+        const TSeenBox& box = watcher.seen.front();
+        QCOMPARE(box.text, QStringLiteral("RichEdit line insertion error."));
+        QCOMPARE(box.title, QStringLiteral("Ondrivel V1.0"));
+        QVERIFY(box.critical);
+        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QVERIFY(!shownBehind);  // reported before the window is first shown
+        QCOMPARE(Form1->RichEdit1->Text(), QStringLiteral("first\r\nsec"));
+        QCOMPARE(Form1->RichEdit1->SelStart(), Form1->RichEdit1->GetTextLen());
+        QVERIFY(Form1->isVisible());
+    }
+
+    void layoutAtDesignSize()
+    {
+        TProgram program;
+        Form1->SetClientSize(608, 439);
+        QCOMPARE(InForm(Form1->RichEdit1), QRect(10, 10, 588, 267));
+        QCOMPARE(InForm(Form1->Splitter1), QRect(10, 277, 588, 5));
+        QCOMPARE(InForm(Form1->Panel1), QRect(10, 282, 588, 128));
+        QCOMPARE(InForm(Form1->StatusBar1), QRect(10, 410, 588, 19));
+        QCOMPARE(InForm(Form1->DirectoryOutLine1), QRect(14, 286, 201, 120));
+        QCOMPARE(InForm(Form1->Splitter2), QRect(215, 286, 3, 120));
+        QCOMPARE(InForm(Form1->Panel4), QRect(218, 286, 126, 120));
+        QCOMPARE(InForm(Form1->Splitter3), QRect(344, 286, 3, 120));
+        QCOMPARE(InForm(Form1->Panel2), QRect(347, 286, 247, 120));
+        QCOMPARE(Form1->Button4->geometry(), QRect(148, 74, 75, 25));
+        QCOMPARE(Form1->ProgressBar1->geometry(), QRect(0, 105, 247, 15));
+        QCOMPARE(Form1->DriveComboBox1->geometry().topLeft(), QPoint(2, 3));
+        QCOMPARE(Form1->StatusBar1->PanelRect(0).width(), 438);
+    }
+
+    void layoutAfterResize()
+    {
+        TProgram program;
+        Form1->SetClientSize(608 + 100, 439 + 50);
+        QCOMPARE(InForm(Form1->RichEdit1), QRect(10, 10, 688, 317));
+        QCOMPARE(InForm(Form1->Panel1), QRect(10, 332, 688, 128));
+        QCOMPARE(InForm(Form1->StatusBar1), QRect(10, 460, 688, 19));
+        QCOMPARE(Form1->DirectoryOutLine1->width(), 201);
+        QCOMPARE(Form1->Panel4->Width(), 126);
+        QCOMPARE(Form1->Panel2->Width(), 347);
+        QCOMPARE(Form1->Button4->geometry(), QRect(148, 74, 75, 25));
+        QCOMPARE(Form1->ProgressBar1->geometry(), QRect(0, 105, 347, 15));
+    }
+
+    void keyboardOrder()
+    {
+        TProgram program;
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->RichEdit1->setFocus();
+        const QList<QWidget*> expected = {Form1->DirectoryOutLine1, Form1->Button3, Form1->Button5,
+                                          Form1->Button1, Form1->Button2, Form1->Button6,
+                                          Form1->RadioButton1, Form1->Button4, Form1->FileListBox1,
+                                          Form1->DriveComboBox1, Form1->RichEdit1};
+        for (QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        // A disabled Find Notes is passed over.
+        Form1->Button2->SetEnabled(false);
+        Form1->Button1->setFocus();
+        QTest::keyClick(Form1->Button1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Button6));
+    }
+
+    void exitClosesTheWindow()
+    {
+        TProgram program;
+        AboutBox->Show();
+        QTest::mouseClick(Form1->Button4, Qt::LeftButton);
+        QVERIFY(!Form1->isVisible());
+    }
+
+    void aboutBox()
+    {
+        TProgram program;
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QVERIFY(AboutBox->isVisible());
+        QCOMPARE(AboutBox->Caption(), QStringLiteral("About"));
+        QCOMPARE(AboutBox->ClientWidth(), 298);
+        QCOMPARE(AboutBox->ClientHeight(), 213);
+        QCOMPARE(AboutBox->ProductName->Caption(), QStringLiteral("Ondrivel "));
+        QVERIFY(AboutBox->Version->Caption().contains(QStringLiteral("1.0")));
+        QCOMPARE(AboutBox->OKButton->geometry(), QRect(111, 180, 75, 25));
+        QVERIFY(AboutBox->OKButton->Default());
+        QVERIFY(!AboutBox->ProgramIcon->Picture().isNull());
+        QCOMPARE(AboutBox->ProgramIcon->Picture().size(), QSize(64, 64));
+
+        const QPoint moved = AboutBox->pos() + QPoint(30, 20);
+        AboutBox->move(moved);
+        QTest::mouseClick(AboutBox->OKButton, Qt::LeftButton);
+        QVERIFY(!AboutBox->isVisible());
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QTest::mouseClick(Form1->Button3, Qt::LeftButton);
+        QVERIFY(AboutBox->isVisible());
+        QCOMPARE(AboutBox->pos(), moved);
+        QCOMPARE(QApplication::topLevelWidgets().count(AboutBox), 1);
+
+        AboutBox->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(AboutBox));
+        QTest::keyClick(AboutBox, Qt::Key_Escape);
+        QVERIFY(AboutBox->isVisible());  // the box has no cancel button
+        QTest::keyClick(AboutBox, Qt::Key_Return);
+        QVERIFY(!AboutBox->isVisible());
+    }
+};
+
+ONDRIVEL_APP_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,466 @@
+// Tests of the line reader (bytes to lines, special files, the trailing blank) and of the
+// staff-line rule.
+#include "line_reader.h"
+#include "staff_line.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <grp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using TLines = std::vector<std::string>;
+
+namespace {
+
+// Reads every line as the loader does: the first line is always read, then the end is
+// tested after each line.
+TLines ReadAll(const QByteArray& path)
+{
+    TLineReader reader(path);
+    TLines lines;
+    std::string line;
+    do {
+        reader.ReadLine(line);
+        lines.push_back(line);
+    } while (!reader.AtEnd() && lines.size() < 10'000'000);
+    return lines;
+}
+
+void WriteFile(const QByteArray& path, const std::string& bytes)
+{
+    std::ofstream out(path.toStdString(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    QVERIFY(out.good());
+}
+
+// The rules written out byte by byte, as the reference the reader must agree with.
+TLines ReferenceLines(const std::string& bytes)
+{
+    TLines lines;
+    std::string line;
+    std::size_t i = 0;
+    bool lineStart = true;
+    for (;;) {
+        if (lineStart && i < bytes.size() && bytes[i] == 26)
+            break;
+        lineStart = false;
+        if (i == bytes.size())
+            break;
+        const char c = bytes[i++];
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            lineStart = true;
+            if (i == bytes.size() || bytes[i] == 26)
+                return lines;
+        } else if (c != '\r') {
+            line.push_back(c);
+        }
+    }
+    lines.push_back(line);
+    return lines;
+}
+
+QByteArray Hex(const TLines& lines)
+{
+    QByteArrayList parts;
+    for (const auto& line : lines)
+        parts << QByteArray::fromStdString(line).toHex(' ');
+    return "[" + parts.join("], [") + "]";
+}
+
+}  // namespace
+
+class TstLineReader : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(m_dir.isValid()); }
+
+    void lines_data();
+    void lines();
+    void blockBoundaries_data();
+    void blockBoundaries();
+    void mixedBreaksAgreeWithTheRules();
+    void byteOrderMark_data();
+    void byteOrderMark();
+    void filesThatCannotBeOpened_data();
+    void filesThatCannotBeOpened();
+    void fifoDoesNotBlock();
+    void socketIsNotRead();
+    void unreadableFile();
+    void procFileIsReadToItsEnd();
+    void trailingBlank();
+    void nonUtf8FileName();
+    void realFixture_data();
+    void realFixture();
+    void staffLine_data();
+    void staffLine();
+
+private:
+    QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
+
+    QTemporaryDir m_dir;
+};
+
+void TstLineReader::lines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("expected");
+    const auto row = [](const char* name, QByteArray bytes, QByteArrayList lines) {
+        QTest::newRow(name) << QByteArray::fromHex(bytes) << lines;
+    };
+    // The examples of the loader, row by row.
+    row("no bytes", "", {""});
+    row("one byte", "61", {"a"});
+    row("CR LF at the end", "610d0a", {"a"});
+    row("CR LF twice", "610d0a0d0a", {"a", ""});
+    row("CR LF alone", "0d0a", {""});
+    row("LF LF", "0a0a", {"", ""});
+    row("lone CR dropped", "610d620d0a", {"ab"});
+    row("LF then CR", "610a0d62", {"a", "b"});
+    row("Ctrl+Z after a break", "610d0a1a620d0a", {"a"});
+    row("Ctrl+Z first", "1a610d0a", {""});
+    // And the cases around them.
+    row("LF alone at the end", "610a", {"a"});
+    row("no final break", "610a62", {"a", "b"});
+    row("CR CR LF", "610d0d0a62", {"a", "b"});
+    row("CR at the very end", "610d", {"a"});
+    row("CRs only", "0d0d0d", {""});
+    row("Ctrl+Z inside a line", "611a620a63", {"a\x1a" "b", "c"});
+    row("Ctrl+Z last byte of a line", "611a0a62", {"a\x1a", "b"});
+    row("Ctrl+Z after an empty line", "0a1a61", {""});
+    row("Ctrl+Z alone", "1a", {""});
+    row("NUL kept", "61006200", {QByteArray("a\0b\0", 4)});
+    row("NUL line", "000a00", {QByteArray(1, '\0'), QByteArray(1, '\0')});
+    row("bytes above 127", "e9f4ff0a80", {"\xe9\xf4\xff", "\x80"});
+}
+
+void TstLineReader::lines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, expected);
+    WriteFile(Path("file.txt"), bytes.toStdString());
+    TLines want;
+    for (const QByteArray& line : expected)
+        want.push_back(line.toStdString());
+    const TLines got = ReadAll(Path("file.txt"));
+    QCOMPARE(Hex(got), Hex(want));
+    QCOMPARE(Hex(ReferenceLines(bytes.toStdString())), Hex(want));
+}
+
+// Breaks, lone CRs and Ctrl+Z that fall on the edge of a read block: the reader reads in
+// large blocks (a power of two of at least 64 KiB), so sizes around those are probed.
+void TstLineReader::blockBoundaries_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("tail");
+    const int blocks[] = {1 << 16, 1 << 17, 1 << 18, 1 << 19, 1 << 20, 1 << 21, 1 << 22};
+    const struct {
+        const char* name;
+        const char* tail;
+    } tails[] = {{"CR LF", "\r\nb\n"}, {"lone CR", "\rb\r"}, {"Ctrl+Z first", "\n\x1a" "b\n"},
+                 {"LF", "\nb"}, {"final break", "\r\n"}};
+    for (int block : blocks) {
+        for (int delta : {-2, -1, 0, 1}) {
+            for (const auto& tail : tails)
+                QTest::addRow("%s at %d%+d", tail.name, block, delta) << block + delta << QByteArray(tail.tail);
+        }
+    }
+}
+
+void TstLineReader::blockBoundaries()
+{
+    QFETCH(int, offset);
+    QFETCH(QByteArray, tail);
+    std::string bytes(std::size_t(offset), 'x');
+    for (std::size_t i = 97; i < bytes.size(); i += 97)
+        bytes[i] = char('a' + i % 26);
+    bytes += tail.toStdString();
+    WriteFile(Path("block.txt"), bytes);
+    const TLines got = ReadAll(Path("block.txt"));
+    const TLines want = ReferenceLines(bytes);
+    QCOMPARE(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == want[i], qPrintable(QString("line %1 differs").arg(i)));
+}
+
+// Several megabytes of every kind of break at every kind of distance agree with the rules.
+void TstLineReader::mixedBreaksAgreeWithTheRules()
+{
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    std::string bytes;
+    while (bytes.size() < (5u << 20)) {
+        const std::uint32_t pick = next() % 10000;
+        if (pick < 200)
+            bytes += "\r\n";
+        else if (pick < 350)
+            bytes += '\n';
+        else if (pick < 400)
+            bytes += '\r';
+        else if (pick < 410)
+            bytes += '\0';
+        else if (pick == 410)
+            bytes.append(std::size_t(next() % 300000), '-');  // a long line now and then
+        else
+            bytes += char(32 + next() % 95);
+    }
+    bytes += "\r\n\x1a" "after the end\r\n";
+    WriteFile(Path("mixed.txt"), bytes);
+    const TLines got = ReadAll(Path("mixed.txt"));
+    const TLines want = ReferenceLines(bytes);
+    QVERIFY(want.size() > 5000);
+    QCOMPARE(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == want[i], qPrintable(QString("line %1 differs").arg(i)));
+}
+
+void TstLineReader::byteOrderMark_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("expected");
+    QTest::newRow("before ASCII") << QByteArray("\xef\xbb\xbf" "abc\r\ndef") << QByteArrayList{"abc", "def"};
+    QTest::newRow("before UTF-8") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") << QByteArrayList{"caf\xc3\xa9"};
+    QTest::newRow("alone") << QByteArray("\xef\xbb\xbf") << QByteArrayList{""};
+    QTest::newRow("before a break") << QByteArray("\xef\xbb\xbf\r\nx") << QByteArrayList{"", "x"};
+    QTest::newRow("rest not UTF-8: kept") << QByteArray("\xef\xbb\xbf" "caf\xe9\nx")
+                                         << QByteArrayList{"\xef\xbb\xbf" "caf\xe9", "x"};
+    QTest::newRow("only the rest of the first line counts")
+        << QByteArray("\xef\xbb\xbf" "a\n\xe9") << QByteArrayList{"a", "\xe9"};
+    QTest::newRow("on the second line: kept") << QByteArray("a\n\xef\xbb\xbf" "b")
+                                              << QByteArrayList{"a", "\xef\xbb\xbf" "b"};
+    QTest::newRow("twice: one dropped") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a")
+                                        << QByteArrayList{"\xef\xbb\xbf" "a"};
+    QTest::newRow("cut short: kept") << QByteArray("\xef\xbb" "a") << QByteArrayList{"\xef\xbb" "a"};
+}
+
+void TstLineReader::byteOrderMark()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, expected);
+    WriteFile(Path("bom.txt"), bytes.toStdString());
+    TLines want;
+    for (const QByteArray& line : expected)
+        want.push_back(line.toStdString());
+    QCOMPARE(Hex(ReadAll(Path("bom.txt"))), Hex(want));
+}
+
+void TstLineReader::filesThatCannotBeOpened_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::newRow("missing") << QByteArray("/nonexistent/folder/file.txt");
+    QTest::newRow("folder") << QByteArray("/tmp");
+    QTest::newRow("folder with slash") << QByteArray("/tmp/");
+    QTest::newRow("/dev/null") << QByteArray("/dev/null");
+    QTest::newRow("/dev/zero (never ends)") << QByteArray("/dev/zero");
+    QTest::newRow("/dev/urandom") << QByteArray("/dev/urandom");
+    QTest::newRow("empty path") << QByteArray();
+    QTest::newRow("NUL inside the path") << QByteArray("/etc/hostname\0.txt", 18);
+    QTest::newRow("longer than PATH_MAX") << QByteArray("/tmp/") + QByteArray(5000, 'a');
+    QTest::newRow("name longer than NAME_MAX") << QByteArray("/tmp/") + QByteArray(300, 'a');
+}
+
+void TstLineReader::filesThatCannotBeOpened()
+{
+    QFETCH(QByteArray, path);
+    {
+        TLineReader reader(path);
+        QVERIFY(!reader.IsOpen());
+    }
+    QCOMPARE(Hex(ReadAll(path)), Hex({""}));
+}
+
+// A FIFO with no writer: a plain open() would wait for a writer for ever.
+void TstLineReader::fifoDoesNotBlock()
+{
+    const QByteArray path = Path("fifo");
+    QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    TLineReader reader(path);
+    QVERIFY(!reader.IsOpen());
+    std::string line = "stale";
+    reader.ReadLine(line);
+    QCOMPARE(line, std::string());
+    QVERIFY(reader.AtEnd());
+    // The same with the final blank of a command-line path.
+    QCOMPARE(Hex(ReadAll(path + ' ')), Hex({""}));
+}
+
+void TstLineReader::socketIsNotRead()
+{
+    const QByteArray path = Path("socket");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    const bool listening = bound == 0 && ::listen(fd, 1) == 0;
+    const TLines lines = ReadAll(path);
+    ::close(fd);
+    QVERIFY(listening);
+    QCOMPARE(Hex(lines), Hex({""}));
+}
+
+// A file the user may not read. Root reads every file, so as root the reading is done by a
+// child process that has given up root for the nobody user.
+void TstLineReader::unreadableFile()
+{
+    const QByteArray path = Path("secret.txt");
+    WriteFile(path, "secret\n");
+    QCOMPARE(::chmod(path.constData(), 0), 0);
+    if (::geteuid() != 0) {
+        QCOMPARE(Hex(ReadAll(path)), Hex({""}));
+        return;
+    }
+    QCOMPARE(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        const TLines lines = ReadAll(path);
+        const TLines withBlank = ReadAll(path + ' ');
+        ::_exit(lines == TLines{""} && withBlank == TLines{""} ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QVERIFY2(WEXITSTATUS(status) != 2, "cannot give up root");
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// /proc reports a size of 0 for files that hold text.
+void TstLineReader::procFileIsReadToItsEnd()
+{
+    {
+        TLineReader reader("/proc/self/status");
+        QVERIFY(reader.IsOpen());
+        QCOMPARE(reader.SizeHint(), std::int64_t(0));
+    }
+    const TLines lines = ReadAll("/proc/self/status");
+    QVERIFY2(lines.size() > 10, qPrintable(Hex(lines)));
+    QVERIFY(lines.front().rfind("Name:", 0) == 0);
+    QVERIFY(!lines.back().empty());  // the final LF adds no empty line
+}
+
+// A command-line path ends in one blank; the file is found without it, unless a file with
+// the blank exists.
+void TstLineReader::trailingBlank()
+{
+    WriteFile(Path("song.txt"), "without blank\n");
+    QCOMPARE(Hex(ReadAll(Path("song.txt "))), Hex({"without blank"}));
+    QCOMPARE(Hex(ReadAll(Path("song.txt"))), Hex({"without blank"}));
+    QCOMPARE(Hex(ReadAll(Path("song.txt  "))), Hex({""}));  // only one blank is dropped
+    QCOMPARE(Hex(ReadAll(Path("song.txt\t"))), Hex({""}));  // and only a blank
+
+    WriteFile(Path("song.txt "), "with blank\n");
+    QCOMPARE(Hex(ReadAll(Path("song.txt "))), Hex({"with blank"}));
+    QCOMPARE(Hex(ReadAll(Path("song.txt  "))), Hex({"with blank"}));
+
+    QCOMPARE(Hex(ReadAll(Path("missing.txt "))), Hex({""}));
+    QCOMPARE(Hex(ReadAll(" ")), Hex({""}));
+    // A folder named with the blank is no file, so the name without the blank is tried.
+    QVERIFY(QDir(m_dir.path()).mkdir("tabs "));
+    WriteFile(Path("tabs"), "file named like the folder\n");
+    errno = 0;  // whatever an earlier call left in errno must not matter
+    QCOMPARE(Hex(ReadAll(Path("tabs "))), Hex({"file named like the folder"}));
+}
+
+void TstLineReader::nonUtf8FileName()
+{
+    const QByteArray path = Path("\xe9t\xe9 \xff.txt");
+    WriteFile(path, "latin\n");
+    const TLines exact = ReadAll(path);
+    const TLines withBlank = ReadAll(path + ' ');
+    // QDir skips names that are not UTF-8, so QTemporaryDir would leave this one behind.
+    ::unlink(path.constData());
+    QCOMPARE(Hex(exact), Hex({"latin"}));
+    QCOMPARE(Hex(withBlank), Hex({"latin"}));
+}
+
+void TstLineReader::realFixture_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<int>("staffLines");
+    QTest::newRow("tabro LF") << "real/tabro-test.txt" << 15 << 12;
+    QTest::newRow("tabro CR LF") << "derived/tabro-test-crlf.txt" << 15 << 12;
+    QTest::newRow("Latin-1 hymn CR LF") << "real/openlp-lobsinget-dem-herrn-latin1-crlf.sng" << 27 << 0;
+    QTest::newRow("UTF-8 stress test") << "real/kuhn-UTF-8-test.txt" << -1 << -1;
+}
+
+// A real file reads back as its bytes with the breaks taken out, whatever they were.
+void TstLineReader::realFixture()
+{
+    QFETCH(QString, name);
+    QFETCH(int, lineCount);
+    QFETCH(int, staffLines);
+    const QByteArray fixtures = qgetenv("ONDRIVEL_FIXTURES");
+    QVERIFY2(!fixtures.isEmpty(), "ONDRIVEL_FIXTURES is not set");
+    QFile file(QString::fromLocal8Bit(fixtures) + '/' + name);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray bytes = file.readAll();
+    const TLines lines = ReadAll(QFile::encodeName(file.fileName()));
+    QCOMPARE(Hex(lines), Hex(ReferenceLines(bytes.toStdString())));
+    QByteArray joined;
+    for (const auto& line : lines)
+        joined += QByteArray::fromStdString(line) + '\n';
+    QByteArray plain = bytes;
+    plain.replace("\r\n", "\n");
+    QCOMPARE(joined, plain);
+    if (lineCount >= 0)
+        QCOMPARE(int(lines.size()), lineCount);
+    int staff = 0;
+    for (const auto& line : lines)
+        staff += IsStaffLine(line) ? 1 : 0;
+    if (staffLines >= 0)
+        QCOMPARE(staff, staffLines);
+}
+
+void TstLineReader::staffLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("staff");
+    QTest::newRow("bar alone") << QByteArray("|") << true;
+    QTest::newRow("bar last") << QByteArray("e---3---5h7---|") << true;
+    QTest::newRow("bar first") << QByteArray("|--0--|") << true;
+    QTest::newRow("staff") << QByteArray("e|---3---5h7---|---12---|") << true;
+    QTest::newRow("prose with a bar") << QByteArray("this | that") << true;
+    QTest::newRow("bar after NUL") << QByteArray("a\0|", 3) << true;
+    QTest::newRow("empty line") << QByteArray() << false;
+    QTest::newRow("dashes and digits") << QByteArray("e---3---5h7---12--") << false;
+    QTest::newRow("colon staff") << QByteArray("e:----3----:") << false;
+    QTest::newRow("broken bar (166)") << QByteArray("e\xa6---3---\xa6") << false;
+    QTest::newRow("UTF-8 broken bar") << QByteArray("e\xc2\xa6---3") << false;
+    QTest::newRow("fullwidth bar") << QByteArray("\xef\xbd\x9c") << false;  // U+FF5C: no byte 124
+    QTest::newRow("exclamation mark") << QByteArray("!--0--!") << false;
+    QTest::newRow("NUL only") << QByteArray("\0", 1) << false;
+}
+
+void TstLineReader::staffLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, staff);
+    QCOMPARE(IsStaffLine(std::string_view(line.constData(), std::size_t(line.size()))), staff);
+}
+
+QTEST_MAIN(TstLineReader)
+#include "tst_line_reader.moc"

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Shared set-up of the end-to-end tests: a private Xvfb server, and helpers to wait for a
+# window, take a screenshot and read a pixel. Sourced by the e2e_*.sh tests.
+set -euo pipefail
+
+ONDRIVEL=${ONDRIVEL:?path of the ondrivel binary}
+work=$(mktemp -d)
+export XDG_RUNTIME_DIR="$work/xdg"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+
+# A display number of our own: the lowest free one from 90 on.
+display=90
+while [ -e "/tmp/.X${display}-lock" ] || [ -e "/tmp/.X11-unix/X${display}" ]; do
+  display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+
+cleanup() {
+  [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+# wait_for_window NAME: prints the id of the first window whose name is exactly NAME.
+wait_for_window() {
+  local name=$1 id
+  for _ in $(seq 200); do
+    for id in $(xdotool search --name "$name" 2>/dev/null); do
+      if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$name" ]; then
+        echo "$id"
+        return 0
+      fi
+    done
+    sleep 0.1
+  done
+  echo "no window named '$name' appeared" >&2
+  return 1
+}
+
+screenshot() {
+  xwd -root -silent | /usr/bin/convert xwd:- "$1"
+}
+
+# pixel FILE X Y: prints the pixel as "R,G,B".
+pixel() {
+  /usr/bin/convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# count_colour FILE R G B: how many pixels of the picture have exactly this colour.
+count_colour() {
+  /usr/bin/convert "$1" -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Installs a built tree into a staging folder and builds the Debian package from it, then
+# checks both: the desktop entry and AppStream file with their validators, the icons, the man
+# page, the package's contents and dependencies, and that no binary carries a RUNPATH.
+# Usage: packaging_check.sh BUILD_DIR VERSION   (CMAKE and CPACK name the tools to use)
+set -uo pipefail
+build=$1
+version=$2
+cmake=${CMAKE:-cmake}
+cpack=${CPACK:-cpack}
+
+for tool in "$cmake" "$cpack" desktop-file-validate appstreamcli dpkg dpkg-deb \
+            dpkg-shlibdeps readelf man lexgrog file gzip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed (scripts/setup test installs it)"
+    exit 77
+  fi
+done
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+icon_sizes=(16 32 48 64 128)
+expected=(usr/bin/ondrivel
+          usr/share/applications/ondrivel.desktop
+          usr/share/icons/hicolor/scalable/apps/ondrivel.svg
+          usr/share/man/man1/ondrivel.1.gz)
+for size in "${icon_sizes[@]}"; do
+  expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ondrivel.png")
+done
+
+# A binary that names a RUNPATH would look for Qt beside itself before the system's copy.
+check_no_runpath() {
+  local dynamic
+  dynamic=$(readelf -d "$1") || { fail "readelf cannot read $1"; return; }
+  grep -Eq '\((RUNPATH|RPATH)\)' <<<"$dynamic" && fail "$2 carries a RUNPATH: $(grep -E 'R(UN)?PATH' <<<"$dynamic")"
+}
+
+# --- The staged install ------------------------------------------------------------------
+stage=$work/stage
+if ! DESTDIR=$stage "$cmake" --install "$build" --prefix /usr >"$work/install.log" 2>&1; then
+  cat "$work/install.log"
+  fail "cmake --install failed"
+  exit 1
+fi
+for path in "${expected[@]}"; do
+  [ -f "$stage/$path" ] || fail "the install lacks /$path"
+done
+
+metainfos=("$stage"/usr/share/metainfo/*.metainfo.xml)
+if [ ${#metainfos[@]} -ne 1 ] || [ ! -f "${metainfos[0]}" ]; then
+  fail "expected one AppStream file in /usr/share/metainfo, found: ${metainfos[*]##*/}"
+  metainfo=""
+else
+  metainfo=${metainfos[0]}
+fi
+
+desktop=$stage/usr/share/applications/ondrivel.desktop
+if [ -f "$desktop" ]; then
+  out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate failed"
+  [ -z "$out" ] || fail "desktop-file-validate reports: $out"
+  exec_binary=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -f "$stage/usr/bin/$exec_binary" ] || fail "Exec=$exec_binary names no installed binary"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  [ -f "$stage/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] \
+    || fail "Icon=$icon names no installed icon"
+fi
+
+if [ -n "$metainfo" ]; then
+  out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
+    || fail "appstreamcli validate failed: $out"
+  grep -Eq '^[EWIP]: ' <<<"$out" && fail "appstreamcli validate reports: $out"
+  id=$(basename "$metainfo" .metainfo.xml)
+  grep -q "<id>$id</id>" "$metainfo" || fail "$(basename "$metainfo") does not hold the id $id"
+  grep -q "<release version=\"$version\"" "$metainfo" \
+    || fail "the AppStream release is not $version"
+  launchable=$(sed -n 's/.*<launchable type="desktop-id">\(.*\)<\/launchable>.*/\1/p' "$metainfo")
+  [ -f "$stage/usr/share/applications/$launchable" ] \
+    || fail "the AppStream launchable '$launchable' is not installed"
+fi
+
+for size in "${icon_sizes[@]}"; do
+  png=$stage/usr/share/icons/hicolor/${size}x${size}/apps/ondrivel.png
+  [ -f "$png" ] || continue
+  file -b "$png" | grep -q "^PNG image data, $size x $size," \
+    || fail "$png is not a $size x $size PNG: $(file -b "$png")"
+done
+svg=$stage/usr/share/icons/hicolor/scalable/apps/ondrivel.svg
+[ -f "$svg" ] && { file -b "$svg" | grep -q SVG || fail "ondrivel.svg is not an SVG image"; }
+
+man_page=$stage/usr/share/man/man1/ondrivel.1.gz
+if [ -f "$man_page" ]; then
+  gzip -t "$man_page" || fail "the man page is not a valid gzip file"
+  # groff's warnings go to standard error; a clean page has none.
+  warnings=$(MANWIDTH=80 man --warnings -P cat -l "$man_page" 2>&1 >"$work/man.txt")
+  [ -z "$warnings" ] || fail "man -l warns: $warnings"
+  for text in SYNOPSIS FILE "Tablature Mode" "Text Viewer Mode" "Find Notes" "Search Text" \
+              "Font Settings" Default KEYS; do
+    grep -q "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
+  done
+  lexgrog "$man_page" | grep -q 'ondrivel - ' || fail "lexgrog finds no NAME line: $(lexgrog "$man_page")"
+  if command -v mandoc >/dev/null; then
+    lint=$(mandoc -Tlint "$man_page" 2>&1)
+    [ -z "$lint" ] || fail "mandoc -Tlint reports: $lint"
+  fi
+fi
+
+[ -f "$stage/usr/bin/ondrivel" ] && check_no_runpath "$stage/usr/bin/ondrivel" "the installed binary"
+
+# --- The Debian package ------------------------------------------------------------------
+if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log"
+  fail "cpack -G DEB failed"
+  exit 1
+fi
+arch=$(dpkg --print-architecture)
+deb=$work/deb/ondrivel_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+  fail "cpack made no ondrivel_${version}_${arch}.deb: $(ls "$work/deb")"
+  exit 1
+fi
+
+listing=$(dpkg-deb -c "$deb")
+for path in "${expected[@]}"; do
+  grep -q " \./$path\$" <<<"$listing" || fail "the package lacks /$path"
+done
+if [ -n "$metainfo" ]; then
+  grep -q " \./usr/share/metainfo/$(basename "$metainfo")\$" <<<"$listing" \
+    || fail "the package lacks the AppStream file"
+fi
+# Everything goes below /usr, nothing into /usr/local or a build path.
+grep -v ' \./usr/' <<<"$listing" | grep -v ' \./$' | grep -q . \
+  && fail "the package holds files outside /usr: $(grep -v ' \./usr/' <<<"$listing")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = ondrivel ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+[ -n "$(field Section)" ] || fail "the package has no Section"
+[ -n "$(field Maintainer)" ] || fail "the package has no Maintainer"
+[ "$(field Description | wc -l)" -gt 2 ] || fail "the package has no long description"
+# The package names: strip versions and alternatives down to one name per line.
+depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//')
+for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
+  grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
+done
+
+unpacked=$work/unpacked
+dpkg-deb -x "$deb" "$unpacked"
+if [ -f "$unpacked/usr/bin/ondrivel" ]; then
+  check_no_runpath "$unpacked/usr/bin/ondrivel" "the packaged binary"
+  file -b "$unpacked/usr/bin/ondrivel" | grep -q ', stripped' \
+    || fail "the packaged binary is not stripped"
+fi
+# The package holds the very files validated above.
+for path in usr/share/applications/ondrivel.desktop usr/share/man/man1/ondrivel.1.gz \
+            ${metainfo:+usr/share/metainfo/$(basename "$metainfo")}; do
+  cmp -s "$stage/$path" "$unpacked/$path" || fail "/$path differs between install and package"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures packaging check(s) failed"
+  exit 1
+fi
+echo "packaging: install tree and $(basename "$deb") are complete and valid"

@@ -1,0 +1,708 @@
+// Tests of the three browsing panes, alone and chained by the program's three handlers, on
+// generated folder trees, driven with real mouse and key events.
+#include "browse_pictures.h"
+#include "decoding.h"
+#include "dir_listing.h"
+#include "directory_outline.h"
+#include "drive_combo_box.h"
+#include "file_list_box.h"
+
+#include "../temp_tree.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QProcess>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+using TNode = QTreeWidgetItem;
+using TPicture = TDirectoryOutline::TNodePicture;
+
+namespace {
+
+// Names ending in "/" are folders, the others empty files; parents come first.
+void MakeTree(const QByteArray& root, const QByteArrayList& entries)
+{
+    for (const QByteArray& entry : entries) {
+        const QByteArray path = root + '/' + entry;
+        if (entry.endsWith('/')) {
+            QVERIFY2(::mkdir(path.constData(), 0755) == 0, path.constData());
+        } else {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            QVERIFY2(fd >= 0, path.constData());
+            ::close(fd);
+        }
+    }
+}
+
+QStringList ChildTexts(const TNode* node)
+{
+    QStringList texts;
+    for (int i = 0; i < node->childCount(); ++i)
+        texts.push_back(node->child(i)->text(0));
+    return texts;
+}
+
+// The three panes in one window, wired as the main window wires them.
+struct TPanes {
+    QWidget window;
+    TFileListBox* list = nullptr;
+    TDirectoryOutline* tree = nullptr;
+    TDriveComboBox* box = nullptr;
+    int boxChanges = 0;
+    int treeChanges = 0;
+    QByteArrayList loaded;  // FileName at every OnClick
+
+    explicit TPanes(const TVolumeSource& source)
+    {
+        auto* layout = new QVBoxLayout(&window);
+        list = new TFileListBox;
+        tree = new TDirectoryOutline;
+        box = new TDriveComboBox;
+        for (auto* pane : {static_cast<QWidget*>(tree), static_cast<QWidget*>(list), static_cast<QWidget*>(box)})
+            layout->addWidget(pane);
+        list->SetVolumeSource(source);
+        tree->SetVolumeSource(source);
+        box->SetVolumeSource(source);
+        box->OnChange = [this](QObject*) {
+            ++boxChanges;
+            tree->SetDrive(box->Drive());
+            list->SetDrive(box->Drive());
+            list->SetFileName(tree->Directory());
+        };
+        tree->OnChange = [this](QObject*) {
+            ++treeChanges;
+            list->SetFileName(tree->Directory());
+        };
+        list->OnClick = [this](QObject*) { loaded.push_back(list->FileName()); };
+        window.resize(420, 640);
+    }
+
+    // Start-up order: the tree comes up while the window is built, the box when it is shown.
+    bool Start()
+    {
+        tree->Load();
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    void ClickNode(TNode* node)
+    {
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+    void ClickRow(int row)
+    {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    }
+    void PickVolume(int index)
+    {
+        box->showPopup();
+        QAbstractItemView* view = box->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QRect rect = view->visualRect(view->model()->index(index, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+        QTRY_VERIFY(!view->isVisible());
+    }
+};
+
+}  // namespace
+
+class TstBrowse : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUpThreeLevelsDeep();
+    void volumeRootHasNoDots_data();
+    void volumeRootHasNoDots();
+    void sortOrdersAndCapitals();
+    void hiddenAndSpecialEntries();
+    void readOnceUntilRebuild();
+    void expandAllSurvivesLinkCycle();
+    void unreadableFolders();
+    void nonUtf8Names();
+    void typing_data();
+    void typing();
+    void typingInEmptyList();
+    void clicksKeysAndFolderEntries();
+    void chainOfHandlers();
+    void volumeThatCannotBeEntered();
+    void startUpBelowHiddenFolder();
+    void leafPicture();
+
+private:
+    TVolumeSource TestVolumes() const;
+    void CheckUnreadable(const QByteArray& root);
+
+    std::unique_ptr<TTempTree> m_temp;
+    QByteArray m_root;  // the test's own volume root
+    QByteArray m_startFolder;
+};
+
+void TstBrowse::init()
+{
+    m_startFolder = CurrentFolder();
+    m_temp = std::make_unique<TTempTree>();
+    QVERIFY(m_temp->IsValid());
+    m_root = m_temp->Path();
+}
+
+void TstBrowse::cleanup()
+{
+    EnterFolder(m_startFolder);
+    m_temp.reset();
+}
+
+// "/" and the test's folder, which the panes take for a volume of its own.
+TVolumeSource TstBrowse::TestVolumes() const
+{
+    const QByteArray root = m_root;
+    return [root] {
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
+                                                  {root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable}});
+    };
+}
+
+void TstBrowse::startUpThreeLevelsDeep()
+{
+    MakeTree(m_root, {"a/", "a2/", "top.txt", "a/b/", "a/b2/", "a/b/c/", "a/b/c2/", "a/b/c/Deep/",
+                      "a/b/c/x.txt"});
+    const QByteArray here = m_root + "/a/b/c";
+    QVERIFY(EnterFolder(here));
+    TPanes panes(TestVolumes());
+    panes.tree->Load();
+    QCOMPARE(panes.treeChanges, 1);
+    QCOMPARE(panes.tree->Drive(), m_root);
+    QCOMPARE(panes.tree->Directory(), here);
+
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(panes.tree->topLevelItemCount(), 1);
+    QCOMPARE(top->text(0), DisplayName(m_root));
+    QCOMPARE(ChildTexts(top), (QStringList {"a", "a2"}));
+    TNode* a = top->child(0);
+    QCOMPARE(ChildTexts(a), (QStringList {"b", "b2"}));
+    TNode* b = a->child(0);
+    QCOMPARE(ChildTexts(b), (QStringList {"c", "c2"}));
+    TNode* c = b->child(0);
+    for (TNode* node : {top, a, b}) {
+        QVERIFY(node->isExpanded());
+        QCOMPARE(panes.tree->NodePicture(node), TPicture::npOpenFolder);
+    }
+    QCOMPARE(panes.tree->currentItem(), c);
+    QVERIFY(c->isSelected());
+    QVERIFY(!c->isExpanded());
+    QVERIFY(!TDirectoryOutline::IsRead(c));
+    QVERIFY(!TDirectoryOutline::IsRead(a->child(1)));  // siblings are not read
+    QCOMPARE(panes.tree->NodePicture(c), TPicture::npLeaf);
+
+    QCOMPARE(panes.list->Directory(), here);
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Deep]", "x.txt"}));
+    QCOMPARE(panes.list->ItemIndex(), -1);
+
+    // The box comes up on the same volume, and its OnChange finds the panes in step: the
+    // list is not read again (a file made now does not show).
+    MakeTree(here, {"late.txt"});
+    panes.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panes.window));
+    QCOMPARE(panes.boxChanges, 1);
+    QCOMPARE(panes.box->Drive(), m_root);
+    QCOMPARE(panes.box->currentText(), DisplayName(m_root) + " [TEST]");
+    QCOMPARE(panes.treeChanges, 1);
+    QCOMPARE(panes.list->Items().size(), 4);
+    QCOMPARE(CurrentFolder(), here);
+    QVERIFY(panes.loaded.isEmpty());
+}
+
+void TstBrowse::volumeRootHasNoDots_data()
+{
+    QTest::addColumn<bool>("systemRoot");
+    QTest::newRow("a volume of the test's own") << false;
+    QTest::newRow("the system's /") << true;
+}
+
+// At a volume's root the tree shows its top node alone, unread, and the list has no [.]
+// and [..]; one folder down they are back.
+void TstBrowse::volumeRootHasNoDots()
+{
+    QFETCH(bool, systemRoot);
+    MakeTree(m_root, {"a/", "top.txt"});
+    const QByteArray root = systemRoot ? QByteArray("/") : m_root;
+    QVERIFY(EnterFolder(root));
+    TPanes panes(systemRoot ? TVolumeSource(SystemVolumes) : TestVolumes());
+    QVERIFY(panes.Start());
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(panes.tree->Drive(), root);
+    QCOMPARE(panes.tree->Directory(), root);
+    QCOMPARE(top->childCount(), 0);
+    QVERIFY(!top->isExpanded());
+    QCOMPARE(panes.tree->currentItem(), top);
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::npLeaf);
+    QCOMPARE(panes.list->Directory(), root);
+    QVERIFY(!panes.list->Items().contains("[.]"));
+    QVERIFY(!panes.list->Items().contains("[..]"));
+    if (!systemRoot)
+        QCOMPARE(panes.list->Items(), (QStringList {"[a]", "top.txt"}));
+
+    panes.list->SetDirectory(m_root + "/a");
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]"}));
+}
+
+// The tree sorts by lower-cased bytes (digits first) and keeps every name's case, in its
+// nodes and in Directory; the list sorts ignoring case.
+void TstBrowse::sortOrdersAndCapitals()
+{
+    MakeTree(m_root, {"beta/", "10/", "Alpha/", "2/", "gamma/", "MixedCase/", "MixedCase/Sub/",
+                      "b.txt", "A.txt", "C.TXT"});
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    panes.tree->setFocus();
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(ChildTexts(top), (QStringList {"10", "2", "Alpha", "beta", "gamma", "MixedCase"}));
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::npOpenFolder);
+    QCOMPARE(panes.list->Items(), (QStringList {"[10]", "[2]", "[Alpha]", "[beta]", "[gamma]",
+                                                "[MixedCase]", "A.txt", "b.txt", "C.TXT"}));
+
+    panes.ClickNode(top->child(5));
+    QCOMPARE(panes.treeChanges, 2);
+    QCOMPARE(panes.tree->Directory(), m_root + "/MixedCase");
+    QCOMPARE(panes.list->Directory(), m_root + "/MixedCase");
+    QCOMPARE(CurrentFolder(), m_root + "/MixedCase");
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Sub]"}));
+    QTest::keyClick(panes.tree, Qt::Key_Right);  // expands; not a change of folder
+    QCOMPARE(ChildTexts(top->child(5)), QStringList {"Sub"});
+    QCOMPARE(panes.treeChanges, 2);
+    QTest::keyClick(panes.tree, Qt::Key_Down);  // a selection by key is a change of folder
+    QCOMPARE(panes.tree->Directory(), m_root + "/MixedCase/Sub");
+    QCOMPARE(panes.treeChanges, 3);
+}
+
+void TstBrowse::hiddenAndSpecialEntries()
+{
+    MakeTree(m_root, {"dir/", "dir/sub/", "dir/.hiddendir/", "dir/.hidden", "dir/plain.txt",
+                      "dir/readonly.txt"});
+    const QByteArray dir = m_root + "/dir";
+    QCOMPARE(::chmod((dir + "/readonly.txt").constData(), 0444), 0);
+    QCOMPARE(::mkfifo((dir + "/fifo").constData(), 0644), 0);
+    QCOMPARE(::symlink("nowhere", (dir + "/dangling").constData()), 0);
+    QCOMPARE(::symlink("plain.txt", (dir + "/linkfile").constData()), 0);
+    QCOMPARE(::symlink("sub", (dir + "/linkdir").constData()), 0);
+    QCOMPARE(::symlink("fifo", (dir + "/linkfifo").constData()), 0);
+    const QByteArray socketPath = dir + "/socket";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+
+    QVERIFY(EnterFolder(dir));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[linkdir]", "[sub]", "dangling",
+                                                "linkfile", "plain.txt", "readonly.txt"}));
+    TNode* dirNode = panes.tree->currentItem();
+    QCOMPARE(dirNode->text(0), QString("dir"));
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QCOMPARE(ChildTexts(dirNode), (QStringList {"linkdir", "sub"}));
+    QCOMPARE(panes.tree->Directory(), dir);  // expanding is no change of folder
+    QCOMPARE(panes.treeChanges, 1);
+}
+
+// A folder is read once: made after its parent was read, it shows only after a rebuild; the
+// list reads only when its folder changes.
+void TstBrowse::readOnceUntilRebuild()
+{
+    MakeTree(m_root, {"a/"});
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    TNode* top = panes.tree->topLevelItem(0);
+    panes.tree->setFocus();
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QCOMPARE(ChildTexts(top), QStringList {"a"});
+    MakeTree(m_root, {"new/", "new.txt"});
+    QTest::keyClick(panes.tree, Qt::Key_Minus);
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QCOMPARE(ChildTexts(top), QStringList {"a"});
+    panes.list->SetFileName(m_root);
+    QCOMPARE(panes.list->Items(), QStringList {"[a]"});
+
+    panes.tree->SetDrive("/");
+    panes.tree->SetDrive(m_root);
+    top = panes.tree->topLevelItem(0);
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QCOMPARE(ChildTexts(top), (QStringList {"a", "new"}));
+    QCOMPARE(panes.list->Items(), (QStringList {"[a]", "[new]", "new.txt"}));
+}
+
+// "*" reads everything below but follows no link to a folder, so a cycle cannot trap it.
+void TstBrowse::expandAllSurvivesLinkCycle()
+{
+    MakeTree(m_root, {"a/", "a/b/", "a/b/c/", "z/", ".elsewhere/", ".elsewhere/deep/"});
+    QCOMPARE(::symlink("..", (m_root + "/a/up").constData()), 0);
+    QCOMPARE(::symlink("../.elsewhere", (m_root + "/a/out").constData()), 0);
+    QCOMPARE(::symlink(".", (m_root + "/a/b/self").constData()), 0);
+    QCOMPARE(::symlink(m_root.constData(), (m_root + "/a/b/c/root").constData()), 0);
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    panes.tree->setFocus();
+    QTest::keyClick(panes.tree, Qt::Key_Asterisk);
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(ChildTexts(top), (QStringList {"a", "z"}));
+    for (const char* folder : {"/a", "/a/b", "/a/b/c", "/z"}) {
+        TNode* node = panes.tree->NodeOf(m_root + folder);
+        QVERIFY2(node && TDirectoryOutline::IsRead(node), folder);
+    }
+    for (const char* link : {"/a/up", "/a/out", "/a/b/self", "/a/b/c/root"}) {
+        TNode* node = panes.tree->NodeOf(m_root + link);
+        QVERIFY2(node, link);
+        QVERIFY2(!TDirectoryOutline::IsRead(node) && !node->isExpanded(), link);
+    }
+    QVERIFY(panes.tree->NodeOf(m_root + "/a/b")->isExpanded());
+    QCOMPARE(panes.treeChanges, 1);
+
+    // "-" collapses the node and everything below it.
+    QTest::keyClick(panes.tree, Qt::Key_Minus);
+    QVERIFY(!top->isExpanded());
+    QVERIFY(!panes.tree->NodeOf(m_root + "/a/b")->isExpanded());
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::npClosedFolder);
+}
+
+// Runs as a user without privileges: in this process when it is one, otherwise this test
+// runs itself again under setpriv (as root every folder would be readable).
+void TstBrowse::unreadableFolders()
+{
+    const QByteArray given = qgetenv("ONDRIVEL_BROWSE_UNREADABLE_ROOT");
+    if (!given.isEmpty()) {
+        CheckUnreadable(given);
+        return;
+    }
+    MakeTree(m_root, {"ok/", "noread/", "noenter/", "noenter/inner/", "runtime/"});
+    QCOMPARE(::chmod(m_root.constData(), 0755), 0);
+    QCOMPARE(::chmod((m_root + "/noread").constData(), 0311), 0);
+    QCOMPARE(::chmod((m_root + "/noenter").constData(), 0644), 0);
+    if (::geteuid() != 0) {
+        CheckUnreadable(m_root);
+        return;
+    }
+    for (const char* owned : {"/ok", "/runtime"})
+        QCOMPARE(::chown((m_root + owned).constData(), 65534, 65534), 0);
+    QCOMPARE(::chmod((m_root + "/runtime").constData(), 0700), 0);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ONDRIVEL_BROWSE_UNREADABLE_ROOT", QFile::decodeName(m_root));
+    environment.insert("XDG_RUNTIME_DIR", QFile::decodeName(m_root + "/runtime"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QFile::decodeName(m_root));
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                            QApplication::applicationFilePath(), "unreadableFolders"});
+    if (!child.waitForStarted())
+        QSKIP("setpriv is needed to give up root for this test");
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("PASS   : TstBrowse::unreadableFolders()"), output.constData());
+}
+
+// noread (-wx): can be entered, not listed. noenter (r--): can be listed, not entered.
+void TstBrowse::CheckUnreadable(const QByteArray& root)
+{
+    QVERIFY(EnterFolder(root + "/ok"));
+    const QByteArray source = root;
+    TPanes panes([source] {
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed}, {source, "t", TVolumeKind::vkFixed}});
+    });
+    QVERIFY(panes.Start());
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(ChildTexts(top), (QStringList {"noenter", "noread", "ok", "runtime"}));
+
+    // Listed but not enterable: Directory moves and OnChange fires; the list stays on its
+    // folder, read afresh, with nothing selected.
+    panes.ClickRow(0);
+    QCOMPARE(panes.list->ItemIndex(), 0);
+    MakeTree(root, {"ok/fresh.txt"});
+    panes.ClickNode(top->child(0));
+    QCOMPARE(panes.treeChanges, 2);
+    QCOMPARE(panes.tree->Directory(), root + "/noenter");
+    QCOMPARE(panes.list->Directory(), root + "/ok");
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "fresh.txt"}));
+    QCOMPARE(panes.list->ItemIndex(), -1);
+    QCOMPARE(CurrentFolder(), root + "/ok");
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QCOMPARE(ChildTexts(top->child(0)), QStringList {"inner"});
+    TNode* inner = top->child(0)->child(0);
+    panes.tree->expandItem(inner);
+    QVERIFY(TDirectoryOutline::IsRead(inner));
+    QCOMPARE(inner->childCount(), 0);
+    QCOMPARE(panes.tree->NodePicture(inner), TPicture::npLeaf);
+
+    // Enterable but not listable: no subfolders, marked read; the list is empty.
+    TNode* noread = top->child(1);
+    panes.ClickNode(noread);
+    QCOMPARE(panes.tree->Directory(), root + "/noread");
+    QCOMPARE(panes.list->Directory(), root + "/noread");
+    QVERIFY(panes.list->Items().isEmpty());
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    QVERIFY(TDirectoryOutline::IsRead(noread));
+    QCOMPARE(noread->childCount(), 0);
+    QCOMPARE(panes.tree->NodePicture(noread), TPicture::npLeaf);
+}
+
+// A Latin-1 name is listed, shown decoded, and handed back as its exact bytes.
+void TstBrowse::nonUtf8Names()
+{
+    const QByteArray folderName = "d\xe9j\xe0";
+    const QByteArray fileName = "caf\xe9.txt";
+    MakeTree(m_root, {folderName + '/', folderName + '/' + fileName, "plain/"});
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.list->Items(), (QStringList {QString::fromUtf8("[déjà]"), "[plain]"}));
+    panes.tree->setFocus();
+    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    TNode* top = panes.tree->topLevelItem(0);
+    QCOMPARE(ChildTexts(top), (QStringList {QString::fromUtf8("déjà"), "plain"}));
+
+    panes.ClickNode(top->child(0));
+    const QByteArray folder = m_root + '/' + folderName;
+    QCOMPARE(panes.tree->Directory(), folder);
+    QCOMPARE(panes.list->Directory(), folder);
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", QString::fromUtf8("café.txt")}));
+    panes.ClickRow(2);
+    QCOMPARE(panes.loaded, QByteArrayList {folder + '/' + fileName});
+    QCOMPARE(PathKind(panes.loaded.front()), TPathKind::pkOther);
+}
+
+void TstBrowse::typing_data()
+{
+    // Each key with the time it is typed (ms); "\b" is Backspace.
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QList<int>>("times");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<int>("clicks");
+    QTest::newRow("one letter") << QStringList {"a"} << QList<int> {0} << "alpha.txt" << 1;
+    QTest::newRow("capital typed, case ignored") << QStringList {"B"} << QList<int> {0} << "beta.txt" << 1;
+    QTest::newRow("letters typed quickly") << QStringList {"a", "l", "p", "i"} << QList<int> {0, 100, 200, 300} << "Alpine.txt" << 4;
+    QTest::newRow("499 ms goes on") << QStringList {"b", "r"} << QList<int> {0, 499} << "Bravo.txt" << 2;
+    QTest::newRow("500 ms starts afresh") << QStringList {"b", "a"} << QList<int> {0, 500} << "alpha.txt" << 2;
+    QTest::newRow("no match changes nothing") << QStringList {"b", "x"} << QList<int> {0, 10} << "beta.txt" << 1;
+    QTest::newRow("same entry again fires again") << QStringList {"a", "a"} << QList<int> {0, 900} << "alpha.txt" << 2;
+    QTest::newRow("bracket finds folders") << QStringList {"[", "s"} << QList<int> {0, 10} << "[Songs]" << 2;
+    QTest::newRow("Backspace alone selects the first") << QStringList {"\b"} << QList<int> {0} << "[.]" << 1;
+    QTest::newRow("Backspace takes one off") << QStringList {"b", "r", "\b"} << QList<int> {0, 10, 20} << "beta.txt" << 3;
+    QTest::newRow("Backspace after a pause") << QStringList {"b", "r", "\b"} << QList<int> {0, 10, 600} << "[.]" << 3;
+}
+
+void TstBrowse::typing()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QList<int>, times);
+    QFETCH(QString, selected);
+    QFETCH(int, clicks);
+    MakeTree(m_root, {"dir/", "dir/Songs/", "dir/alpha.txt", "dir/Alpine.txt", "dir/beta.txt", "dir/Bravo.txt"});
+    QVERIFY(EnterFolder(m_root + "/dir"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Songs]", "alpha.txt", "Alpine.txt", "beta.txt", "Bravo.txt"}));
+    qint64 now = 100000;
+    panes.list->SetClock([&now] { return now; });
+    panes.list->setFocus();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        now = 100000 + times[i];
+        if (keys[i] == "\b")
+            QTest::keyClick(panes.list, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(panes.list, keys[i]);
+    }
+    QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
+    QCOMPARE(panes.loaded.size(), clicks);
+    QCOMPARE(panes.loaded.back(), m_root + "/dir/" + selected.toUtf8());
+}
+
+// OnClick may fire with nothing selected; FileName is empty then.
+void TstBrowse::typingInEmptyList()
+{
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QVERIFY(panes.list->Items().isEmpty());
+    panes.list->setFocus();
+    QTest::keyClick(panes.list, Qt::Key_Backspace);
+    QTest::keyClicks(panes.list, "x");
+    QCOMPARE(panes.loaded, QByteArrayList {QByteArray()});
+}
+
+// A click fires on every press and release, also on the entry already selected; a double-
+// click adds nothing and does not open a folder; keys that move the selection fire.
+void TstBrowse::clicksKeysAndFolderEntries()
+{
+    MakeTree(m_root, {"dir/", "dir/sub/", "dir/one.txt", "dir/two.txt"});
+    const QByteArray dir = m_root + "/dir";
+    QVERIFY(EnterFolder(dir));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[sub]", "one.txt", "two.txt"}));
+    panes.ClickRow(3);
+    panes.ClickRow(3);
+    QCOMPARE(panes.loaded, (QByteArrayList {dir + "/one.txt", dir + "/one.txt"}));
+
+    panes.loaded.clear();
+    const QModelIndex sub = panes.list->model()->index(2, 0);
+    const QPoint onSub = panes.list->visualRect(sub).center();
+    QTest::mouseClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // as a real double-click:
+    QTest::mouseDClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // press, release,
+    QTest::mouseRelease(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // double, release
+    QCOMPARE(panes.loaded, QByteArrayList {dir + "/[sub]"});
+    QVERIFY(panes.loaded.front().endsWith(']'));
+    QCOMPARE(panes.list->Directory(), dir);
+    QCOMPARE(panes.tree->Directory(), dir);
+    QCOMPARE(panes.treeChanges, 1);
+
+    panes.loaded.clear();
+    panes.list->setFocus();
+    QTest::keyClick(panes.list, Qt::Key_Down);
+    QTest::keyClick(panes.list, Qt::Key_End);
+    QTest::keyClick(panes.list, Qt::Key_End);  // already there: no move, nothing fires
+    QTest::keyClick(panes.list, Qt::Key_Home);
+    QCOMPARE(panes.loaded, (QByteArrayList {dir + "/one.txt", dir + "/two.txt", dir + "/[.]"}));
+
+    // Setting FileName to the folder listed keeps the selection; to a file, selects it.
+    panes.list->SetFileName(dir);
+    QCOMPARE(panes.list->ItemIndex(), 0);
+    panes.list->SetFileName(dir + "/two.txt");
+    QCOMPARE(panes.list->FileName(), dir + "/two.txt");
+    QCOMPARE(panes.loaded.size(), 3);
+}
+
+// DriveComboBox1Change runs twice for a pick of another volume, once for the same one, and
+// the three panes move together.
+void TstBrowse::chainOfHandlers()
+{
+    MakeTree(m_root, {"a/", "a/f.txt", "r.txt"});
+    QVERIFY(EnterFolder(m_root + "/a"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.box->count(), 2);
+    QCOMPARE(panes.box->itemText(0), QString("/ []"));
+    QCOMPARE(panes.boxChanges, 1);
+    QCOMPARE(panes.treeChanges, 1);
+
+    panes.PickVolume(0);
+    QCOMPARE(panes.boxChanges, 3);
+    QCOMPARE(panes.treeChanges, 2);
+    QCOMPARE(panes.box->Drive(), QByteArray("/"));
+    QCOMPARE(panes.tree->Drive(), QByteArray("/"));
+    QCOMPARE(panes.tree->Directory(), QByteArray("/"));
+    QCOMPARE(panes.tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(panes.tree->NodePicture(panes.tree->topLevelItem(0)), TPicture::npLeaf);
+    QCOMPARE(panes.list->Directory(), QByteArray("/"));
+    QVERIFY(!panes.list->Items().contains("[..]"));
+    QCOMPARE(CurrentFolder(), QByteArray("/"));
+
+    TNode* top = panes.tree->topLevelItem(0);
+    panes.PickVolume(0);
+    QCOMPARE(panes.boxChanges, 4);
+    QCOMPARE(panes.treeChanges, 2);
+    QCOMPARE(panes.tree->topLevelItem(0), top);  // not rebuilt
+
+    panes.PickVolume(1);
+    QCOMPARE(panes.boxChanges, 6);
+    QCOMPARE(panes.tree->Directory(), m_root);
+    QCOMPARE(panes.list->Items(), (QStringList {"[a]", "r.txt"}));
+    QCOMPARE(CurrentFolder(), m_root);
+    QVERIFY(panes.loaded.isEmpty());
+}
+
+// A volume that cannot be entered leaves the panes usable; a working one brings all three
+// back in step.
+void TstBrowse::volumeThatCannotBeEntered()
+{
+    MakeTree(m_root, {"a/", "a/f.txt"});
+    QVERIFY(EnterFolder(m_root + "/a"));
+    const QByteArray root = m_root;
+    const QByteArray gone = m_root + "-not-mounted";
+    TPanes panes([root, gone] {
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
+                                                  {gone, "gone []", TVolumeKind::vkOptical},
+                                                  {root, "root []", TVolumeKind::vkFixed}});
+    });
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.box->itemText(2), QString("gone []"));  // sorted by root
+    panes.PickVolume(2);
+    QCOMPARE(panes.box->Drive(), gone);
+    QCOMPARE(panes.tree->Drive(), gone);
+    QCOMPARE(panes.tree->Directory(), m_root + "/a");
+    QCOMPARE(panes.tree->topLevelItem(0)->text(0), DisplayName(gone));
+    QCOMPARE(panes.tree->topLevelItem(0)->childCount(), 0);
+    QCOMPARE(panes.list->Directory(), m_root + "/a");
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "f.txt"}));
+
+    panes.PickVolume(1);
+    QCOMPARE(panes.tree->Drive(), m_root);
+    QCOMPARE(panes.tree->Directory(), m_root);
+    QCOMPARE(panes.list->Directory(), m_root);
+    QCOMPARE(panes.list->Items(), QStringList {"[a]"});
+    QCOMPARE(CurrentFolder(), m_root);
+}
+
+// Below a hidden folder the tree selects the deepest folder it shows; the list shows the
+// folder itself, and a press on the selected node moves both there.
+void TstBrowse::startUpBelowHiddenFolder()
+{
+    MakeTree(m_root, {"a/", "a/.hidden/", "a/.hidden/in/", "a/.hidden/in/x.txt"});
+    const QByteArray here = m_root + "/a/.hidden/in";
+    QVERIFY(EnterFolder(here));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    TNode* a = panes.tree->NodeOf(m_root + "/a");
+    QCOMPARE(panes.tree->currentItem(), a);
+    QCOMPARE(panes.tree->Directory(), here);
+    QCOMPARE(panes.list->Directory(), here);
+    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "x.txt"}));
+    QCOMPARE(CurrentFolder(), here);
+
+    panes.ClickNode(a);
+    QCOMPARE(panes.tree->Directory(), m_root + "/a");
+    QCOMPARE(panes.list->Directory(), m_root + "/a");
+    QCOMPARE(panes.treeChanges, 2);
+}
+
+// 14 × 14, the dark magenta transparent, a black outline and a yellow-and-white chequer.
+void TstBrowse::leafPicture()
+{
+    const QImage leaf = LeafPicture().toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(leaf.size(), QSize(14, 14));
+    QCOMPARE(qAlpha(leaf.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(leaf.pixel(13, 13)), 0);
+    QCOMPARE(leaf.pixel(0, 7), qRgb(0, 0, 0));
+    const QRgb one = leaf.pixel(5, 7);
+    const QRgb next = leaf.pixel(6, 7);
+    QVERIFY(one != next);
+    for (QRgb colour : {one, next})
+        QVERIFY(colour == qRgb(255, 255, 0) || colour == qRgb(255, 255, 255));
+    for (int y = 0; y < 14; ++y) {
+        for (int x = 0; x < 14; ++x)
+            QVERIFY(leaf.pixel(x, y) != qRgb(123, 0, 123));
+    }
+}
+
+QTEST_MAIN(TstBrowse)
+#include "tst_browse.moc"

@@ -1,0 +1,806 @@
+// Tests of the text view: appending, insertion attributes, search, selection, scrolling,
+// painting, keyboard and mouse.
+#include "rich_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(TCharPos)
+Q_DECLARE_METATYPE(TSearchTypes)
+
+namespace {
+
+TFont TabLikeFont()
+{
+    TFont font;
+    font.SetName(QStringLiteral("Courier New"));
+    font.SetCharset(GREEK_CHARSET);
+    font.SetColor(clSilver);
+    font.SetHeight(-13);
+    return font;
+}
+
+constexpr TColor kRed = 0x000000FF;
+constexpr TColor kBlue = 0x00FF0000;
+
+// Pixels of exactly this colour in the image.
+int CountPixels(const QImage& image, const QColor& colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            count += (line[x] & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF);
+    }
+    return count;
+}
+
+// Pixels that are not the background colour.
+int CountLit(const QImage& image, const QColor& background)
+{
+    return image.width() * image.height() - CountPixels(image, background);
+}
+
+}  // namespace
+
+class TstRichEdit : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TRichEdit> m_edit;
+    TRichEdit& Edit() { return *m_edit; }
+    void Load(const QStringList& lines)
+    {
+        for (const QString& line : lines)
+            Edit().Lines().Add(line);
+    }
+    void ShowFocused()
+    {
+        Edit().show();
+        Edit().activateWindow();
+        Edit().setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&Edit()));
+        QTRY_VERIFY(Edit().hasFocus());
+    }
+    QImage Render() { return Edit().viewport()->grab().toImage(); }
+
+private slots:
+    void init()
+    {
+        m_edit = std::make_unique<TRichEdit>();
+        m_edit->resize(400, 300);
+        m_edit->SetFont(TabLikeFont());
+    }
+    void cleanup() { m_edit.reset(); }
+
+    void addAppendsLineAndBreak_data();
+    void addAppendsLineAndBreak();
+    void addStopsAtNul();
+    void addBeyondCapacity_data();
+    void addBeyondCapacity();
+    void addDecodesWithInsertionCharset_data();
+    void addDecodesWithInsertionCharset();
+    void clearResetsEverything();
+
+    void loaderSequenceColoursEachLine();
+    void insertionAttributesFollowCaret();
+    void defAttributesReachInsertionOnlyWhenEmpty();
+    void setFontOnEmptyAndFilledView();
+    void selAttributesChangeOneAttribute_data();
+    void selAttributesChangeOneAttribute();
+    void assignFontOverSelection();
+
+    void findText_data();
+    void findText();
+
+    void selectionClamps_data();
+    void selectionClamps();
+    void selLengthScrollsCaretIntoView();
+    void selStartDoesNotScroll();
+    void selLengthScrollsSideways();
+
+    void selectionShownOnlyWithFocus();
+    void tabStopsEvery48Pixels_data();
+    void tabStopsEvery48Pixels();
+    void longLineShowsItsEnd();
+    void backgroundAndTextColours();
+
+    void keyboardMovesAndSelects_data();
+    void keyboardMovesAndSelects();
+    void mouseClickDragAndDoubleClick();
+    void mouseDragBelowAutoscrolls();
+    void copyPutsSelectionOnClipboard();
+    void contextMenuOffersCopyAndSelectAll();
+    void wheelScrollsByLines();
+    void typingChangesNothing();
+};
+
+// ---- Appending --------------------------------------------------------------------------
+
+void TstRichEdit::addAppendsLineAndBreak_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<TLineNo>("count");
+    QTest::newRow("one line") << QStringList{"abc"} << "abc\r\n" << TLineNo(1);
+    QTest::newRow("one empty line") << QStringList{""} << "\r\n" << TLineNo(1);
+    QTest::newRow("two lines") << QStringList{"a", "bc"} << "a\r\nbc\r\n" << TLineNo(2);
+    QTest::newRow("empty line between") << QStringList{"a", "", "b"} << "a\r\n\r\nb\r\n" << TLineNo(3);
+    QTest::newRow("surrogate pair") << QStringList{QString::fromUtf8("x\xF0\x9F\x8E\xB8")}
+                                    << QString::fromUtf8("x\xF0\x9F\x8E\xB8\r\n") << TLineNo(1);
+    QTest::newRow("tab kept") << QStringList{"e|\t-3-|"} << "e|\t-3-|\r\n" << TLineNo(1);
+}
+
+void TstRichEdit::addAppendsLineAndBreak()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(QString, text);
+    QFETCH(TLineNo, count);
+    Load(lines);
+    QCOMPARE(Edit().Text(), text);
+    QCOMPARE(Edit().GetTextLen(), TCharPos(text.size()));
+    QCOMPARE(Edit().SelStart(), TCharPos(text.size()));
+    QCOMPARE(Edit().SelLength(), TCharPos(0));
+    QCOMPARE(Edit().Lines().Count(), count);
+    for (TLineNo i = 0; i < count; ++i)
+        QCOMPARE(Edit().Lines().Strings(i), lines[int(i)]);
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, Edit().Lines().Strings(count));
+    QCOMPARE(QString::fromStdString(Edit().Document().CheckInvariants()), QString());
+}
+
+void TstRichEdit::addStopsAtNul()
+{
+    Edit().Lines().Add(QStringLiteral("ab"));
+    const QString withNul = QStringLiteral("cd") + QChar(0) + QStringLiteral("ef");
+    try {
+        Edit().Lines().Add(withNul);
+        QFAIL("no error for a line with NUL");
+    } catch (const EOutOfResources& error) {
+        QCOMPARE(QString::fromLatin1(error.what()), QStringLiteral("RichEdit line insertion error"));
+    }
+    QCOMPARE(Edit().Text(), QStringLiteral("ab\r\ncd"));
+    QCOMPARE(Edit().SelStart(), TCharPos(6));
+
+    // The bytes of a file line behave the same.
+    Edit().Clear();
+    QVERIFY_THROWS_EXCEPTION(EOutOfResources, Edit().Lines().Add(std::string_view("x\0y", 3)));
+    QCOMPARE(Edit().Text(), QStringLiteral("x"));
+    QCOMPARE(Edit().SelStart(), TCharPos(1));
+}
+
+void TstRichEdit::addBeyondCapacity_data()
+{
+    QTest::addColumn<TCharPos>("maxLength");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("text");
+    // The first line "abc" takes 5; the second "defg" needs 6 more.
+    QTest::newRow("exact fit") << TCharPos(11) << false << "abc\r\ndefg\r\n";
+    QTest::newRow("break does not fit") << TCharPos(10) << true << "abc\r\ndefg";
+    QTest::newRow("line cut") << TCharPos(7) << true << "abc\r\nde";
+    QTest::newRow("already full") << TCharPos(5) << true << "abc\r\n";
+}
+
+void TstRichEdit::addBeyondCapacity()
+{
+    QFETCH(TCharPos, maxLength);
+    QFETCH(bool, fails);
+    QFETCH(QString, text);
+    Edit().SetMaxLength(maxLength);
+    QCOMPARE(Edit().MaxLength(), maxLength);
+    Edit().Lines().Add(QStringLiteral("abc"));
+    bool failed = false;
+    try {
+        Edit().Lines().Add(QStringLiteral("defg"));
+    } catch (const EOutOfResources&) {
+        failed = true;
+    }
+    QCOMPARE(failed, fails);
+    QCOMPARE(Edit().Text(), text);
+    QCOMPARE(Edit().SelStart(), TCharPos(text.size()));
+}
+
+void TstRichEdit::addDecodesWithInsertionCharset_data()
+{
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("Greek code page") << int(GREEK_CHARSET) << QByteArray("\xE1\xE2") << QString::fromUtf8("αβ");
+    QTest::newRow("Western code page") << int(ANSI_CHARSET) << QByteArray("\xE1\xE2") << QString::fromUtf8("áâ");
+    QTest::newRow("UTF-8 whatever the set") << int(GREEK_CHARSET) << QByteArray("\xC3\xA1") << QString::fromUtf8("á");
+}
+
+void TstRichEdit::addDecodesWithInsertionCharset()
+{
+    QFETCH(int, charset);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, line);
+    Edit().SelAttributes().SetCharset(TFontCharset(charset));
+    Edit().Lines().Add(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    QCOMPARE(Edit().Lines().Strings(0), line);
+}
+
+void TstRichEdit::clearResetsEverything()
+{
+    for (int i = 0; i < 200; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    Edit().SelAttributes().SetColor(kRed);
+    Edit().SetSelStart(Edit().Document().LineStart(150));
+    Edit().SetSelLength(5);
+    QTRY_VERIFY(Edit().FirstVisibleLine() > 0);
+    Edit().Clear();
+    QCOMPARE(Edit().GetTextLen(), TCharPos(0));
+    QCOMPARE(Edit().SelStart(), TCharPos(0));
+    QCOMPARE(Edit().SelLength(), TCharPos(0));
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(0));
+    QCOMPARE(Edit().SelAttributes().Color(), clSilver);
+    QCOMPARE(Edit().Lines().Count(), TLineNo(0));
+}
+
+// ---- Attributes -------------------------------------------------------------------------
+
+// What the loader does in Tablature Mode: default attributes on the emptied view, then a
+// colour at the end before every line.
+void TstRichEdit::loaderSequenceColoursEachLine()
+{
+    const QStringList lines{"Title", "e|---3---|", "", "B|-1-|", "chorus"};
+    Edit().Lines().Add(QStringLiteral("welcome text"));
+    Edit().Clear();
+    Edit().DefAttributes().SetColor(clSilver);
+    Edit().DefAttributes().SetSize(14);
+    Edit().DefAttributes().SetStyle({TFontStyle::fsBold});
+    for (const QString& line : lines) {
+        Edit().SelAttributes().SetColor(clSilver);
+        if (line.contains(QLatin1Char('|')))
+            Edit().SelAttributes().SetColor(clTabLine);
+        Edit().Lines().Add(line);
+    }
+    Edit().SetSelStart(0);
+    const TDocument& document = Edit().Document();
+    for (TLineNo line = 0; line < TLineNo(lines.size()); ++line) {
+        const TColor expected = lines[int(line)].contains(QLatin1Char('|')) ? clTabLine : clSilver;
+        // Every character of the line and of its break.
+        for (TCharPos pos = document.LineStart(line); pos < document.LineStart(line + 1); ++pos) {
+            const TTextAttributes& a = document.AttributesAt(pos);
+            QCOMPARE(a.Color, expected);
+            QCOMPARE(a.Size, 14);
+            QCOMPARE(a.Style, TFontStyles{TFontStyle::fsBold});
+            QCOMPARE(a.Name, QStringLiteral("Courier New"));
+            QCOMPARE(a.Charset, GREEK_CHARSET);
+        }
+    }
+}
+
+void TstRichEdit::insertionAttributesFollowCaret()
+{
+    Edit().SelAttributes().SetColor(kRed);
+    Edit().Lines().Add(QStringLiteral("red"));
+    Edit().SelAttributes().SetColor(kBlue);
+    Edit().Lines().Add(QStringLiteral("blue"));
+    const std::uint64_t revision = Edit().Document().Revision();
+
+    Edit().SetSelStart(7);  // inside "blue"
+    QCOMPARE(Edit().SelAttributes().Color(), kBlue);
+    Edit().SetSelStart(2);  // inside "red"
+    QCOMPARE(Edit().SelAttributes().Color(), kRed);
+    Edit().SetSelStart(0);
+    QCOMPARE(Edit().SelAttributes().Color(), clSilver);  // the default attributes
+
+    // A setter on the empty selection changes only what is inserted next there...
+    Edit().SetSelStart(2);
+    Edit().SelAttributes().SetSize(20);
+    QCOMPARE(Edit().Document().Revision(), revision);
+    QCOMPARE(Edit().SelAttributes().Size(), 20);
+    // ... survives re-selecting the same place (SetSelLength(0) included) ...
+    Edit().SetSelStart(2);
+    Edit().SetSelLength(0);
+    QCOMPARE(Edit().SelAttributes().Size(), 20);
+    // ... and is gone once the caret has been elsewhere.
+    Edit().SetSelStart(3);
+    Edit().SetSelStart(2);
+    QCOMPARE(Edit().SelAttributes().Size(), 10);
+
+    // Appending moves to the end afresh: the attributes of the last character apply.
+    Edit().Lines().Add(QStringLiteral("more"));
+    QCOMPARE(Edit().Document().AttributesAt(Edit().GetTextLen() - 1).Color, kBlue);
+    // A selection collapsed to its start takes the character before it.
+    Edit().SetSelStart(5);
+    Edit().SetSelLength(3);
+    Edit().SetSelLength(0);
+    QCOMPARE(Edit().SelAttributes().Color(), kRed);
+}
+
+void TstRichEdit::defAttributesReachInsertionOnlyWhenEmpty()
+{
+    Edit().Lines().Add(QStringLiteral("x"));
+    Edit().DefAttributes().SetColor(kRed);
+    QCOMPARE(Edit().DefAttributes().Color(), kRed);
+    QCOMPARE(Edit().SelAttributes().Color(), clSilver);
+    Edit().Lines().Add(QStringLiteral("y"));
+    QCOMPARE(Edit().Document().AttributesAt(3).Color, clSilver);
+
+    Edit().Clear();
+    QCOMPARE(Edit().SelAttributes().Color(), kRed);
+    Edit().DefAttributes().SetSize(16);
+    QCOMPARE(Edit().SelAttributes().Size(), 16);
+    Edit().Lines().Add(QStringLiteral("z"));
+    QCOMPARE(Edit().Document().AttributesAt(0).Color, kRed);
+    QCOMPARE(Edit().Document().AttributesAt(0).Size, 16);
+}
+
+void TstRichEdit::setFontOnEmptyAndFilledView()
+{
+    TFont font = TabLikeFont();
+    font.SetColor(kBlue);
+    font.SetSize(12);
+    Edit().SetFont(font);
+    QCOMPARE(Edit().Font(), font);
+    QCOMPARE(Edit().DefAttributes().Color(), kBlue);
+    QCOMPARE(Edit().SelAttributes().Size(), 12);
+
+    Edit().Lines().Add(QStringLiteral("a"));
+    font.SetColor(kRed);
+    Edit().SetFont(font);
+    QCOMPARE(Edit().DefAttributes().Color(), kRed);
+    QCOMPARE(Edit().SelAttributes().Color(), kBlue);
+}
+
+void TstRichEdit::selAttributesChangeOneAttribute_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::newRow("colour") << int(TAttributeField::afColor);
+    QTest::newRow("face") << int(TAttributeField::afName);
+    QTest::newRow("character set") << int(TAttributeField::afCharset);
+    QTest::newRow("size") << int(TAttributeField::afSize);
+    QTest::newRow("style") << int(TAttributeField::afStyle);
+    QTest::newRow("pitch") << int(TAttributeField::afPitch);
+}
+
+void TstRichEdit::selAttributesChangeOneAttribute()
+{
+    QFETCH(int, field);
+    Edit().SelAttributes().SetColor(kBlue);
+    Edit().Lines().Add(QStringLiteral("0123456789"));
+    const TTextAttributes before = Edit().Document().AttributesAt(0);
+    TTextAttributes expected = before;
+    Edit().SetSelStart(3);
+    Edit().SetSelLength(4);
+    TRichEditAttributes& sel = Edit().SelAttributes();
+    switch (TAttributeField(field)) {
+    case TAttributeField::afColor: sel.SetColor(kRed); expected.Color = kRed; break;
+    case TAttributeField::afName: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
+    case TAttributeField::afCharset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
+    case TAttributeField::afSize: sel.SetSize(18); expected.Size = 18; break;
+    case TAttributeField::afStyle:
+        sel.SetStyle({TFontStyle::fsItalic, TFontStyle::fsUnderline});
+        expected.Style = {TFontStyle::fsItalic, TFontStyle::fsUnderline};
+        break;
+    case TAttributeField::afPitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
+    case TAttributeField::afAll: break;
+    }
+    for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
+        QVERIFY(Edit().Document().AttributesAt(pos) == (pos >= 3 && pos < 7 ? expected : before));
+    QCOMPARE(sel.Color(), expected.Color);
+    QCOMPARE(sel.Name(), expected.Name);
+    QCOMPARE(sel.Size(), expected.Size);
+    QCOMPARE(sel.Style(), expected.Style);
+}
+
+void TstRichEdit::assignFontOverSelection()
+{
+    Load({"abc", "def"});
+    TFont font;
+    font.SetName(QStringLiteral("DejaVu Sans"));
+    font.SetCharset(ANSI_CHARSET);
+    font.SetColor(clTabLine);
+    font.SetSize(14);
+    font.SetStyle({TFontStyle::fsBold});
+    font.SetPitch(TFontPitch::fpVariable);
+    Edit().SelectAll();
+    Edit().SelAttributes().Assign(font);
+    Edit().SetSelLength(0);
+    QCOMPARE(Edit().SelStart(), TCharPos(0));
+    for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
+        QVERIFY(Edit().Document().AttributesAt(pos) == font.Attributes());
+    // The taller font makes the lines taller.
+    const int height = Edit().LineHeight();
+    font.SetSize(28);
+    Edit().SelectAll();
+    Edit().SelAttributes().SetSize(28);
+    QVERIFY(Edit().LineHeight() > height);
+}
+
+// ---- Search -----------------------------------------------------------------------------
+
+void TstRichEdit::findText_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<TCharPos>("start");
+    QTest::addColumn<TCharPos>("length");
+    QTest::addColumn<TSearchTypes>("options");
+    QTest::addColumn<TCharPos>("found");
+    // The text: "one Two one\r\nxonex\r\nend" followed by CR LF: 25 characters.
+    const TSearchTypes exact{TSearchType::stMatchCase};
+    QTest::newRow("first") << "one" << TCharPos(0) << TCharPos(25) << exact << TCharPos(0);
+    QTest::newRow("after start") << "one" << TCharPos(1) << TCharPos(24) << exact << TCharPos(8);
+    QTest::newRow("inside a word") << "one" << TCharPos(9) << TCharPos(16) << exact << TCharPos(14);
+    QTest::newRow("break at the very end") << "\r\n" << TCharPos(20) << TCharPos(5) << exact << TCharPos(23);
+    QTest::newRow("last word ends at end of range") << "end" << TCharPos(20) << TCharPos(3) << exact << TCharPos(20);
+    QTest::newRow("straddles end of range") << "end" << TCharPos(20) << TCharPos(2) << exact << TCharPos(-1);
+    QTest::newRow("empty range") << "end" << TCharPos(20) << TCharPos(0) << exact << TCharPos(-1);
+    QTest::newRow("start at the end") << "d" << TCharPos(25) << TCharPos(0) << exact << TCharPos(-1);
+    QTest::newRow("differs in case") << "two" << TCharPos(0) << TCharPos(25) << exact << TCharPos(-1);
+    QTest::newRow("case folded") << "two" << TCharPos(0) << TCharPos(25) << TSearchTypes{} << TCharPos(4);
+    QTest::newRow("negative length to the end") << "end" << TCharPos(0) << TCharPos(-1) << exact << TCharPos(20);
+    QTest::newRow("whole word skips xonex") << "one" << TCharPos(9) << TCharPos(16)
+                                            << TSearchTypes{TSearchType::stMatchCase, TSearchType::stWholeWord}
+                                            << TCharPos(-1);
+    QTest::newRow("whole word") << "one" << TCharPos(1) << TCharPos(24)
+                                << TSearchTypes{TSearchType::stMatchCase, TSearchType::stWholeWord} << TCharPos(8);
+    QTest::newRow("empty needle") << "" << TCharPos(0) << TCharPos(25) << exact << TCharPos(-1);
+}
+
+void TstRichEdit::findText()
+{
+    QFETCH(QString, needle);
+    QFETCH(TCharPos, start);
+    QFETCH(TCharPos, length);
+    QFETCH(TSearchTypes, options);
+    QFETCH(TCharPos, found);
+    Load({"one Two one", "xonex", "end"});
+    QCOMPARE(Edit().GetTextLen(), TCharPos(25));
+    QCOMPARE(Edit().FindText(needle, start, length, options), found);
+}
+
+// ---- Selection and scrolling ------------------------------------------------------------
+
+void TstRichEdit::selectionClamps_data()
+{
+    QTest::addColumn<TCharPos>("selStart");
+    QTest::addColumn<TCharPos>("selLength");
+    QTest::addColumn<TCharPos>("expectedStart");
+    QTest::addColumn<TCharPos>("expectedLength");
+    // The text is "abc\r\ndef\r\n", 10 characters.
+    QTest::newRow("inside") << TCharPos(2) << TCharPos(3) << TCharPos(2) << TCharPos(3);
+    QTest::newRow("start below 0") << TCharPos(-5) << TCharPos(1) << TCharPos(0) << TCharPos(1);
+    QTest::newRow("start past the end") << TCharPos(99) << TCharPos(1) << TCharPos(10) << TCharPos(0);
+    QTest::newRow("length past the end") << TCharPos(7) << TCharPos(50) << TCharPos(7) << TCharPos(3);
+    QTest::newRow("negative length") << TCharPos(4) << TCharPos(-3) << TCharPos(4) << TCharPos(0);
+}
+
+void TstRichEdit::selectionClamps()
+{
+    QFETCH(TCharPos, selStart);
+    QFETCH(TCharPos, selLength);
+    QFETCH(TCharPos, expectedStart);
+    QFETCH(TCharPos, expectedLength);
+    Load({"abc", "def"});
+    Edit().SetSelStart(selStart);
+    QCOMPARE(Edit().SelLength(), TCharPos(0));
+    Edit().SetSelLength(selLength);
+    QCOMPARE(Edit().SelStart(), expectedStart);
+    QCOMPARE(Edit().SelLength(), expectedLength);
+    QCOMPARE(Edit().SelText(), Edit().Text().mid(expectedStart, expectedLength));
+}
+
+void TstRichEdit::selLengthScrollsCaretIntoView()
+{
+    for (int i = 0; i < 300; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    Edit().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Edit()));
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(0));
+    const TLineNo target = 200;
+    Edit().SetSelStart(Edit().Document().LineStart(target));
+    Edit().SetSelLength(4);
+    QTRY_VERIFY(Edit().FirstVisibleLine() <= target
+                && target < Edit().FirstVisibleLine() + Edit().VisibleLineCount());
+    // Back up: the caret's line comes into view at the top.
+    Edit().SetSelStart(Edit().Document().LineStart(10));
+    Edit().SetSelLength(1);
+    QTRY_COMPARE(Edit().FirstVisibleLine(), TLineNo(10));
+    // The caret's line can be shown at the bottom, with the last line of the text.
+    Edit().SetSelStart(Edit().GetTextLen());
+    Edit().SetSelLength(0);
+    QTRY_COMPARE(Edit().FirstVisibleLine() + Edit().VisibleLineCount(), Edit().Document().LineCount());
+}
+
+void TstRichEdit::selStartDoesNotScroll()
+{
+    for (int i = 0; i < 300; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    Edit().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Edit()));
+    Edit().SetSelStart(Edit().Document().LineStart(250));
+    QTRY_VERIFY(Edit().verticalScrollBar()->isVisible());
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(0));
+}
+
+void TstRichEdit::selLengthScrollsSideways()
+{
+    Load({QString(600, QLatin1Char('a')) + QStringLiteral("XYZ"), "short"});
+    Edit().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Edit()));
+    QTRY_VERIFY(Edit().horizontalScrollBar()->isVisible());
+    Edit().SetSelStart(600);
+    Edit().SetSelLength(3);
+    QTRY_VERIFY(Edit().horizontalScrollBar()->value() > 0);
+    const QPoint caret = Edit().PositionToPoint(603);
+    QVERIFY2(caret.x() >= 0 && caret.x() < Edit().viewport()->width(), qPrintable(QString::number(caret.x())));
+    // Back to the start of the next line: the view returns to the left edge.
+    Edit().SetSelStart(Edit().Document().LineStart(1));
+    Edit().SetSelLength(1);
+    QTRY_COMPARE(Edit().horizontalScrollBar()->value(), 0);
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void TstRichEdit::selectionShownOnlyWithFocus()
+{
+    Load({"selected text", "more selected text"});
+    Edit().SelectAll();
+    const QColor highlight = Edit().palette().color(QPalette::Active, QPalette::Highlight);
+    QVERIFY(!Edit().SelectionShown());
+    QCOMPARE(CountPixels(Render(), highlight), 0);
+    ShowFocused();
+    QVERIFY(Edit().SelectionShown());
+    QVERIFY(CountPixels(Render(), highlight) > 100);
+    Edit().clearFocus();
+    QTRY_VERIFY(!Edit().hasFocus());
+    QCOMPARE(CountPixels(Render(), highlight), 0);
+}
+
+void TstRichEdit::tabStopsEvery48Pixels_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<TCharPos>("pos");
+    QTest::addColumn<int>("stops");
+    QTest::newRow("tab first") << "\tX" << TCharPos(1) << 1;
+    QTest::newRow("tab after two characters") << "ab\tX" << TCharPos(3) << 1;
+    QTest::newRow("two tabs") << "\t\tX" << TCharPos(2) << 2;
+    QTest::newRow("tab after more than a stop") << "abcdefg\tX" << TCharPos(8) << 2;
+}
+
+void TstRichEdit::tabStopsEvery48Pixels()
+{
+    QFETCH(QString, line);
+    QFETCH(TCharPos, pos);
+    QFETCH(int, stops);
+    Load({line});
+    const qreal stop = 48.0 * Edit().logicalDpiX() / 96.0;
+    const int x = Edit().PositionToPoint(pos).x() - Edit().PositionToPoint(0).x();
+    QVERIFY2(std::abs(x - stops * stop) <= 1, qPrintable(QString::number(x)));
+}
+
+void TstRichEdit::longLineShowsItsEnd()
+{
+    // A line far longer than is ever laid out whole, ending in something recognisable.
+    Load({QString(3'000'000, QLatin1Char('-')) + QStringLiteral("END")});
+    Edit().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Edit()));
+    QScrollBar* bar = Edit().horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 3'000'000);
+    bar->setValue(bar->maximum());
+    const QPoint end = Edit().PositionToPoint(3'000'003);
+    QVERIFY2(end.x() > 0 && end.x() <= Edit().viewport()->width(), qPrintable(QString::number(end.x())));
+    // "END" is drawn left of the line's end point: far more lit pixels than on as many dashes.
+    const QImage image = Render();
+    const int width = end.x() - Edit().PositionToPoint(3'000'000).x();
+    const int letters = CountLit(image.copy(end.x() - width, 0, width, Edit().LineHeight()), Qt::black);
+    const int dashes = CountLit(image.copy(end.x() - 2 * width, 0, width, Edit().LineHeight()), Qt::black);
+    QVERIFY2(letters > 2 * dashes && dashes > 0, qPrintable(QStringLiteral("%1 %2").arg(letters).arg(dashes)));
+    // A click there lands on the letters, and End goes to the very end.
+    const TCharPos hit = Edit().PointToPosition(QPoint(end.x() - 12, 2));
+    QVERIFY2(hit >= 3'000'000 && hit <= 3'000'003, qPrintable(QString::number(hit)));
+}
+
+void TstRichEdit::backgroundAndTextColours()
+{
+    Edit().SelAttributes().SetColor(0x0000FF00);  // pure green
+    Edit().Lines().Add(QStringLiteral("MMMM"));
+    const QImage image = Render().convertToFormat(QImage::Format_RGB32);
+    int green = 0;  // glyphs are antialiased: count the strongly green pixels
+    for (int y = 0; y < Edit().LineHeight(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            green += c.green() > 160 && c.red() < 40 && c.blue() < 40;
+        }
+    }
+    QVERIFY2(green > 10, qPrintable(QString::number(green)));
+    QCOMPARE(image.pixelColor(image.width() - 2, image.height() - 2), QColor(Qt::black));
+    Edit().SetColor(kBlue);
+    QCOMPARE(Render().pixelColor(image.width() - 2, image.height() - 2), QColor(0, 0, 255));
+}
+
+// ---- The user's side --------------------------------------------------------------------
+
+void TstRichEdit::keyboardMovesAndSelects_data()
+{
+    QTest::addColumn<TCharPos>("from");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<TCharPos>("selStart");
+    QTest::addColumn<TCharPos>("selLength");
+    // "ab cd" CR LF "x" CR LF "long line" CR LF: lines start at 0, 7 and 10.
+    QTest::newRow("Right over a break") << TCharPos(5) << QKeySequence("Right") << TCharPos(7) << TCharPos(0);
+    QTest::newRow("Left over a break") << TCharPos(7) << QKeySequence("Left") << TCharPos(5) << TCharPos(0);
+    QTest::newRow("Shift+Right over a break") << TCharPos(4) << QKeySequence("Shift+Right, Shift+Right")
+                                              << TCharPos(4) << TCharPos(3);
+    QTest::newRow("Shift+Left then Left collapses") << TCharPos(4) << QKeySequence("Shift+Left, Shift+Left, Left")
+                                                    << TCharPos(2) << TCharPos(0);
+    QTest::newRow("Home") << TCharPos(13) << QKeySequence("Home") << TCharPos(10) << TCharPos(0);
+    QTest::newRow("End") << TCharPos(1) << QKeySequence("End") << TCharPos(5) << TCharPos(0);
+    QTest::newRow("Shift+End") << TCharPos(1) << QKeySequence("Shift+End") << TCharPos(1) << TCharPos(4);
+    QTest::newRow("Ctrl+Home") << TCharPos(13) << QKeySequence("Ctrl+Home") << TCharPos(0) << TCharPos(0);
+    QTest::newRow("Ctrl+End") << TCharPos(1) << QKeySequence("Ctrl+End") << TCharPos(21) << TCharPos(0);
+    QTest::newRow("Ctrl+Shift+End") << TCharPos(19) << QKeySequence("Ctrl+Shift+End") << TCharPos(19) << TCharPos(2);
+    QTest::newRow("Down to a shorter line") << TCharPos(4) << QKeySequence("Down") << TCharPos(8) << TCharPos(0);
+    QTest::newRow("Down keeps the column") << TCharPos(4) << QKeySequence("Down, Down") << TCharPos(14) << TCharPos(0);
+    QTest::newRow("Up at the top stays") << TCharPos(2) << QKeySequence("Up") << TCharPos(2) << TCharPos(0);
+    QTest::newRow("Shift+Down") << TCharPos(1) << QKeySequence("Shift+Down") << TCharPos(1) << TCharPos(7);
+    QTest::newRow("Ctrl+Right by words") << TCharPos(0) << QKeySequence("Ctrl+Right") << TCharPos(3) << TCharPos(0);
+    QTest::newRow("Ctrl+Right to line end then next")
+        << TCharPos(3) << QKeySequence("Ctrl+Right, Ctrl+Right") << TCharPos(7) << TCharPos(0);
+    QTest::newRow("Ctrl+Left by words") << TCharPos(19) << QKeySequence("Ctrl+Left") << TCharPos(15) << TCharPos(0);
+    QTest::newRow("Ctrl+Left over a break") << TCharPos(10) << QKeySequence("Ctrl+Left") << TCharPos(8) << TCharPos(0);
+    QTest::newRow("Ctrl+Shift+Left") << TCharPos(5) << QKeySequence("Ctrl+Shift+Left") << TCharPos(3) << TCharPos(2);
+    QTest::newRow("Ctrl+A") << TCharPos(3) << QKeySequence("Ctrl+A") << TCharPos(0) << TCharPos(21);
+    QTest::newRow("PgDown to the last line") << TCharPos(1) << QKeySequence("PgDown") << TCharPos(21) << TCharPos(0);
+}
+
+void TstRichEdit::keyboardMovesAndSelects()
+{
+    QFETCH(TCharPos, from);
+    QFETCH(QKeySequence, keys);
+    QFETCH(TCharPos, selStart);
+    QFETCH(TCharPos, selLength);
+    Load({"ab cd", "x", "long line"});
+    ShowFocused();
+    Edit().SetSelStart(from);
+    QTest::keySequence(&Edit(), keys);
+    QCOMPARE(Edit().SelStart(), selStart);
+    QCOMPARE(Edit().SelLength(), selLength);
+    QCOMPARE(Edit().GetTextLen(), TCharPos(21));
+}
+
+void TstRichEdit::mouseClickDragAndDoubleClick()
+{
+    Load({"alpha beta gamma", "second line"});
+    ShowFocused();
+    QWidget* viewport = Edit().viewport();
+    const auto pointBefore = [this](TCharPos pos) {
+        return Edit().PositionToPoint(pos) + QPoint(1, Edit().LineHeight() / 2);
+    };
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointBefore(6));
+    QCOMPARE(Edit().SelStart(), TCharPos(6));
+    QCOMPARE(Edit().SelLength(), TCharPos(0));
+
+    // Right of a line's end lands before its break, never between CR and LF.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(viewport->width() - 5, pointBefore(0).y()));
+    QCOMPARE(Edit().SelStart(), TCharPos(16));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pointBefore(2));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, pointBefore(20));
+    QCOMPARE(Edit().SelStart(), TCharPos(2));
+    QCOMPARE(Edit().SelLength(), TCharPos(18));
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, pointBefore(8));
+    QTest::mouseMove(viewport, pointBefore(12));
+    QTest::mouseMove(viewport, pointBefore(3));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pointBefore(3));
+    QCOMPARE(Edit().SelStart(), TCharPos(3));
+    QCOMPARE(Edit().SelLength(), TCharPos(5));
+
+    // A double click selects the word and the blank after it.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pointBefore(7));
+    QCOMPARE(Edit().SelStart(), TCharPos(6));
+    QCOMPARE(Edit().SelLength(), TCharPos(5));
+    QCOMPARE(Edit().SelText(), QStringLiteral("beta "));
+}
+
+void TstRichEdit::mouseDragBelowAutoscrolls()
+{
+    for (int i = 0; i < 200; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    ShowFocused();
+    QWidget* viewport = Edit().viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(2, 5));
+    QTest::mouseMove(viewport, QPoint(5, viewport->height() + 20));
+    QTRY_VERIFY(Edit().FirstVisibleLine() > 5);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(5, viewport->height() + 20));
+    QCOMPARE(Edit().SelStart(), TCharPos(0));
+    const TLineNo caretLine = Edit().Document().LineOf(Edit().SelLength());
+    QVERIFY(caretLine >= Edit().FirstVisibleLine());
+    QVERIFY(caretLine < Edit().FirstVisibleLine() + Edit().VisibleLineCount() + 1);
+    // Released: scrolling stops.
+    const TLineNo first = Edit().FirstVisibleLine();
+    QTest::qWait(200);
+    QCOMPARE(Edit().FirstVisibleLine(), first);
+}
+
+void TstRichEdit::copyPutsSelectionOnClipboard()
+{
+    Load({"ab", "cd"});
+    ShowFocused();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&Edit(), Qt::Key_C, Qt::ControlModifier);  // nothing selected
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    Edit().SetSelStart(1);
+    Edit().SetSelLength(4);
+    QTest::keyClick(&Edit(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
+    Edit().SelectAll();
+    QTest::keyClick(&Edit(), Qt::Key_Insert, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\ncd\n"));
+}
+
+void TstRichEdit::contextMenuOffersCopyAndSelectAll()
+{
+    Load({"ab", "cd"});
+    ShowFocused();
+    QStringList offered;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        timer.stop();
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                offered << action->text() + (action->isEnabled() ? "" : " (disabled)");
+        }
+        menu->setActiveAction(menu->actions().last());
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    timer.start(20);
+    const QPoint at(5, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, Edit().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(Edit().viewport(), &event);
+    QCOMPARE(offered, QStringList({"&Copy (disabled)", "Select &All"}));
+    QCOMPARE(Edit().SelStart(), TCharPos(0));
+    QCOMPARE(Edit().SelLength(), Edit().GetTextLen());
+}
+
+void TstRichEdit::wheelScrollsByLines()
+{
+    for (int i = 0; i < 200; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    Edit().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Edit()));
+    QTRY_VERIFY(Edit().verticalScrollBar()->maximum() > 100);
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, Edit().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Edit().viewport(), &wheel);
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(QApplication::wheelScrollLines()));
+}
+
+void TstRichEdit::typingChangesNothing()
+{
+    Load({"fixed", "text"});
+    ShowFocused();
+    const QString text = Edit().Text();
+    const std::uint64_t revision = Edit().Document().Revision();
+    Edit().SetSelStart(2);
+    Edit().SetSelLength(3);
+    QTest::keyClicks(&Edit(), QStringLiteral("typed"));
+    QTest::keyClick(&Edit(), Qt::Key_Backspace);
+    QTest::keyClick(&Edit(), Qt::Key_Delete);
+    QTest::keyClick(&Edit(), Qt::Key_Return);
+    QTest::keyClick(&Edit(), Qt::Key_Tab, Qt::ControlModifier);
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    QTest::keySequence(&Edit(), QKeySequence("Ctrl+V, Ctrl+X, Ctrl+Z, Shift+Insert"));
+    QCOMPARE(Edit().Text(), text);
+    QCOMPARE(Edit().Document().Revision(), revision);
+}
+
+QTEST_MAIN(TstRichEdit)
+#include "tst_rich_edit.moc"
