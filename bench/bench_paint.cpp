@@ -154,8 +154,33 @@ void BM_AppendLines(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
+// The calls a note-marking run makes for every digit, on a focused view on screen: select
+// it, read its colour, recolour it.
+void BM_SelectAndColour(benchmark::State& state)
+{
+    TPaintFixture& fixture = PageFixture(1);
+    TRichEdit& edit = fixture.Edit();
+    edit.activateWindow();
+    edit.SetFocus();
+    const TCharPos length = edit.GetTextLen();
+    TCharPos pos = 0;
+    for (auto _ : state) {
+        pos = edit.FindText(QStringLiteral("3"), pos + 1, length - pos - 1, {TSearchType::stMatchCase});
+        if (pos < 0)
+            pos = 0;
+        edit.SetSelStart(pos);
+        edit.SetSelLength(1);
+        if (edit.SelAttributes().Color() == clTabLine)
+            edit.SelAttributes().SetColor(clNote);
+        else if (edit.SelAttributes().Color() == clNote)
+            edit.SelAttributes().SetColor(clTabLine);
+    }
+    edit.SetSelStart(0);
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelectAndColour);
 BENCHMARK(BM_AppendLines)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintPage)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPage)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -222,10 +222,12 @@ void TFontChooser::ShowFont(const TFont& font)
                                + (style.Contains(TFontStyle::fsItalic) ? 1 : 0));
 
     FillSizes();
-    int size = font.Size();
-    if (size < 1)  // height 0: the system's default size
-        size = QApplication::font().pointSize();
-    size = std::clamp(size, m_sizes.Low, m_sizes.High);
+    // A positive height is the cell height, which TFont reports as a negative size; height
+    // 0 is the system's default size.
+    m_fontSize = std::abs(font.Size());
+    if (m_fontSize == 0)
+        m_fontSize = QApplication::font().pointSize();
+    const int size = std::clamp(m_fontSize, m_sizes.Low, m_sizes.High);
     m_sizeBox->setCurrentIndex(m_sizeBox->findText(QString::number(size)));
     m_sizeBox->setEditText(QString::number(size));
 
@@ -353,7 +355,7 @@ void TFontChooser::UpdateSample()
     attributes.Name = face.isEmpty() ? m_family : face;
     bool valid = false;
     const int size = SizeInBox(&valid);
-    attributes.Size = valid ? size : std::clamp(m_font.Size(), m_sizes.Low, m_sizes.High);
+    attributes.Size = valid ? size : std::clamp(m_fontSize, m_sizes.Low, m_sizes.High);
     const int row = std::max(0, m_styleList->currentRow());
     if (row >= 2)
         attributes.Style.Include(TFontStyle::fsBold);
@@ -436,6 +438,7 @@ TFontChoice TFontChooser::Choice() const
     choice.Face = !choice.FaceChanged ? m_initialFace : installed.isEmpty() ? typed : installed;
     bool valid = false;
     choice.Size = SizeInBox(&valid);
+    choice.SizeChanged = choice.Size != m_fontSize;
     const int row = std::max(0, m_styleList->currentRow());
     choice.Bold = row >= 2;
     choice.Italic = row % 2 == 1;

@@ -22,6 +22,7 @@ struct TFontChoice {
     QString Face;
     bool FaceChanged = false;
     int Size = 0;
+    bool SizeChanged = false;  // from the font's own size, which limits may have moved
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
@@ -77,6 +78,7 @@ private:
     TFont m_font;  // the font the chooser was set up from
     QString m_initialFace;
     TFontCharset m_initialCharset = DEFAULT_CHARSET;
+    int m_fontSize = 0;  // the font's size in points as the box first shows it, unlimited
     TFontCharset m_shownCharset = DEFAULT_CHARSET;  // the script box's choice at opening
     int m_initialColourIndex = -1;
     QString m_family;  // the installed family the face box stands for

@@ -13,7 +13,7 @@ void WriteChoice(const TFontChoice& choice, TFont& font)
 {
     if (choice.FaceChanged)
         font.SetName(choice.Face);
-    if (choice.Size != font.Size())
+    if (choice.SizeChanged)
         font.SetSize(choice.Size);
     TFontStyles style;
     if (choice.Bold)

@@ -40,7 +40,7 @@ private:
 // Font: face, style, size, script and, with fdEffects, colour, underline and strikeout.
 //
 // OK writes the choice into Font: face, height (only when the size changed, so a height
-// that has no exact size in points is not rounded), bold and italic, underline and strikeout
+// with no exact size in points, a cell height or height 0 is not rounded), bold and italic, underline and strikeout
 // (kept as they were without fdEffects), the character set only when the user changed the
 // face or the script, the colour only when the user changed the colour. The pitch is kept.
 // Cancel, Esc and the close box leave Font exactly as it was.

@@ -85,7 +85,8 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     m_borderStyle = style;
     const bool wasVisible = isVisible();
     if (style == TFormBorderStyle::bsDialog) {
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        // The dialog window type: no system-menu icon where the platform would show one.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                        | Qt::WindowCloseButtonHint);
         setFixedSize(size());
     } else {
@@ -100,16 +101,24 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
 void TForm::Show()
 {
     if (!isVisible()) {
-        if (!m_shownBefore && m_position == TPosition::poScreenCenter)
+        const bool centre = !m_shownBefore && m_position == TPosition::poScreenCenter;
+        if (centre) {
+            // With the native window created, platforms that know their frame in advance
+            // report it, and the centring uses the outer size.
+            winId();
             CentreOnScreen();
+        }
+        const QSize outer = frameGeometry().size();
         show();
+        // Others report the frame only once the window is shown.
+        if (centre && frameGeometry().size() != outer)
+            CentreOnScreen();
     }
     raise();
     activateWindow();
 }
 
-// Before the first show the window system has not told the size of the frame yet, so the
-// outer size is then the client size; the form is centred on that.
+// Left = (screen width - outer width) / 2, top likewise, neither below the screen's edge.
 void TForm::CentreOnScreen()
 {
     const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();

@@ -17,16 +17,14 @@ void TProgressBar::SetMin(int min)
 {
     const int position = Position();
     setRange(min, std::max(min, Max()));
-    setValue(std::clamp(position, Min(), Max()));
-    Repaint();
+    SetValueNow(std::clamp(position, Min(), Max()));
 }
 
 void TProgressBar::SetMax(int max)
 {
     const int position = Position();
     setRange(std::min(Min(), max), max);
-    setValue(std::clamp(position, Min(), Max()));
-    Repaint();
+    SetValueNow(std::clamp(position, Min(), Max()));
 }
 
 void TProgressBar::SetPosition(int position)
@@ -34,8 +32,7 @@ void TProgressBar::SetPosition(int position)
     const int clamped = std::clamp(position, Min(), Max());
     if (clamped == value())
         return;
-    setValue(clamped);
-    Repaint();
+    SetValueNow(clamped);
 }
 
 void TProgressBar::StepIt()
@@ -50,12 +47,19 @@ void TProgressBar::StepIt()
     } else {
         next = Min();
     }
-    setValue(int(next));
-    Repaint();
+    SetValueNow(int(next));
 }
 
-void TProgressBar::Repaint()
+void TProgressBar::SetValueNow(int value)
 {
-    if (isVisible())
+    const int paints = m_paints;
+    setValue(value);
+    if (isVisible() && m_paints == paints)
         repaint();
+}
+
+void TProgressBar::paintEvent(QPaintEvent* event)
+{
+    ++m_paints;
+    QProgressBar::paintEvent(event);
 }

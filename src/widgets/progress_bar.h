@@ -25,8 +25,13 @@ public:
     // as the system's progress bar does; below Min likewise from Max.
     void StepIt();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
-    void Repaint();
+    // Sets the value and paints it now, unless QProgressBar painted it already.
+    void SetValueNow(int value);
 
     int m_step = 10;
+    int m_paints = 0;
 };

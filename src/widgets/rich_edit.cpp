@@ -3,7 +3,6 @@
 
 #include "application.h"
 #include "colour_map.h"
-#include "decoding.h"
 #include "rich_edit_words.h"
 
 #include <QClipboard>
@@ -25,19 +24,6 @@ namespace {
 constexpr int kMargin = 1;          // the text's inset from the viewport's left edge
 constexpr int kDragInterval = 50;   // milliseconds between autoscroll steps
 constexpr qreal kMaxScroll = 1 << 30;
-
-void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value)
-{
-    switch (field) {
-    case TAttributeField::afColor: target.Color = value.Color; break;
-    case TAttributeField::afName: target.Name = value.Name; break;
-    case TAttributeField::afCharset: target.Charset = value.Charset; break;
-    case TAttributeField::afSize: target.Size = value.Size; break;
-    case TAttributeField::afStyle: target.Style = value.Style; break;
-    case TAttributeField::afPitch: target.Pitch = value.Pitch; break;
-    case TAttributeField::afAll: target = value; break;
-    }
-}
 
 std::u16string_view ToView(const QString& text)
 {
@@ -65,93 +51,6 @@ bool IsSelectAllKey(const QKeyEvent& key)
 }
 
 }  // namespace
-
-// ---- TRichEditAttributes -------------------------------------------------------------
-
-TTextAttributes TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
-
-void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
-{
-    m_edit.ChangeAttributes(m_kind, field, value);
-}
-
-void TRichEditAttributes::SetColor(TColor color)
-{
-    TTextAttributes value;
-    value.Color = color;
-    Change(TAttributeField::afColor, value);
-}
-
-void TRichEditAttributes::SetName(const QString& name)
-{
-    TTextAttributes value;
-    value.Name = name;
-    Change(TAttributeField::afName, value);
-}
-
-void TRichEditAttributes::SetCharset(TFontCharset charset)
-{
-    TTextAttributes value;
-    value.Charset = charset;
-    Change(TAttributeField::afCharset, value);
-}
-
-void TRichEditAttributes::SetSize(int points)
-{
-    TTextAttributes value;
-    value.Size = points;
-    Change(TAttributeField::afSize, value);
-}
-
-void TRichEditAttributes::SetStyle(TFontStyles style)
-{
-    TTextAttributes value;
-    value.Style = style;
-    Change(TAttributeField::afStyle, value);
-}
-
-void TRichEditAttributes::SetPitch(TFontPitch pitch)
-{
-    TTextAttributes value;
-    value.Pitch = pitch;
-    Change(TAttributeField::afPitch, value);
-}
-
-void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::afAll, font.Attributes()); }
-
-// ---- TRichEditStrings -----------------------------------------------------------------
-
-void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
-
-void TRichEditStrings::Add(std::string_view bytes)
-{
-    // The character set is the one of the insertion attributes at the end of the text.
-    const TCharPos end = m_edit.GetTextLen();
-    m_edit.PlaceSelection(end, end);
-    DecodeLine(bytes, m_edit.m_insertion.Charset, m_decoded);
-    m_edit.AddLine(m_decoded);
-    if (m_decoded.capacity() > (std::size_t(1) << 20)) {
-        m_decoded.clear();
-        m_decoded.shrink_to_fit();
-    }
-}
-
-TLineNo TRichEditStrings::Count() const
-{
-    const TDocument& document = m_edit.Document();
-    TLineNo count = document.LineCount();
-    if (document.LineLength(count - 1) == 0)
-        --count;
-    return count;
-}
-
-QString TRichEditStrings::Strings(TLineNo index) const
-{
-    if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    const TDocument& document = m_edit.Document();
-    return ToQString(document.View(document.LineStart(index), document.LineLength(index)));
-}
 
 // ---- TRichEdit: text, selection and attributes ------------------------------------------
 
@@ -484,7 +383,7 @@ void TRichEdit::paintEvent(QPaintEvent* event)
     paint.Left = ScrollX() - kMargin;
     paint.Width = viewport()->width();
     const bool focused = hasFocus();
-    if (true) {  // the selection shows only while the view has the focus
+    if (focused) {  // the selection shows only while the view has the focus
         paint.SelStart = SelStart();
         paint.SelEnd = SelStart() + SelLength();
     }

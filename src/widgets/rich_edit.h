@@ -3,7 +3,9 @@
 
 #include "document.h"
 #include "font.h"
+#include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
+#include "rich_edit_strings.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
@@ -38,70 +40,6 @@ public:
 private:
     static constexpr std::uint8_t Bit(TSearchType type) { return std::uint8_t(1u << unsigned(type)); }
     std::uint8_t m_bits = 0;
-};
-
-class TRichEdit;
-
-// Which attribute a change touches; afAll is a whole assignment.
-enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
-
-// The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
-// of a view. A setter changes that one attribute and leaves the others; the view decides
-// where the change goes (see TRichEdit).
-class TRichEditAttributes {
-public:
-    TRichEditAttributes(const TRichEditAttributes&) = delete;
-    TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
-
-    TColor Color() const { return Current().Color; }
-    void SetColor(TColor color);
-    QString Name() const { return Current().Name; }
-    void SetName(const QString& name);
-    TFontCharset Charset() const { return Current().Charset; }
-    void SetCharset(TFontCharset charset);
-    int Size() const { return Current().Size; }
-    void SetSize(int points);
-    TFontStyles Style() const { return Current().Style; }
-    void SetStyle(TFontStyles style);
-    TFontPitch Pitch() const { return Current().Pitch; }
-    void SetPitch(TFontPitch pitch);
-    // Colour, face, character set, style, size and pitch of the font, all at once (setting
-    // them one after another gives the same result, as every attribute is replaced).
-    void Assign(const TFont& font);
-
-private:
-    friend class TRichEdit;
-    enum class TKind : std::uint8_t { Selection, Default };
-    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
-    TTextAttributes Current() const;
-    void Change(TAttributeField field, const TTextAttributes& value);
-
-    TRichEdit& m_edit;
-    TKind m_kind;
-};
-
-// The lines of a view. Count and Strings see the text as lines separated by breaks; a last
-// line that is empty (the one after the final CR LF) is not counted, so a view holding
-// "a" CR LF "b" CR LF has two lines and an emptied view none.
-class TRichEditStrings {
-public:
-    TRichEditStrings(const TRichEditStrings&) = delete;
-    TRichEditStrings& operator=(const TRichEditStrings&) = delete;
-
-    // Appends the line and CR LF at the end of the text in one insertion, with the insertion
-    // attributes that stand there; throws EOutOfResources when the view did not take it all.
-    void Add(const QString& line);
-    // The same for bytes, decoded with the character set of those insertion attributes.
-    void Add(std::string_view bytes);
-
-    TLineNo Count() const;
-    QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
-
-private:
-    friend class TRichEdit;
-    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
-    TRichEdit& m_edit;
-    std::u16string m_decoded;  // reused for every decoded line
 };
 
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within

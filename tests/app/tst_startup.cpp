@@ -5,6 +5,8 @@
 #include "directory_outline.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
+#include "image.h"
+#include "label.h"
 #include "font_dialog.h"
 #include "panel.h"
 #include "progress_bar.h"
@@ -113,9 +115,9 @@ private slots:
         QFETCH(QString, expected);
         if (!fileName.isEmpty())
             WriteFile(fileName, "joined\n");
-        std::vector<QByteArray> full;
-        for (const QByteArray& argument : arguments)
-            full.push_back(QFile::encodeName(m_dir.path()) + '/' + argument);
+        // The folder goes in front of the first argument only: the rest are further words.
+        std::vector<QByteArray> full(arguments.begin(), arguments.end());
+        full.front().prepend(QFile::encodeName(m_dir.path()) + '/');
         TModalWatcher watcher;
         TProgram program(full);
         QCOMPARE(Form1->RichEdit1->Text(), expected);

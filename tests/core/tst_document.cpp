@@ -25,28 +25,23 @@ struct TModel {
     std::u16string text;
     std::vector<TTextAttributes> attrs;
 
-    void Append(std::u16string_view more, const TTextAttributes& a)
-    {
-        text += more;
-        attrs.insert(attrs.end(), more.size(), a);
-    }
-    template <typename Edit>
-    void Change(TCharPos start, TCharPos length, Edit change)
+    std::pair<TCharPos, TCharPos> Clamp(TCharPos start, TCharPos length) const
     {
         const TCharPos size = TCharPos(text.size());
         start = std::clamp<TCharPos>(start, 0, size);
-        const TCharPos end = start + std::clamp<TCharPos>(length, 0, size - start);
-        for (TCharPos pos = start; pos < end; ++pos)
-            change(attrs[std::size_t(pos)]);
+        return {start, start + std::clamp<TCharPos>(length, 0, size - start)};
+    }
+    template <typename Edit>
+    void Change(TCharPos start, TCharPos length, Edit edit)
+    {
+        const auto [from, to] = Clamp(start, length);
+        for (TCharPos pos = from; pos < to; ++pos)
+            edit(attrs[std::size_t(pos)]);
     }
     TCharPos Find(std::u16string_view needle, TCharPos start, TCharPos length) const
     {
-        const TCharPos size = TCharPos(text.size());
-        start = std::clamp<TCharPos>(start, 0, size);
-        const TCharPos end = start + std::clamp<TCharPos>(length, 0, size - start);
-        if (needle.empty())
-            return -1;
-        for (TCharPos pos = start; pos + TCharPos(needle.size()) <= end; ++pos) {
+        const auto [from, to] = Clamp(start, length);
+        for (TCharPos pos = from; !needle.empty() && pos + TCharPos(needle.size()) <= to; ++pos) {
             if (std::u16string_view(text).substr(std::size_t(pos), needle.size()) == needle)
                 return pos;
         }
@@ -54,16 +49,72 @@ struct TModel {
     }
 };
 
-// The document holds what the model holds: text, attributes, lines and runs.
-QString Mismatch(const TDocument& document, const TModel& model)
+// A document and its model, changed together.
+struct TTwin {
+    TDocument document;
+    TModel model;
+
+    void Append(std::u16string_view text, const TTextAttributes& a)
+    {
+        document.Append(text, a);
+        model.text += text;
+        model.attrs.insert(model.attrs.end(), text.size(), a);
+    }
+    void Clear()
+    {
+        document.Clear();
+        model = TModel();
+    }
+    void SetColor(TCharPos s, TCharPos n, TColor v)
+    {
+        document.SetColor(s, n, v);
+        model.Change(s, n, [v](TTextAttributes& a) { a.Color = v; });
+    }
+    void SetName(TCharPos s, TCharPos n, const QString& v)
+    {
+        document.SetName(s, n, v);
+        model.Change(s, n, [&v](TTextAttributes& a) { a.Name = v; });
+    }
+    void SetCharset(TCharPos s, TCharPos n, TFontCharset v)
+    {
+        document.SetCharset(s, n, v);
+        model.Change(s, n, [v](TTextAttributes& a) { a.Charset = v; });
+    }
+    void SetSize(TCharPos s, TCharPos n, int v)
+    {
+        document.SetSize(s, n, v);
+        model.Change(s, n, [v](TTextAttributes& a) { a.Size = v; });
+    }
+    void SetStyle(TCharPos s, TCharPos n, TFontStyles v)
+    {
+        document.SetStyle(s, n, v);
+        model.Change(s, n, [v](TTextAttributes& a) { a.Style = v; });
+    }
+    void SetPitch(TCharPos s, TCharPos n, TFontPitch v)
+    {
+        document.SetPitch(s, n, v);
+        model.Change(s, n, [v](TTextAttributes& a) { a.Pitch = v; });
+    }
+    void Assign(TCharPos s, TCharPos n, const TTextAttributes& v)
+    {
+        document.Assign(s, n, v);
+        model.Change(s, n, [&v](TTextAttributes& a) { a = v; });
+    }
+
+    // Empty when the document holds what the model holds: text, attributes, runs, lines.
+    QString Mismatch() const;
+};
+
+QString TTwin::Mismatch() const
 {
     const std::string broken = document.CheckInvariants();
     if (!broken.empty())
         return QString::fromStdString(broken);
     if (document.Text() != model.text)
         return "text differs";
+    const auto& attrs = model.attrs;
     for (TCharPos pos = 0; pos < document.Length(); ++pos) {
-        if (!(document.AttributesAt(pos) == model.attrs[std::size_t(pos)]))
+        if (!(document.AttributesAt(pos) == attrs[std::size_t(pos)]))
             return QString("attributes differ at %1").arg(pos);
     }
     for (TCharPos pos = 0; pos < document.Length();) {
@@ -71,20 +122,24 @@ QString Mismatch(const TDocument& document, const TModel& model)
         if (end <= pos)
             return QString("empty run at %1").arg(pos);
         for (TCharPos i = pos; i < end; ++i) {
-            if (!(model.attrs[std::size_t(i)] == model.attrs[std::size_t(pos)]))
+            if (!(attrs[std::size_t(i)] == attrs[std::size_t(pos)]))
                 return QString("run from %1 to %2 is not uniform").arg(pos).arg(end);
         }
-        if (end < document.Length() && model.attrs[std::size_t(end)] == model.attrs[std::size_t(pos)])
+        if (end < document.Length() && attrs[std::size_t(end)] == attrs[std::size_t(pos)])
             return QString("run from %1 ends early at %2").arg(pos).arg(end);
         pos = end;
     }
-    TLineNo lines = 1;
-    for (char16_t c : model.text)
-        lines += c == u'\n' ? 1 : 0;
+    const TLineNo lines = 1 + TLineNo(std::count(model.text.begin(), model.text.end(), u'\n'));
     if (document.LineCount() != lines)
         return QString("%1 lines, expected %2").arg(document.LineCount()).arg(lines);
     return {};
 }
+
+#define VERIFY_TWIN(twin, what)                                                                   \
+    do {                                                                                          \
+        const QString mismatch = (twin).Mismatch();                                               \
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("%1: %2").arg(what).arg(mismatch)));      \
+    } while (false)
 
 }  // namespace
 
@@ -254,56 +309,31 @@ void TstDocument::setOneAttribute_data()
 void TstDocument::setOneAttribute()
 {
     QFETCH(TSetter, setter);
-    TDocument document;
-    TModel model;
+    TTwin twin;
     TTextAttributes bold = Attributes(clTabLine, 14, "Arial");
     bold.Style = {TFontStyle::fsBold};
     bold.Pitch = TFontPitch::fpFixed;
-    for (const auto& [text, attributes] : {std::pair{u"e|--3--|\r\n", Attributes(clTabLine)},
-                                           std::pair{u"lyric line\r\n", Attributes(clSilver)},
-                                           std::pair{u"B|--5--|\r\n", bold}}) {
-        document.Append(text, attributes);
-        model.Append(text, attributes);
-    }
-    const auto apply = [&](TCharPos start, TCharPos length, int step) {
-        switch (setter) {
-        case TSetter::Color:
-            document.SetColor(start, length, RGB(step, 2, 3));
-            model.Change(start, length, [&](TTextAttributes& a) { a.Color = RGB(step, 2, 3); });
-            break;
-        case TSetter::Name:
-            document.SetName(start, length, QString("Face %1").arg(step));
-            model.Change(start, length, [&](TTextAttributes& a) { a.Name = QString("Face %1").arg(step); });
-            break;
-        case TSetter::Charset:
-            document.SetCharset(start, length, TFontCharset(step));
-            model.Change(start, length, [&](TTextAttributes& a) { a.Charset = TFontCharset(step); });
-            break;
-        case TSetter::Size:
-            document.SetSize(start, length, 8 + step);
-            model.Change(start, length, [&](TTextAttributes& a) { a.Size = 8 + step; });
-            break;
-        case TSetter::Style:
-            document.SetStyle(start, length, TFontStyles::FromBits(std::uint8_t(step)));
-            model.Change(start, length, [&](TTextAttributes& a) { a.Style = TFontStyles::FromBits(std::uint8_t(step)); });
-            break;
-        case TSetter::Pitch:
-            document.SetPitch(start, length, TFontPitch(step % 3));
-            model.Change(start, length, [&](TTextAttributes& a) { a.Pitch = TFontPitch(step % 3); });
-            break;
-        }
-    };
-    const qint64 length = document.Length();
+    twin.Append(u"e|--3--|\r\n", Attributes(clTabLine));
+    twin.Append(u"lyric line\r\n", Attributes(clSilver));
+    twin.Append(u"B|--5--|\r\n", bold);
+    const TCharPos length = twin.document.Length();
     const std::pair<TCharPos, TCharPos> ranges[] = {
         {3, 15}, {0, length}, {length - 1, 1}, {0, 1}, {9, 2}, {5, 0}, {12, 20}, {0, length}};
     int step = 1;
     for (const auto& [start, count] : ranges) {
-        const std::uint64_t revision = document.Revision();
-        apply(start, count, step++);
-        const QString mismatch = Mismatch(document, model);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("after range %1+%2: %3").arg(start).arg(count).arg(mismatch)));
+        const std::uint64_t revision = twin.document.Revision();
+        switch (setter) {
+        case TSetter::Color: twin.SetColor(start, count, RGB(step, 2, 3)); break;
+        case TSetter::Name: twin.SetName(start, count, QString("Face %1").arg(step)); break;
+        case TSetter::Charset: twin.SetCharset(start, count, TFontCharset(step)); break;
+        case TSetter::Size: twin.SetSize(start, count, 8 + step); break;
+        case TSetter::Style: twin.SetStyle(start, count, TFontStyles::FromBits(std::uint8_t(step))); break;
+        case TSetter::Pitch: twin.SetPitch(start, count, TFontPitch(step % 3)); break;
+        }
+        VERIFY_TWIN(twin, QString("range %1+%2").arg(start).arg(count));
         if (count > 0)
-            QVERIFY(document.Revision() != revision);
+            QVERIFY(twin.document.Revision() != revision);
+        ++step;
     }
 }
 
@@ -326,17 +356,13 @@ void TstDocument::rangesAreClamped()
 {
     QFETCH(qint64, start);
     QFETCH(qint64, length);
-    TDocument document;
-    TModel model;
-    document.Append(u"0123456789", Attributes(clSilver));
-    model.Append(u"0123456789", Attributes(clSilver));
-    document.SetColor(start, length, clNote);
-    model.Change(start, length, [](TTextAttributes& a) { a.Color = clNote; });
-    QVERIFY2(Mismatch(document, model).isEmpty(), qPrintable(Mismatch(document, model)));
-    document.Assign(start, length, Attributes(clTabLine, 20));
-    model.Change(start, length, [](TTextAttributes& a) { a = Attributes(clTabLine, 20); });
-    QVERIFY2(Mismatch(document, model).isEmpty(), qPrintable(Mismatch(document, model)));
-    QCOMPARE(document.Find(u"9", start, length), model.Find(u"9", start, length));
+    TTwin twin;
+    twin.Append(u"0123456789", Attributes(clSilver));
+    twin.SetColor(start, length, clNote);
+    VERIFY_TWIN(twin, "SetColor");
+    twin.Assign(start, length, Attributes(clTabLine, 20));
+    VERIFY_TWIN(twin, "Assign");
+    QCOMPARE(twin.document.Find(u"9", start, length), twin.model.Find(u"9", start, length));
 }
 
 // A restyle of the whole text leaves one run and a palette that the old sets have left.
@@ -417,16 +443,14 @@ void TstDocument::find()
     QFETCH(qint64, start);
     QFETCH(qint64, length);
     QFETCH(qint64, expected);
-    TDocument document;
-    document.Append(u"e|--3--|\r\n", Attributes(clTabLine));
-    document.Append(u"the tab\r\n", Attributes(clSilver));
-    document.Append(u"Tab end", Attributes(clSilver));
-    QCOMPARE(document.Length(), 26);
+    TTwin twin;
+    twin.Append(u"e|--3--|\r\n", Attributes(clTabLine));
+    twin.Append(u"the tab\r\n", Attributes(clSilver));
+    twin.Append(u"Tab end", Attributes(clSilver));
+    QCOMPARE(twin.document.Length(), 26);
     const std::u16string n = needle.toStdU16String();
-    QCOMPARE(document.Find(n, start, length), expected);
-    TModel model;
-    model.text = document.Text();
-    QCOMPARE(model.Find(n, start, length), expected);
+    QCOMPARE(twin.document.Find(n, start, length), expected);
+    QCOMPARE(twin.model.Find(n, start, length), expected);
 }
 
 // Many distinct attribute sets over time, few at once: the palette must make room for
@@ -444,89 +468,72 @@ void TstDocument::paletteOverTime_data()
 void TstDocument::paletteOverTime()
 {
     QFETCH(int, scenario);
-    TDocument document;
-    TModel model;
-    const auto append = [&](std::u16string_view text, const TTextAttributes& a) {
-        document.Append(text, a);
-        model.Append(text, a);
-    };
-    const auto check = [&](int step) {
-        const QString mismatch = Mismatch(document, model);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(mismatch)));
-    };
+    TTwin twin;
+    const TDocument& document = twin.document;
     switch (scenario) {
     case 0:
-        append(u"e|--3--|\r\nlyric\r\n", Attributes(clTabLine));
+        twin.Append(u"e|--3--|\r\nlyric\r\n", Attributes(clTabLine));
         for (int i = 0; i < 2000; ++i) {
-            document.SetColor(0, document.Length(), TColor(i));
-            model.Change(0, document.Length(), [i](TTextAttributes& a) { a.Color = TColor(i); });
+            twin.SetColor(0, document.Length(), TColor(i));
             if (i % 97 == 0)
-                check(i);
+                VERIFY_TWIN(twin, i);
         }
         break;
     case 1:
-        append(u"0123456789", Attributes(clSilver));
+        twin.Append(u"0123456789", Attributes(clSilver));
         for (int i = 0; i < 3000; ++i) {
-            document.SetSize(i % 10, 1, 1 + i);
-            model.Change(i % 10, 1, [i](TTextAttributes& a) { a.Size = 1 + i; });
+            twin.SetSize(i % 10, 1, 1 + i);
             if (i % 101 == 0)
-                check(i);
+                VERIFY_TWIN(twin, i);
         }
         break;
     case 2:
         for (int i = 0; i < 1000; ++i) {
-            append(u"e|--3--|\r\n", Attributes(TColor(i), 8 + i % 5));
-            document.SetColor(0, document.Length() - 10, clSilver);
-            model.Change(0, TCharPos(model.text.size()) - 10, [](TTextAttributes& a) { a.Color = clSilver; });
+            twin.Append(u"e|--3--|\r\n", Attributes(TColor(i), 8 + i % 5));
+            twin.SetColor(0, document.Length() - 10, clSilver);
             if (i % 53 == 0)
-                check(i);
+                VERIFY_TWIN(twin, i);
         }
         break;
     case 3:
         for (int i = 0; i < 200; ++i)
-            append(u"e|---3---5h7---|---12---|\r\nsome words\r\n", Attributes(i % 2 ? clTabLine : clSilver));
+            twin.Append(u"e|---3---5h7---|---12---|\r\nsome words\r\n", Attributes(i % 2 ? clTabLine : clSilver));
         for (int round = 0; round < 300; ++round) {
-            document.SetSize(0, document.Length(), 8 + round);
-            model.Change(0, TCharPos(model.text.size()), [round](TTextAttributes& a) { a.Size = 8 + round; });
+            twin.SetSize(0, document.Length(), 8 + round);
             for (TCharPos pos = 0; pos < document.Length(); ++pos) {
                 const char16_t c = document.CharAt(pos);
-                if (c >= u'0' && c <= u'9' && document.AttributesAt(pos).Color == clTabLine) {
-                    document.SetColor(pos, 1, clNote);
-                    model.Change(pos, 1, [](TTextAttributes& a) { a.Color = clNote; });
-                }
+                if (c >= u'0' && c <= u'9' && document.AttributesAt(pos).Color == clTabLine)
+                    twin.SetColor(pos, 1, clNote);
             }
             if (round % 29 == 0)
-                check(round);
+                VERIFY_TWIN(twin, round);
         }
         break;
     case 4:
         for (int load = 0; load < 600; ++load) {
-            document.Clear();
-            model = TModel();
-            append(u"line\r\n", Attributes(TColor(load), 9));
-            append(u"e|-|\r\n", Attributes(TColor(load + 1000), 9));
+            twin.Clear();
+            twin.Append(u"line\r\n", Attributes(TColor(load), 9));
+            twin.Append(u"e|-|\r\n", Attributes(TColor(load + 1000), 9));
             if (load % 61 == 0)
-                check(load);
+                VERIFY_TWIN(twin, load);
         }
         break;
     }
-    check(-1);
+    VERIFY_TWIN(twin, "at the end");
 }
 
 // More distinct sets at once than the palette can hold: the document either holds them or
 // refuses with length_error, and stays whole in either case.
 void TstDocument::tooManyAttributeSetsAtOnce()
 {
-    TDocument document;
-    TModel model;
+    TTwin twin;
     for (int i = 0; i < 300; ++i) {
         try {
-            document.Append(u"ab", Attributes(TColor(i)));
-            model.Append(u"ab", Attributes(TColor(i)));
+            twin.Append(u"ab", Attributes(TColor(i)));
         } catch (const std::length_error&) {
             QVERIFY(i >= 256);
         }
-        QVERIFY2(Mismatch(document, model).isEmpty(), qPrintable(Mismatch(document, model)));
+        VERIFY_TWIN(twin, i);
     }
     TDocument restyled;
     restyled.Append(QString(600, 'x').toStdU16String(), Attributes(clSilver));
@@ -578,76 +585,46 @@ void TstDocument::randomEditsAgreeWithModel()
         state ^= state << 5;
         return TCharPos(state % n);
     };
-    const std::u16string alphabet = u"ab|-3\r\n";
-    TDocument document;
-    TModel model;
+    const std::u16string_view alphabet = u"ab|-3\r\n";
+    const auto randomText = [&](std::uint32_t longest) {
+        std::u16string text;
+        for (TCharPos i = next(longest); i > 0; --i)
+            text += alphabet[std::size_t(next(std::uint32_t(alphabet.size())))];
+        return text;
+    };
+    TTwin twin;
     for (int step = 0; step < 4000; ++step) {
-        const TCharPos size = TCharPos(model.text.size());
-        const TCharPos start = next(std::uint32_t(size + 5)) - 2;
+        const TCharPos start = next(std::uint32_t(twin.document.Length() + 5)) - 2;
         const TCharPos length = next(40) - 3;
         // At most 8 colours x 2 sizes x 4 styles x 2 faces: the palette never overflows.
         const TColor color = TColor(next(8)) * 0x010101;
         switch (next(10)) {
-        case 0:
-        case 1:
-        case 2: {
-            std::u16string text;
-            for (TCharPos i = next(30); i > 0; --i)
-                text += alphabet[std::size_t(next(std::uint32_t(alphabet.size())))];
-            const TTextAttributes a = Attributes(color, int(next(2)) + 8);
-            document.Append(text, a);
-            model.Append(text, a);
-            break;
-        }
-        case 3:
-            document.SetColor(start, length, color);
-            model.Change(start, length, [color](TTextAttributes& a) { a.Color = color; });
-            break;
-        case 4: {
-            const TFontStyles style = TFontStyles::FromBits(std::uint8_t(next(4)));
-            document.SetStyle(start, length, style);
-            model.Change(start, length, [style](TTextAttributes& a) { a.Style = style; });
-            break;
-        }
-        case 5: {
-            const TTextAttributes a = Attributes(color, 8, "Arial");
-            document.Assign(start, length, a);
-            model.Change(start, length, [&a](TTextAttributes& x) { x = a; });
-            break;
-        }
-        case 6: {
-            std::u16string needle;
-            for (TCharPos i = next(4); i > 0; --i)
-                needle += alphabet[std::size_t(next(std::uint32_t(alphabet.size())))];
-            QCOMPARE(document.Find(needle, start, length), model.Find(needle, start, length));
-            break;
-        }
+        case 0: case 1: case 2: twin.Append(randomText(30), Attributes(color, int(next(2)) + 8)); break;
+        case 3: twin.SetColor(start, length, color); break;
+        case 4: twin.SetStyle(start, length, TFontStyles::FromBits(std::uint8_t(next(4)))); break;
+        case 5: twin.Assign(start, length, Attributes(color, 8, "Arial")); break;
+        case 6: twin.SetSize(start, length, int(next(2)) + 8); break;
         case 7: {
-            const int size = int(next(2)) + 8;
-            document.SetSize(start, length, size);
-            model.Change(start, length, [size](TTextAttributes& a) { a.Size = size; });
+            const std::u16string needle = randomText(4);
+            QCOMPARE(twin.document.Find(needle, start, length), twin.model.Find(needle, start, length));
             break;
         }
         case 8:
-            if (next(20) == 0) {
-                document.Clear();
-                model = TModel();
-            }
+            if (next(20) == 0)
+                twin.Clear();
             break;
         default:
-            for (TCharPos pos = 0; pos <= document.Length(); pos += 7) {
-                const TLineNo line = document.LineOf(pos);
-                QVERIFY(document.LineStart(line) <= pos);
-                QVERIFY(line + 1 == document.LineCount() || document.LineStart(line + 1) > pos);
+            for (TCharPos pos = 0; pos <= twin.document.Length(); pos += 7) {
+                const TLineNo line = twin.document.LineOf(pos);
+                QVERIFY(twin.document.LineStart(line) <= pos);
+                QVERIFY(line + 1 == twin.document.LineCount() || twin.document.LineStart(line + 1) > pos);
             }
             break;
         }
-        if (step % 50 == 0 || step == 3999) {
-            const QString mismatch = Mismatch(document, model);
-            QVERIFY2(mismatch.isEmpty(), qPrintable(QString("step %1: %2").arg(step).arg(mismatch)));
-        } else {
-            QCOMPARE(document.CheckInvariants(), std::string());
-        }
+        if (step % 50 == 0 || step == 3999)
+            VERIFY_TWIN(twin, step);
+        else
+            QCOMPARE(twin.document.CheckInvariants(), std::string());
     }
 }
 

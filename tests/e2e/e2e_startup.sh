@@ -22,13 +22,17 @@ shot="$work/shot.png"
 screenshot "$shot"
 [ -n "${ONDRIVEL_SHOT:-}" ] && cp "$shot" "$ONDRIVEL_SHOT"
 
-teal=$(count_colour "$shot" 85 166 168)
-black=$(count_colour "$shot" 0 0 0)
-[ "$teal" -gt 50 ] || fail "only $teal teal pixels of staff lines on screen"
-[ "$black" -gt 50000 ] || fail "only $black black pixels: the view is not black"
+# The view fills 588 x 267 pixels at 10,10 of the window at its design size.
+eval "$(xdotool getwindowgeometry --shell "$win")"
+crop "$shot" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
+teal=$(count_colour "$work/view.png" 85 166 168 12%)
+silver=$(count_colour "$work/view.png" 192 192 192 12%)
+black=$(count_colour "$work/view.png" 0 0 0)
+[ "$teal" -gt 200 ] || fail "only $teal teal pixels of staff lines in the view"
+[ "$silver" -gt 20 ] || fail "only $silver silver pixels of the caption line in the view"
+[ "$black" -gt 100000 ] || fail "only $black black pixels: the view is not black"
 
 # Exit: Button4 sits at 148,74 in the command panel, whose corner is at 347,286 in the window.
-eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
 for _ in $(seq 100); do
   kill -0 "$app_pid" 2>/dev/null || break
@@ -39,4 +43,4 @@ status=0
 wait "$app_pid" || status=$?
 app_pid=
 [ "$status" -eq 0 ] || fail "exit code $status"
-echo "ok: window shown, $teal teal and $black black pixels, Exit ended it with 0"
+echo "ok: window shown, $teal teal, $silver silver and $black black pixels in the view, Exit ended it with 0"

@@ -32,10 +32,11 @@ for _ in $(seq 100); do
 done
 
 # wait_for_window NAME: prints the id of the first window whose name is exactly NAME.
+# (xdotool takes the name as a pattern and ignores case, so it only narrows the search.)
 wait_for_window() {
   local name=$1 id
   for _ in $(seq 200); do
-    for id in $(xdotool search --name "$name" 2>/dev/null); do
+    for id in $(xdotool search --name "${name%% *}" 2>/dev/null); do
       if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$name" ]; then
         echo "$id"
         return 0
@@ -43,7 +44,7 @@ wait_for_window() {
     done
     sleep 0.1
   done
-  echo "no window named '$name' appeared" >&2
+  echo "no window named '$name' appeared; windows: $(for w in $(xdotool search --name . 2>/dev/null); do xdotool getwindowname $w; done | tr "\n" "/")" >&2
   return 1
 }
 
@@ -56,10 +57,16 @@ pixel() {
   /usr/bin/convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
 }
 
-# count_colour FILE R G B: how many pixels of the picture have exactly this colour.
+# count_colour FILE R G B [FUZZ]: how many pixels lie within FUZZ (default 0%) of this
+# colour. Text is drawn antialiased, so its colour is best counted with some fuzz.
 count_colour() {
-  /usr/bin/convert "$1" -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
-    -format '%[fx:int(mean*w*h+0.5)]' info:
+  /usr/bin/convert "$1" -fuzz "${5:-0%}" -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
+    -format '%[fx:mean*w*h]' info: | xargs printf '%.0f\n'
+}
+
+# crop FILE X Y W H OUT
+crop() {
+  /usr/bin/convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
 }
 
 fail() {

@@ -1,0 +1,68 @@
+// The attribute objects of the text view: each change goes to the view, which decides where.
+#include "rich_edit_attributes.h"
+
+#include "rich_edit.h"
+
+void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value)
+{
+    switch (field) {
+    case TAttributeField::afColor: target.Color = value.Color; break;
+    case TAttributeField::afName: target.Name = value.Name; break;
+    case TAttributeField::afCharset: target.Charset = value.Charset; break;
+    case TAttributeField::afSize: target.Size = value.Size; break;
+    case TAttributeField::afStyle: target.Style = value.Style; break;
+    case TAttributeField::afPitch: target.Pitch = value.Pitch; break;
+    case TAttributeField::afAll: target = value; break;
+    }
+}
+
+TTextAttributes TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
+
+void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
+{
+    m_edit.ChangeAttributes(m_kind, field, value);
+}
+
+void TRichEditAttributes::SetColor(TColor color)
+{
+    TTextAttributes value;
+    value.Color = color;
+    Change(TAttributeField::afColor, value);
+}
+
+void TRichEditAttributes::SetName(const QString& name)
+{
+    TTextAttributes value;
+    value.Name = name;
+    Change(TAttributeField::afName, value);
+}
+
+void TRichEditAttributes::SetCharset(TFontCharset charset)
+{
+    TTextAttributes value;
+    value.Charset = charset;
+    Change(TAttributeField::afCharset, value);
+}
+
+void TRichEditAttributes::SetSize(int points)
+{
+    TTextAttributes value;
+    value.Size = points;
+    Change(TAttributeField::afSize, value);
+}
+
+void TRichEditAttributes::SetStyle(TFontStyles style)
+{
+    TTextAttributes value;
+    value.Style = style;
+    Change(TAttributeField::afStyle, value);
+}
+
+void TRichEditAttributes::SetPitch(TFontPitch pitch)
+{
+    TTextAttributes value;
+    value.Pitch = pitch;
+    Change(TAttributeField::afPitch, value);
+}
+
+void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::afAll, font.Attributes()); }

@@ -1,0 +1,50 @@
+// The attribute objects of the text view: its selection attributes and default attributes.
+#pragma once
+
+#include "font.h"
+#include "text_attributes.h"
+
+#include <cstdint>
+
+class TRichEdit;
+
+// Which attribute a change touches; afAll is a whole assignment.
+enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
+
+// The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
+// of a view. A setter changes that one attribute and leaves the others; the view decides
+// where the change goes (see TRichEdit).
+class TRichEditAttributes {
+public:
+    TRichEditAttributes(const TRichEditAttributes&) = delete;
+    TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
+
+    TColor Color() const { return Current().Color; }
+    void SetColor(TColor color);
+    QString Name() const { return Current().Name; }
+    void SetName(const QString& name);
+    TFontCharset Charset() const { return Current().Charset; }
+    void SetCharset(TFontCharset charset);
+    int Size() const { return Current().Size; }
+    void SetSize(int points);
+    TFontStyles Style() const { return Current().Style; }
+    void SetStyle(TFontStyles style);
+    TFontPitch Pitch() const { return Current().Pitch; }
+    void SetPitch(TFontPitch pitch);
+    // Colour, face, character set, style, size and pitch of the font, all at once (setting
+    // them one after another gives the same result, as every attribute is replaced).
+    void Assign(const TFont& font);
+
+private:
+    friend class TRichEdit;
+    enum class TKind : std::uint8_t { Selection, Default };
+    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
+    TTextAttributes Current() const;
+    void Change(TAttributeField field, const TTextAttributes& value);
+
+    TRichEdit& m_edit;
+    TKind m_kind;
+};
+
+// Sets the named attribute of target to that of value (afAll: every attribute).
+void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value);

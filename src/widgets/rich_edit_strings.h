@@ -1,0 +1,35 @@
+// The lines of the text view: appending lines, and reading them back.
+#pragma once
+
+#include "document.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class TRichEdit;
+
+// The lines of a view. Count and Strings see the text as lines separated by breaks; a last
+// line that is empty (the one after the final CR LF) is not counted, so a view holding
+// "a" CR LF "b" CR LF has two lines and an emptied view none.
+class TRichEditStrings {
+public:
+    TRichEditStrings(const TRichEditStrings&) = delete;
+    TRichEditStrings& operator=(const TRichEditStrings&) = delete;
+
+    // Appends the line and CR LF at the end of the text in one insertion, with the insertion
+    // attributes that stand there; throws EOutOfResources when the view did not take it all.
+    void Add(const QString& line);
+    // The same for bytes, decoded with the character set of those insertion attributes.
+    void Add(std::string_view bytes);
+
+    TLineNo Count() const;
+    QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
+
+private:
+    friend class TRichEdit;
+    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
+    TRichEdit& m_edit;
+    std::u16string m_decoded;  // reused for every decoded line
+};
