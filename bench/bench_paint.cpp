@@ -160,8 +160,10 @@ void BM_SelectAndColour(benchmark::State& state)
 {
     TPaintFixture& fixture = PageFixture(1);
     TRichEdit& edit = fixture.Edit();
-    edit.activateWindow();
     edit.SetFocus();
+    fixture.Settle();
+    if (!edit.hasFocus())
+        state.SkipWithError("the view did not get the focus");
     const TCharPos length = edit.GetTextLen();
     TCharPos pos = 0;
     for (auto _ : state) {

@@ -148,6 +148,13 @@ void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
             TTextAttributes changed = m_palette[index];
             change(changed);
             const std::uint64_t compactions = m_compactions;
+            if (!CanIntern(changed)) {
+                // Every palette entry is in use: rebuild the palette for the rest of the range.
+                RebuildPalette(pos, end, change);
+                resetMemo();
+                ++m_revision;
+                return;
+            }
             const TAttrIndex fresh = Intern(changed);
             if (m_compactions != compactions) {
                 // Every index was renumbered, so the memo no longer applies: start it afresh
@@ -163,6 +170,56 @@ void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
     }
     resetMemo();
     ++m_revision;
+}
+
+bool TDocument::CanIntern(const TTextAttributes& attributes)
+{
+    if (m_palette.size() < kPaletteLimit
+        || std::find(m_palette.begin(), m_palette.end(), attributes) != m_palette.end())
+        return true;
+    CompactPalette();
+    return m_palette.size() < kPaletteLimit;
+}
+
+// The slow path of a change while all 256 entries are in use: a new palette of the entries
+// used outside [start, end) and the changed entries of the range, in two linear passes.
+template <typename Change>
+void TDocument::RebuildPalette(TCharPos start, TCharPos end, Change change)
+{
+    std::array<bool, kPaletteLimit> usedOutside{};
+    std::array<bool, kPaletteLimit> usedInside{};
+    for (TCharPos pos = 0; pos < Length(); ++pos)
+        (pos >= start && pos < end ? usedInside : usedOutside)[m_attrs[std::size_t(pos)]] = true;
+    std::vector<TTextAttributes> palette;
+    std::array<TAttrIndex, kPaletteLimit> outside{};
+    std::array<TAttrIndex, kPaletteLimit> inside{};
+    const auto place = [&palette](const TTextAttributes& attributes) {
+        auto found = std::find(palette.begin(), palette.end(), attributes);
+        if (found != palette.end())
+            return TAttrIndex(found - palette.begin());
+        if (palette.size() >= kPaletteLimit)
+            throw std::length_error("Too many different text attributes");
+        palette.push_back(attributes);
+        return TAttrIndex(palette.size() - 1);
+    };
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
+        if (usedOutside[i])
+            outside[i] = place(m_palette[i]);
+    }
+    for (std::size_t i = 0; i < m_palette.size(); ++i) {
+        if (usedInside[i]) {
+            TTextAttributes changed = m_palette[i];
+            change(changed);
+            inside[i] = place(changed);
+        }
+    }
+    for (TCharPos pos = 0; pos < Length(); ++pos) {
+        TAttrIndex& index = m_attrs[std::size_t(pos)];
+        index = pos >= start && pos < end ? inside[index] : outside[index];
+    }
+    m_palette = std::move(palette);
+    m_lastInterned = 0;
+    ++m_compactions;
 }
 
 void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)

@@ -74,6 +74,9 @@ private:
     static constexpr std::size_t kPaletteLimit = 256;
 
     TAttrIndex Intern(const TTextAttributes& attributes);
+    bool CanIntern(const TTextAttributes& attributes);  // may compact the palette
+    template <typename Change>
+    void RebuildPalette(TCharPos start, TCharPos end, Change change);
     void CompactPalette();
     template <typename Change>
     void ChangeRange(TCharPos start, TCharPos length, Change change);

@@ -22,6 +22,8 @@ TApplication* Application = nullptr;
 TApplication::TApplication() : m_previous(Application)
 {
     Application = this;
+    // Only the main form ends the program, not the closing of the last visible window.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 TApplication::~TApplication()
@@ -169,13 +171,16 @@ void TApplication::ShowMessage(const QString& text)
     buttons->setCenterButtons(true);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setText(QStringLiteral("OK"));
+    ok->setIcon(QIcon());  // a plain button: some styles put an icon on dialog buttons
     ok->setDefault(true);
     // Esc and the close box reject the dialog, Enter and OK accept it: all just close it.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     layout->addWidget(buttons);
     box.adjustSize();
-    box.move(area.x() + std::max(0, (area.width() - box.width()) / 2),
-             area.y() + std::max(0, (area.height() - box.height()) / 2));
+    box.winId();  // a created window reports its frame where the platform knows it early
+    const QSize outer = box.frameGeometry().size();
+    box.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+             area.y() + std::max(0, (area.height() - outer.height()) / 2));
     box.exec();
     if (previous != nullptr && previous->isVisible())
         previous->activateWindow();
@@ -201,6 +206,7 @@ void TApplication::ShowException(const QString& message)
     QMessageBox box(QMessageBox::Critical, m_title, ErrorText(message), QMessageBox::Ok, previous);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
     if (previous != nullptr && previous->isVisible())
         previous->activateWindow();
@@ -244,7 +250,6 @@ void TApplication::Dispatch(const std::function<void()>& handler) noexcept
 
 int TApplication::Run()
 {
-    // Hiding the last visible form must not end the program; only the main form does.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (m_mainForm.isNull() || m_terminated)
         return 0;

@@ -113,8 +113,7 @@ void TFontChooser::CreateControls(bool effects)
     m_sample->setFrameShape(QFrame::StyledPanel);
     m_sample->setFrameShadow(QFrame::Sunken);
     m_sample->setAutoFillBackground(true);
-    // A large size is clipped inside the frame, as on paper, instead of growing the window.
-    m_sample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    // A fixed frame: a large size is clipped inside it instead of growing the window.
     m_sample->setFixedSize(kSampleWidth, kSampleHeight);
 
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -124,6 +123,13 @@ void TFontChooser::CreateControls(bool effects)
     m_buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancel"));
 
+    CreateLabels();
+    if (effects)
+        CreateEffects();
+}
+
+void TFontChooser::CreateLabels()
+{
     m_faceLabel = new QLabel(QStringLiteral("&Font:"), this);
     m_faceLabel->setBuddy(m_faceBox);
     m_styleLabel = new QLabel(QStringLiteral("Font st&yle:"), this);
@@ -132,8 +138,6 @@ void TFontChooser::CreateControls(bool effects)
     m_sizeLabel->setBuddy(m_sizeBox);
     m_scriptLabel = new QLabel(QStringLiteral("Sc&ript:"), this);
     m_scriptLabel->setBuddy(m_scriptBox);
-    if (effects)
-        CreateEffects();
 }
 
 void TFontChooser::CreateEffects()
@@ -191,7 +195,11 @@ void TFontChooser::LayOut()
     outer->addWidget(m_buttons);
     // The desktop's font dialogs have a fixed size.
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    SetTabOrder();
+}
 
+void TFontChooser::SetTabOrder()
+{
     QWidget* order[] = {m_faceBox, m_styleList, m_sizeBox, m_scriptBox, m_strikeoutBox,
                         m_underlineBox, m_colourBox};
     QWidget* previous = nullptr;

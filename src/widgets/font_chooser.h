@@ -56,8 +56,10 @@ public:
 
 private:
     void CreateControls(bool effects);
+    void CreateLabels();
     void CreateEffects();
     void LayOut();
+    void SetTabOrder();
     void ShowFont(const TFont& font);
     void ConnectControls();
     // Runs a reaction to the user through the application's dispatch, so that nothing thrown

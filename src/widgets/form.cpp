@@ -20,7 +20,11 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), m_layout(new TAlign
         Application->SetMainForm(this);
 }
 
-TForm::~TForm() = default;
+TForm::~TForm()
+{
+    if (Application != nullptr && Application->MainForm() == this)
+        Application->Terminate();
+}
 
 void TForm::SetColor(TColor color)
 {

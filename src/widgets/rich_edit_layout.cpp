@@ -13,8 +13,10 @@
 
 namespace {
 
-// Enough slices for a few screens of lines, each maybe in two or three windows.
+// Enough slices for a few screens of lines, each maybe in two or three windows; and a bound
+// on the characters they hold, as a laid-out character costs some tens of bytes.
 constexpr std::size_t kCacheLimit = 512;
+constexpr TCharPos kCacheCharacters = TCharPos(1) << 20;
 // Past this the font set is rebuilt from the document (the palette holds at most 256 sets).
 constexpr std::size_t kFontSetLimit = 256;
 // Wide enough for any window (a few chunks of the widest glyphs); QTextLayout keeps x in
@@ -70,6 +72,7 @@ void TRichEditLayout::SetPalette(const QPalette& palette)
 void TRichEditLayout::Invalidate()
 {
     m_cache.clear();
+    m_cachedCharacters = 0;
     m_seenWidth = 0;
 }
 
@@ -198,6 +201,7 @@ void TRichEditLayout::DropStaleCache()
 {
     if (m_revision != m_document.Revision()) {
         m_cache.clear();
+        m_cachedCharacters = 0;
         m_revision = m_document.Revision();
     }
 }
@@ -245,8 +249,11 @@ const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos 
     const TKey key{line, start, end};
     if (auto found = m_cache.find(key); found != m_cache.end())
         return *found->second;
-    if (m_cache.size() >= kCacheLimit)
+    if (m_cache.size() >= kCacheLimit || m_cachedCharacters >= kCacheCharacters) {
         m_cache.clear();
+        m_cachedCharacters = 0;
+    }
+    m_cachedCharacters += end - start;
     auto slice = std::make_unique<TLineSlice>();
     slice->Line = line;
     slice->Start = start;

@@ -129,4 +129,5 @@ private:
 
     std::uint64_t m_revision = 0;
     std::unordered_map<TKey, std::unique_ptr<TLineSlice>, TKeyHash> m_cache;
+    TCharPos m_cachedCharacters = 0;
 };

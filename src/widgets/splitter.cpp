@@ -1,6 +1,7 @@
 // TSplitter: dragging the size of the neighbouring aligned control.
 #include "splitter.h"
 
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,12 +38,20 @@ TSplitter::TSplitter(QWidget* parent) : TControl<QWidget>(parent)
     setAutoFillBackground(true);
     resize(3, 100);
     SetAlign(TAlign::alLeft);
+    UpdateCursor();
 }
 
-void TSplitter::SetAlign(TAlign align)
+// The alignment may be set through the free SetAlign as well; its property change comes here.
+bool TSplitter::event(QEvent* event)
 {
-    ::SetAlign(this, align);
-    setCursor(align == TAlign::alTop || align == TAlign::alBottom ? Qt::SplitVCursor : Qt::SplitHCursor);
+    if (event->type() == QEvent::DynamicPropertyChange)
+        UpdateCursor();
+    return TControl<QWidget>::event(event);
+}
+
+void TSplitter::UpdateCursor()
+{
+    setCursor(Vertical() ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
 bool TSplitter::Vertical() const

@@ -28,8 +28,6 @@ class TSplitter : public TControl<QWidget> {
 public:
     explicit TSplitter(QWidget* parent = nullptr);
 
-    void SetAlign(TAlign align);
-
     int MinSize() const { return m_minSize; }
     void SetMinSize(int size) { m_minSize = size < 1 ? 1 : size; }
     TResizeStyle ResizeStyle() const { return m_resizeStyle; }
@@ -44,12 +42,14 @@ public:
     TNotifyEvent OnMoved;  // after a drag has changed the size
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void UpdateCursor();
     bool Vertical() const;  // resizes heights
     int SizeOf(const QWidget* control) const;
     void SetSizeOf(QWidget* control, int size);

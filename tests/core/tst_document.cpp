@@ -200,6 +200,8 @@ void TstDocument::lineIndex_data()
     QTest::newRow("CR CR LF") << "a\r\r\n" << QList<qint64>{0, 4} << QList<qint64>{2, 4};
     QTest::newRow("CR last, no LF") << "a\r" << QList<qint64>{0} << QList<qint64>{2};
     QTest::newRow("LF CR") << "a\n\rb" << QList<qint64>{0, 2} << QList<qint64>{1, 4};
+    QTest::newRow("LF first") << "\nab" << QList<qint64>{0, 1} << QList<qint64>{0, 3};
+    QTest::newRow("CR LF first") << "\r\nab" << QList<qint64>{0, 2} << QList<qint64>{0, 4};
 }
 
 void TstDocument::lineIndex()

@@ -462,6 +462,8 @@ void TestControls::splitterCursors()
     QCOMPARE(f.splitter1->cursor().shape(), Qt::SplitVCursor);
     QCOMPARE(f.splitter2->cursor().shape(), Qt::SplitHCursor);
     QCOMPARE(f.splitter3->cursor().shape(), Qt::SplitHCursor);
+    SetAlign(f.splitter2, TAlign::alTop);  // through the free function as well
+    QCOMPARE(f.splitter2->cursor().shape(), Qt::SplitVCursor);
 }
 
 // --- Status bar and progress bar --------------------------------------------------------

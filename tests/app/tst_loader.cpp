@@ -1,0 +1,207 @@
+// LoadTextFile and ColourTabLine on the real main window: lines, colours, attributes, the
+// status bar, the caret, and the view's refusal of a line.
+#include "program_fixture.h"
+
+#include "font_dialog.h"
+#include "radio_button.h"
+#include "status_bar.h"
+
+#include <QFile>
+
+class TestLoader : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TProgram> m_program;
+
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return QFile::encodeName(path);
+    }
+
+    static TRichEdit* View() { return Form1->RichEdit1; }
+
+    static QList<TColor> LineColours()
+    {
+        const TDocument& document = View()->Document();
+        QList<TColor> colours;
+        for (TLineNo line = 0; line + 1 < document.LineCount(); ++line) {
+            const TCharPos start = document.LineStart(line);
+            const TColor colour = document.AttributesAt(start).Color;
+            // A line is never coloured in part: the line and its break share the colour.
+            for (TCharPos pos = start; pos < document.LineStart(line + 1); ++pos) {
+                if (document.AttributesAt(pos).Color != colour)
+                    return {};
+            }
+            colours << colour;
+        }
+        return colours;
+    }
+
+private slots:
+    void init() { m_program = std::make_unique<TProgram>(); }
+    void cleanup() { m_program.reset(); }
+
+    void linesOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no bytes") << QByteArray() << QStringLiteral("\r\n");
+        QTest::newRow("one line, no break") << QByteArray("a") << QStringLiteral("a\r\n");
+        QTest::newRow("CR LF") << QByteArray("a\r\n") << QStringLiteral("a\r\n");
+        QTest::newRow("empty last line") << QByteArray("a\r\n\r\n") << QStringLiteral("a\r\n\r\n");
+        QTest::newRow("CR LF alone") << QByteArray("\r\n") << QStringLiteral("\r\n");
+        QTest::newRow("two LFs") << QByteArray("\n\n") << QStringLiteral("\r\n\r\n");
+        QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\n") << QStringLiteral("ab\r\n");
+        QTest::newRow("LF then CR") << QByteArray("a\n\rb") << QStringLiteral("a\r\nb\r\n");
+        QTest::newRow("Ctrl+Z ends") << QByteArray("a\r\n\x1A" "b\r\n") << QStringLiteral("a\r\n");
+        QTest::newRow("Ctrl+Z first") << QByteArray("\x1A" "a\r\n") << QStringLiteral("\r\n");
+        QTest::newRow("Ctrl+Z inside a line") << QByteArray("a\x1A" "b\n") << QStringLiteral("a\x1A" "b\r\n");
+    }
+
+    void linesOfTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QByteArray path = WriteFile(QStringLiteral("lines.txt"), bytes);
+        Form1->LoadTextFile(path);
+        QCOMPARE(View()->Text(), text);
+        QCOMPARE(View()->SelStart(), TCharPos(0));
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLocal8Bit(path));
+    }
+
+    void staffLinesInTablatureMode()
+    {
+        const QByteArray path = WriteFile(QStringLiteral("tab.txt"),
+                                          "Title\n|\nend bar|\n\n--5--7--\nbroken \xA6 bar\n");
+        Form1->LoadTextFile(path);
+        QCOMPARE(LineColours(), (QList<TColor>{clSilver, clTabLine, clTabLine, clSilver, clSilver, clSilver}));
+        QCOMPARE(LineColour, clSilver);
+        QCOMPARE(View()->Document().AttributesAt(7).Color, TColor(11052629));
+        // The face and character set stay the view's own.
+        QCOMPARE(View()->Document().AttributesAt(0).Name, QStringLiteral("Courier New"));
+        QCOMPARE(int(View()->Document().AttributesAt(0).Charset), int(GREEK_CHARSET));
+    }
+
+    void fontSettingsSizeAndStyleInTablatureMode()
+    {
+        Form1->FontDialog1->Font().SetSize(14);
+        Form1->FontDialog1->Font().SetStyle({TFontStyle::fsBold});
+        Form1->FontDialog1->Font().SetName(QStringLiteral("DejaVu Sans"));
+        Form1->LoadTextFile(WriteFile(QStringLiteral("tab.txt"), "e|-1-|\nwords\n"));
+        const TDocument& document = View()->Document();
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            QCOMPARE(document.AttributesAt(pos).Size, 14);
+            QCOMPARE(document.AttributesAt(pos).Style, TFontStyles{TFontStyle::fsBold});
+            QCOMPARE(document.AttributesAt(pos).Name, QStringLiteral("Courier New"));
+        }
+        QCOMPARE(LineColours(), (QList<TColor>{clTabLine, clSilver}));
+    }
+
+    void textViewerModeLoadsInDefaultAttributes()
+    {
+        Form1->FontDialog1->Font().SetSize(14);
+        Form1->LoadTextFile(WriteFile(QStringLiteral("a.txt"), "x\n"));  // Tablature: sets size 14
+        QTest::mouseClick(Form1->RadioButton2, Qt::LeftButton, {}, QPoint(5, 8));
+        QVERIFY(Form1->RadioButton2->Checked());
+        Form1->FontDialog1->Font().SetColor(0x000000FF);
+        Form1->LoadTextFile(WriteFile(QStringLiteral("tab.txt"), "e|-1-|\nwords\n"));
+        // No staff colour, and not the font-settings font: the view's defaults, with the size
+        // the last load in Tablature Mode left.
+        QCOMPARE(LineColours(), (QList<TColor>{clSilver, clSilver}));
+        QCOMPARE(View()->Document().AttributesAt(0).Size, 14);
+        QCOMPARE(View()->Document().AttributesAt(0).Name, QStringLiteral("Courier New"));
+    }
+
+    void pathEndingInBracketReadsNothing()
+    {
+        WriteFile(QStringLiteral("[folder]"), "never read\n");
+        const QByteArray path = QFile::encodeName(m_dir.path()) + "/[folder]";
+        Form1->LoadTextFile(path);
+        QCOMPARE(View()->GetTextLen(), TCharPos(0));
+        QCOMPARE(View()->SelStart(), TCharPos(0));
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLocal8Bit(path));
+        QCOMPARE(View()->DefAttributes().Color(), clSilver);
+    }
+
+    void fileThatCannotBeOpened()
+    {
+        TModalWatcher watcher;
+        Form1->LoadTextFile(QFile::encodeName(m_dir.path()) + "/missing.txt");
+        QCOMPARE(View()->Text(), QStringLiteral("\r\n"));
+        QCOMPARE(View()->Document().AttributesAt(0).Color, clSilver);
+        Form1->LoadTextFile(QFile::encodeName(m_dir.path()));  // a folder
+        QCOMPARE(View()->Text(), QStringLiteral("\r\n"));
+        Form1->LoadTextFile(WriteFile(QStringLiteral("good.txt"), "good\n"));
+        QCOMPARE(View()->Text(), QStringLiteral("good\r\n"));
+        QCoreApplication::processEvents();
+        QVERIFY(watcher.seen.empty());
+    }
+
+    void viewRefusesALine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("NUL in line 2") << QByteArray("one\r\ntw\0o\r\nthree\r\n", 18) << 0
+                                       << QStringLiteral("one\r\ntw");
+        QTest::newRow("NUL first") << QByteArray("\0abc", 4) << 0 << QString();
+        QTest::newRow("capacity reached in a line") << QByteArray("12345\r\n67890\r\n") << 10
+                                                    << QStringLiteral("12345\r\n678");
+        QTest::newRow("capacity reached in a break") << QByteArray("12345\r\n67890\r\n") << 13
+                                                     << QStringLiteral("12345\r\n67890");
+    }
+
+    void viewRefusesALine()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, capacity);
+        QFETCH(QString, kept);
+        View()->SetMaxLength(capacity);
+        TModalWatcher watcher;
+        const QByteArray path = WriteFile(QStringLiteral("bad.bin"), bytes);
+        Application->Dispatch([&] { Form1->LoadTextFile(path); });
+        QCOMPARE(watcher.Texts(), QStringList{QStringLiteral("RichEdit line insertion error.")});
+        QVERIFY(watcher.seen.front().critical);
+        QCOMPARE(View()->Text(), kept);
+        QCOMPARE(View()->SelStart(), View()->GetTextLen());  // the caret was not put back at 0
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLocal8Bit(path));
+        // The next load starts afresh.
+        View()->SetMaxLength(0);
+        Form1->LoadTextFile(WriteFile(QStringLiteral("good.txt"), "good\n"));
+        QCOMPARE(View()->Text(), QStringLiteral("good\r\n"));
+    }
+
+    void sameFileTwiceGivesTheSame()
+    {
+        const QByteArray path = WriteFile(QStringLiteral("tab.txt"), "a|b\nc\n");
+        Form1->LoadTextFile(path);
+        const QString text = View()->Text();
+        const QList<TColor> colours = LineColours();
+        Form1->LoadTextFile(path);
+        QCOMPARE(View()->Text(), text);
+        QCOMPARE(LineColours(), colours);
+    }
+
+    void realTablatureFixture()
+    {
+        const QByteArray path = QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES"))
+                              + "/real/chordpro-a2crd-t113.crd";
+        Form1->LoadTextFile(path);
+        QFile file(QString::fromLocal8Bit(path));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<TColor> colours = LineColours();
+        QCOMPARE(colours.size(), lines.size() - (lines.back().isEmpty() ? 1 : 0));
+        for (int i = 0; i < colours.size(); ++i)
+            QCOMPARE(colours[i], lines[i].contains('|') ? clTabLine : clSilver);
+    }
+};
+
+ONDRIVEL_APP_TEST_MAIN(TestLoader)
+#include "tst_loader.moc"
