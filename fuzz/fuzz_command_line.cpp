@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int count = ParamCount(line);
     if (count != (arguments.empty() ? 0 : int(arguments.size()) - 1))
         std::abort();
-    for (int i = 0; i <= count && !arguments.empty(); ++i) {
-        if (ParamStr(line, i) != arguments[std::size_t(i)])
+    // Each ParamStr splits the whole line again, so only a few indices are compared.
+    for (int i : {0, 1, 2, count}) {
+        if (i <= count && !arguments.empty() && ParamStr(line, i) != arguments[std::size_t(i)])
             std::abort();
     }
     std::vector<QByteArray> joined;
