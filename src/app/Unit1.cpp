@@ -275,6 +275,11 @@ void TForm1::LoadTextFile(const QByteArray& path)
     }
     if (!path.endsWith(']')) {
         TLineReader reader(path);
+        // The view takes nothing past a NUL and then refuses the line, so reading stops
+        // there: a binary or a huge sparse file fails at once, without being read whole.
+        reader.SetStopAtNul(true);
+        // A line of n bytes gives at most n characters, plus the CR LF of its break.
+        RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
         std::string line;
         for (;;) {
             reader.ReadLine(line);

@@ -96,7 +96,18 @@ bool IsSingleByteCharset(TFontCharset charset)
 void AppendCodePage(std::string_view bytes, TFontCharset charset, std::u16string& out)
 {
     QStringDecoder& decoder = DecoderFor(charset);
-    const QString text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    QString text;
+    if (IsSingleByteCharset(charset)) {
+        text = decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    } else {
+        // A lead byte cut off at the end of the line would vanish silently in the converter;
+        // a control character after it makes the converter show it, and is removed again.
+        QByteArray padded(bytes.data(), qsizetype(bytes.size()));
+        padded.append('\x01');
+        text = decoder.decode(padded);
+        if (text.endsWith(QChar(1)))
+            text.chop(1);
+    }
     if (IsSingleByteCharset(charset) && std::size_t(text.size()) != bytes.size()) {
         // A converter that merged or dropped bytes would hide part of the file: show every
         // byte instead, as Windows-1252 does for the whole range (its five holes as C1

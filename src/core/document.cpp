@@ -3,8 +3,55 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// A large document's buffers are filled front to back once; huge pages spare the kernel
+// most of the page faults of filling them (a third of a large load's time otherwise).
+void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t kPage = 4096;
+    if (bytes < (std::size_t(8) << 20))
+        return;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+// The first LF at or after from, or text.size(). Looks at four characters at a time: the
+// line index is built from every character a load appends.
+std::size_t FindLf(std::u16string_view text, std::size_t from)
+{
+    constexpr std::uint64_t kLf = 0x000A000A000A000Aull;
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kHighs = 0x8000800080008000ull;
+    std::size_t i = from;
+    for (; i + 4 <= text.size(); i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        const std::uint64_t x = word ^ kLf;
+        if (((x - kOnes) & ~x & kHighs) != 0)
+            break;
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == u'\n')
+            return i;
+    }
+    return text.size();
+}
+
+}  // namespace
 
 TDocument::TDocument()
 {
@@ -21,10 +68,11 @@ std::u16string_view TDocument::View(TCharPos start, TCharPos length) const
 
 void TDocument::Clear()
 {
-    m_text.clear();
-    m_attrs.clear();
+    // Give the memory of a large document back rather than keep it for the next one.
+    std::u16string().swap(m_text);
+    std::vector<TAttrIndex>().swap(m_attrs);
     m_palette.clear();
-    m_lineStarts.assign(1, 0);
+    std::vector<TCharPos>(1, 0).swap(m_lineStarts);
     m_lastInterned = 0;
     ++m_revision;
 }
@@ -33,8 +81,16 @@ void TDocument::Reserve(TCharPos characters)
 {
     if (characters <= 0)
         return;
-    m_text.reserve(std::size_t(characters));
-    m_attrs.reserve(std::size_t(characters));
+    // Only a hint: when the memory is not there, the buffers grow as the text comes.
+    try {
+        m_text.reserve(std::size_t(characters));
+        m_attrs.reserve(std::size_t(characters));
+        AdviseHugePages(m_text.data(), m_text.capacity() * sizeof(char16_t));
+        AdviseHugePages(m_attrs.data(), m_attrs.capacity());
+    } catch (const std::bad_alloc&) {
+        m_text.shrink_to_fit();
+        m_attrs.shrink_to_fit();
+    }
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
@@ -43,11 +99,19 @@ void TDocument::Append(std::u16string_view text, const TTextAttributes& attribut
         return;
     const TAttrIndex index = Intern(attributes);
     const std::size_t base = m_text.size();
-    m_text.append(text);
-    m_attrs.insert(m_attrs.end(), text.size(), index);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n')
+    const std::size_t lines = m_lineStarts.size();
+    // Memory running out part-way must not leave text without attributes or line starts:
+    // the document is put back as it was and the failure goes on to the caller.
+    try {
+        m_text.append(text);
+        m_attrs.insert(m_attrs.end(), text.size(), index);
+        for (std::size_t i = FindLf(text, 0); i < text.size(); i = FindLf(text, i + 1))
             m_lineStarts.push_back(TCharPos(base + i + 1));
+    } catch (...) {
+        m_text.resize(base);
+        m_attrs.resize(base);
+        m_lineStarts.resize(lines);
+        throw;
     }
     ++m_revision;
 }

@@ -33,7 +33,8 @@ public:
     void Clear();
     // Capacity hint for a coming load, so a large file grows the buffers once.
     void Reserve(TCharPos characters);
-    // Appends the characters at the end, all with the same attributes.
+    // Appends the characters at the end, all with the same attributes. When memory runs
+    // out the document stays as it was and std::bad_alloc goes on to the caller.
     void Append(std::u16string_view text, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).

@@ -92,12 +92,22 @@ void TLineReader::ReadLine(std::string& line)
         const std::size_t available = m_end - m_pos;
         const void* lf = std::memchr(data, '\n', available);
         const std::size_t chunk = lf ? std::size_t(static_cast<const char*>(lf) - data) : available;
+        const void* nul = m_stopAtNul ? std::memchr(data, '\0', chunk) : nullptr;
+        if (nul != nullptr) {
+            line.append(data, std::size_t(static_cast<const char*>(nul) - data) + 1);
+            m_eof = true;
+            m_pos = m_end;
+            break;
+        }
         line.append(data, chunk);
         m_pos += chunk + (lf ? 1 : 0);
         if (lf)
             break;
     }
     // Every CR goes: before the LF it is part of the break, anywhere else it is dropped.
+    // The one before the LF is by far the most common, so it goes first and cheaply.
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
     if (std::memchr(line.data(), '\r', line.size()) != nullptr)
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
     if (m_firstLine) {

@@ -25,6 +25,11 @@ public:
     // The size the file system reports (0 when unknown); a hint only.
     std::int64_t SizeHint() const { return m_sizeHint; }
 
+    // With this set, a NUL byte ends the line and the input: the line keeps the bytes up to
+    // and including the NUL, and nothing after it is read. For a reader whose consumer takes
+    // nothing past a NUL, so that a huge file of zeros is not read into memory whole.
+    void SetStopAtNul(bool stop) { m_stopAtNul = stop; }
+
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
     void ReadLine(std::string& line);
@@ -41,4 +46,5 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_firstLine = true;
+    bool m_stopAtNul = false;
 };

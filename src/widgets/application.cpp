@@ -150,9 +150,16 @@ QString TApplication::WrapText(const QString& text, const QFontMetrics& metrics,
     return lines.join(u'\n');
 }
 
+QWidget* TApplication::OwnerWindow() const
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return m_returnTo != nullptr && m_returnTo->isVisible() ? m_returnTo.data() : nullptr;
+}
+
 void TApplication::ShowMessage(const QString& text)
 {
-    QPointer<QWidget> previous = QApplication::activeWindow();
+    QPointer<QWidget> previous = OwnerWindow();
     const QScreen* screen = previous != nullptr ? previous->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->geometry() : QRect(0, 0, 640, 480);
 
@@ -182,6 +189,7 @@ void TApplication::ShowMessage(const QString& text)
     box.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
              area.y() + std::max(0, (area.height() - outer.height()) / 2));
     box.exec();
+    m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())
         previous->activateWindow();
 }
@@ -202,12 +210,13 @@ void TApplication::ShowException(const QString& message)
         grabber->releaseMouse();
     if (QWidget* grabber = QWidget::keyboardGrabber())
         grabber->releaseKeyboard();
-    QPointer<QWidget> previous = QApplication::activeWindow();
+    QPointer<QWidget> previous = OwnerWindow();
     QMessageBox box(QMessageBox::Critical, m_title, ErrorText(message), QMessageBox::Ok, previous);
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
+    m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())
         previous->activateWindow();
 }

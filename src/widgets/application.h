@@ -80,7 +80,15 @@ private:
     QString m_title;
     QIcon m_icon;
     std::vector<QByteArray> m_arguments;
+    // The owner of a new box: the active window, else the window the last box gave the
+    // activation back to while the window system has not yet handed it over.
+    QWidget* OwnerWindow() const;
+
     QPointer<QWidget> m_mainForm;
+    // The window the last closed box gave the activation back to. The window system hands
+    // it over only when events are next processed, so a handler that shows two boxes with
+    // work in between finds no active window for the second.
+    QPointer<QWidget> m_returnTo;
     bool m_running = false;
     bool m_terminated = false;
     TApplication* m_previous;

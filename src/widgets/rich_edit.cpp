@@ -109,13 +109,15 @@ void TRichEdit::AddLine(std::u16string_view line)
             lineBreak = {};  // a CR without its LF would be no break at all
         }
     }
-    m_document.Append(text, m_insertion);
-    m_document.Append(lineBreak, m_insertion);
-    m_layout.NoteAppended(text);
-    m_layout.NoteAppended(lineBreak);
+    // Each step leaves the view consistent, should memory run out at the next one.
     m_layout.AddFont(m_insertion);
+    m_document.Append(text, m_insertion);
+    m_layout.NoteAppended(text);
     m_anchor = m_caret = m_document.Length();
     TextChanged();
+    m_document.Append(lineBreak, m_insertion);
+    m_layout.NoteAppended(lineBreak);
+    m_anchor = m_caret = m_document.Length();
     if (m_caret != pos + TCharPos(line.size()) + 2)
         throw EOutOfResources("RichEdit line insertion error");
 }

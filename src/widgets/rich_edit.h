@@ -62,6 +62,9 @@ public:
     QString Text() const;
     TCharPos GetTextLen() const { return m_document.Length(); }
     const TDocument& Document() const { return m_document; }
+    // Room for a coming load of about that many characters (never beyond the capacity), so
+    // a large file grows the buffers once instead of doubling them.
+    void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
     TCharPos SelStart() const { return std::min(m_anchor, m_caret); }
     void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling

@@ -274,11 +274,8 @@ private slots:
         QFETCH(bool, viewFocused);
         Load(bytes);
         ActivateMainWindow();
-        Form1->Button6->setFocus();
         TModalWatcher watcher;
-        watcher.onBox = [](const TSeenBox& b) { qWarning() << "box" << b.text << QApplication::activeWindow() << QApplication::focusWidget(); };
         PressFindNotes();  // the click moves the focus to Find Notes
-        qWarning() << "after" << QApplication::activeWindow() << QApplication::focusWidget();
         QCOMPARE(watcher.Texts(), kBothMessages);
         QTRY_VERIFY(Form1->isActiveWindow());
         QWidget* expected = viewFocused ? static_cast<QWidget*>(Form1->RichEdit1) : Form1->Button2;

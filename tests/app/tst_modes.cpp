@@ -1,0 +1,699 @@
+// The display modes, Font Settings and Default on the real main window, with the real font
+// chooser operated as a person would.
+#include "program_fixture.h"
+
+#include "button.h"
+#include "font_dialog.h"
+#include "radio_button.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+
+#include <memory>
+
+namespace {
+
+QString Describe(const TTextAttributes& a)
+{
+    return QStringLiteral("%1 %2 charset %3 %4 pt style %5 pitch %6")
+        .arg(a.Color, 8, 16, QLatin1Char('0'))
+        .arg(a.Name)
+        .arg(a.Charset)
+        .arg(a.Size)
+        .arg(a.Style.Bits())
+        .arg(int(a.Pitch));
+}
+
+QString Describe(const TFont& font)
+{
+    return QStringLiteral("%1 height %2 (%3)").arg(font.Name()).arg(font.Height()).arg(Describe(font.Attributes()));
+}
+
+// The styling of the whole text as runs of equal attributes: "[from,to) attributes".
+QStringList Runs()
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    QStringList runs;
+    TCharPos start = 0;
+    for (TCharPos pos = 1; pos <= document.Length(); ++pos) {
+        if (pos == document.Length() || !(document.AttributesAt(pos) == document.AttributesAt(start))) {
+            runs << QStringLiteral("[%1,%2) %3").arg(start).arg(pos).arg(Describe(document.AttributesAt(start)));
+            start = pos;
+        }
+    }
+    return runs;
+}
+
+// The whole text as one run of these attributes.
+QStringList Uniform(const TTextAttributes& attributes)
+{
+    return {QStringLiteral("[0,%1) %2").arg(Form1->RichEdit1->GetTextLen()).arg(Describe(attributes))};
+}
+
+// The colour of every character: t staff-line teal, n note khaki, s silver, ? anything else.
+QString ColourMask()
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    QString mask;
+    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+        const TColor colour = document.AttributesAt(pos).Color;
+        mask += colour == clTabLine ? u't' : colour == clNote ? u'n' : colour == clSilver ? u's' : u'?';
+    }
+    return mask;
+}
+
+// Tablature Mode styling: TabFont's colour-independent parts with the font-settings size and
+// style (the colour is checked separately).
+TTextAttributes TablatureAttributes(TColor colour)
+{
+    TTextAttributes a = TabFont->Attributes();
+    a.Color = colour;
+    a.Size = Form1->FontDialog1->Font().Size();
+    a.Style = Form1->FontDialog1->Font().Style();
+    return a;
+}
+
+// Every character in Tablature Mode styling, whatever its colour.
+QString NotInTablatureStyle()
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+        const TTextAttributes& a = document.AttributesAt(pos);
+        if (!(a == TablatureAttributes(a.Color)))
+            return QStringLiteral("at %1: %2").arg(pos).arg(Describe(a));
+    }
+    return QString();
+}
+
+// What a user does in the chooser; empty fields are left alone.
+struct TUserChoice {
+    QString Face{};     // typed or picked in the face box
+    int StyleRow = -1;  // clicked in the style list: 0 regular, 1 italic, 2 bold, 3 bold italic
+    QString Size{};     // typed into the size box
+    QString Colour{};   // picked in the colour box
+    bool ClickUnderline = false;
+    bool ClickStrikeout = false;
+};
+
+enum class TClose { Ok, Cancel, Escape, CloseBox };
+
+// What the chooser showed when it came up, before the user touched it.
+struct TChooserSeen {
+    bool Shown = false;
+    QString Title;
+    QString Face;
+    QString Size;
+    int StyleRow = -1;
+    bool OffersColour = false;
+    bool OffersUnderline = false;
+    bool OffersStrikeout = false;
+    QString Colour;
+    bool Underline = false;
+    bool Strikeout = false;
+    QStringList Problems;  // message boxes the chooser put up, controls the user did not find
+};
+
+template <typename T>
+T* Child(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<T*>(QString::fromLatin1(name));
+}
+
+bool Offered(QWidget* control) { return control != nullptr && control->isVisible() && control->isEnabled(); }
+
+// Answers the font chooser: looks at it every few milliseconds, records what it shows, makes
+// the user's choice and closes it. A message box the chooser raises (a refused OK) is
+// recorded and closed, and the chooser is then cancelled, so a test fails instead of hanging.
+class TChooserDriver : public QObject {
+public:
+    TChooserDriver(TUserChoice choice, TClose close) : m_choice(std::move(choice)), m_close(close)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
+        m_timer.start();
+    }
+
+    TChooserSeen seen;
+
+private:
+    void Poll()
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (box == nullptr)
+            return;
+        if (auto* message = qobject_cast<QMessageBox*>(box)) {
+            seen.Problems << message->text();
+            message->button(QMessageBox::Ok)->click();
+            return;
+        }
+        if (box->objectName() != QLatin1String("fontDialog"))
+            return;
+        if (seen.Shown) {
+            if (!seen.Problems.isEmpty())
+                Button(box, QDialogButtonBox::Cancel)->click();
+            return;
+        }
+        Look(box);
+        Choose(box);
+        // Closed from the event loop, so that a refusal's message box is not run inside
+        // this timer's own slot, where the timer could not answer it.
+        QTimer::singleShot(0, box, [this, box] { Close(box); });
+    }
+
+    void Look(QWidget* box)
+    {
+        seen.Shown = true;
+        seen.Title = box->windowTitle();
+        seen.Face = Child<QComboBox>(box, "faceBox")->currentText();
+        seen.Size = Child<QComboBox>(box, "sizeBox")->currentText();
+        seen.StyleRow = Child<QListWidget>(box, "styleList")->currentRow();
+        auto* colour = Child<QComboBox>(box, "colourBox");
+        auto* underline = Child<QCheckBox>(box, "underlineBox");
+        auto* strikeout = Child<QCheckBox>(box, "strikeoutBox");
+        seen.OffersColour = Offered(colour);
+        seen.OffersUnderline = Offered(underline);
+        seen.OffersStrikeout = Offered(strikeout);
+        seen.Colour = colour != nullptr ? colour->currentText() : QString();
+        seen.Underline = underline != nullptr && underline->isChecked();
+        seen.Strikeout = strikeout != nullptr && strikeout->isChecked();
+    }
+
+    // A control to operate; a missing one is noted as a problem.
+    template <typename T>
+    T* Use(QWidget* box, const char* name)
+    {
+        T* control = Child<T>(box, name);
+        if (!Offered(control)) {
+            seen.Problems << QStringLiteral("no %1 to use").arg(QLatin1String(name));
+            return nullptr;
+        }
+        return control;
+    }
+
+    void Choose(QWidget* box)
+    {
+        if (!m_choice.Face.isEmpty()) {
+            if (auto* face = Use<QComboBox>(box, "faceBox"))
+                face->setCurrentText(m_choice.Face);
+        }
+        if (m_choice.StyleRow >= 0) {
+            if (auto* list = Use<QListWidget>(box, "styleList")) {
+                const QRect rect = list->visualItemRect(list->item(m_choice.StyleRow));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+            }
+        }
+        if (!m_choice.Size.isEmpty()) {
+            if (auto* size = Use<QComboBox>(box, "sizeBox")) {
+                QTest::keyClick(size->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(size->lineEdit(), Qt::Key_Delete);
+                QTest::keyClicks(size->lineEdit(), m_choice.Size);
+            }
+        }
+        if (!m_choice.Colour.isEmpty()) {
+            if (auto* colour = Use<QComboBox>(box, "colourBox")) {
+                colour->setCurrentText(m_choice.Colour);
+                if (colour->currentText() != m_choice.Colour)
+                    seen.Problems << QStringLiteral("no colour ") + m_choice.Colour;
+            }
+        }
+        const auto tick = [](QCheckBox* check) {
+            if (check != nullptr)
+                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+        };
+        if (m_choice.ClickUnderline)
+            tick(Use<QCheckBox>(box, "underlineBox"));
+        if (m_choice.ClickStrikeout)
+            tick(Use<QCheckBox>(box, "strikeoutBox"));
+    }
+
+    void Close(QWidget* box)
+    {
+        switch (m_close) {
+        case TClose::Ok: QTest::mouseClick(Button(box, QDialogButtonBox::Ok), Qt::LeftButton); break;
+        case TClose::Cancel: QTest::mouseClick(Button(box, QDialogButtonBox::Cancel), Qt::LeftButton); break;
+        case TClose::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
+        case TClose::CloseBox: box->close(); break;
+        }
+    }
+
+    static QPushButton* Button(QWidget* box, QDialogButtonBox::StandardButton which)
+    {
+        return Child<QDialogButtonBox>(box, "buttons")->button(which);
+    }
+
+    TUserChoice m_choice;
+    TClose m_close;
+    QTimer m_timer;
+};
+
+// Presses Font Settings with the mouse; the driver answers the chooser.
+TChooserSeen FontSettings(const TUserChoice& choice, TClose close = TClose::Ok)
+{
+    TChooserDriver driver(choice, close);
+    QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+    return driver.seen;
+}
+
+// Font Settings as a step on the way: true when the chooser came up and took the choice.
+bool Chosen(const TUserChoice& choice)
+{
+    const TChooserSeen seen = FontSettings(choice);
+    return seen.Shown && seen.Problems.isEmpty();
+}
+
+void ClickRadio(TRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 8)); }
+
+QByteArray Tablature()
+{
+    return QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES")) + "/real/chordpro-a2crd-t113.crd";
+}
+
+// The colour each line of the tablature fixture takes when loaded in Tablature Mode, as a
+// mask of the whole text (each line with its CR LF).
+QString StaffLineMask()
+{
+    QFile file(QString::fromLocal8Bit(Tablature()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the fixture");
+    QString mask;
+    for (QByteArray line : file.readAll().split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        mask += QString(QString::fromLatin1(line).size() + 2, line.contains('|') ? u't' : u's');
+    }
+    // The file ends in a break: no empty line after it.
+    mask.chop(2);
+    return mask;
+}
+
+// Runs Find Notes as the brief of the test says: the handler called, both messages answered.
+void MarkNotes()
+{
+    TModalWatcher watcher;
+    Form1->Button2Click(Form1->Button2);
+    QCOMPARE(watcher.Texts(), (QStringList{QStringLiteral("Processing Tablature"), QStringLiteral("Processing Completed")}));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TUserChoice)
+Q_DECLARE_METATYPE(TClose)
+
+class TestModes : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TProgram> m_program;
+
+    static TRichEdit* View() { return Form1->RichEdit1; }
+
+    static bool InTablatureMode()
+    {
+        return Form1->RadioButton1->Checked() && !Form1->RadioButton2->Checked() && Form1->Button2->Enabled()
+               && Form1->FontDialog1->Options().Empty();
+    }
+
+    static bool InTextViewerMode()
+    {
+        return !Form1->RadioButton1->Checked() && Form1->RadioButton2->Checked() && !Form1->Button2->Enabled()
+               && Form1->FontDialog1->Options() == TFontDialogOptions{TFontDialogOption::fdEffects};
+    }
+
+    // The tablature loaded in Tablature Mode with some notes marked.
+    static void LoadAndMark()
+    {
+        Form1->LoadTextFile(Tablature());
+        MarkNotes();
+        QVERIFY(ColourMask().contains(u'n'));
+        QVERIFY(ColourMask().contains(u't'));
+    }
+
+    static void CaretAt(TCharPos start, TCharPos length)
+    {
+        View()->SetSelStart(start);
+        View()->SetSelLength(length);
+        QCOMPARE(View()->SelStart(), start);
+        QCOMPARE(View()->SelLength(), length);
+    }
+
+    static void CheckCaretAtStart()
+    {
+        QCOMPARE(View()->SelStart(), TCharPos(0));
+        QCOMPARE(View()->SelLength(), TCharPos(0));
+    }
+
+private slots:
+    void init() { m_program = std::make_unique<TProgram>(); }
+    void cleanup() { m_program.reset(); }
+
+    void startUpState()
+    {
+        QVERIFY(InTablatureMode());
+        QCOMPARE(Runs(), Uniform(TabFont->Attributes()));
+        QCOMPARE(TabFont->Name(), QStringLiteral("Courier New"));
+        QCOMPARE(TabFont->Color(), clSilver);
+        CheckCaretAtStart();
+        QCOMPARE(Describe(Form1->FontDialog1->Font()), Describe(*TabFont));
+    }
+
+    // From the bottom right of a marked tablature, a click on "Text Viewer Mode".
+    void textViewerModeByClick()
+    {
+        LoadAndMark();
+        View()->verticalScrollBar()->setValue(View()->verticalScrollBar()->maximum());
+        View()->horizontalScrollBar()->setValue(View()->horizontalScrollBar()->maximum());
+        QVERIFY(View()->FirstVisibleLine() > 0);
+        CaretAt(View()->GetTextLen() - 5, 3);
+        ClickRadio(Form1->RadioButton2);
+        QVERIFY(InTextViewerMode());
+        QCOMPARE(Runs(), Uniform(Form1->FontDialog1->Font().Attributes()));
+        QCOMPARE(Runs(), Uniform(TabFont->Attributes()));  // the font-settings font is still TabFont's copy
+        CheckCaretAtStart();
+        QTRY_COMPARE(View()->FirstVisibleLine(), TLineNo(0));
+        QTRY_COMPARE(View()->horizontalScrollBar()->value(), 0);
+    }
+
+    void clickOnTheSelectedModeChangesNothing_data()
+    {
+        QTest::addColumn<bool>("textViewer");
+        QTest::addColumn<bool>("byKey");  // Space on the focused button instead of the mouse
+        QTest::newRow("Tablature Mode, mouse") << false << false;
+        QTest::newRow("Tablature Mode, Space") << false << true;
+        QTest::newRow("Text Viewer Mode, mouse") << true << false;
+        QTest::newRow("Text Viewer Mode, Space") << true << true;
+    }
+
+    void clickOnTheSelectedModeChangesNothing()
+    {
+        QFETCH(bool, textViewer);
+        QFETCH(bool, byKey);
+        LoadAndMark();
+        if (textViewer) {
+            ClickRadio(Form1->RadioButton2);
+            // Text that a restyle would visibly change: loaded in this mode with the view's
+            // default attributes while the font-settings font is larger.
+            QVERIFY(Chosen({.Size = QStringLiteral("16")}));
+            Form1->LoadTextFile(Tablature());
+            QCOMPARE(View()->Document().AttributesAt(0).Size, 10);
+        }
+        TRadioButton* selected = textViewer ? Form1->RadioButton2 : Form1->RadioButton1;
+        CaretAt(40, 25);
+        const QStringList runs = Runs();
+        const QString font = Describe(Form1->FontDialog1->Font());
+        if (byKey) {
+            Form1->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(Form1));
+            selected->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(selected, Qt::Key_Space);
+        } else {
+            ClickRadio(selected);
+        }
+        QVERIFY(selected->Checked());
+        QVERIFY(textViewer ? InTextViewerMode() : InTablatureMode());
+        QCOMPARE(Runs(), runs);
+        QCOMPARE(Describe(Form1->FontDialog1->Font()), font);
+        QCOMPARE(View()->SelStart(), TCharPos(40));
+        QCOMPARE(View()->SelLength(), TCharPos(25));
+    }
+
+    void tablatureTextTablatureLeavesEveryLineSilver_data()
+    {
+        QTest::addColumn<TUserChoice>("choice");  // made in Font Settings first, if any
+        QTest::newRow("font settings as at start") << TUserChoice{};
+        QTest::newRow("after 14 pt bold in another face")
+            << TUserChoice{.Face = QStringLiteral("DejaVu Serif"), .StyleRow = 2, .Size = QStringLiteral("14")};
+    }
+
+    void tablatureTextTablatureLeavesEveryLineSilver()
+    {
+        QFETCH(TUserChoice, choice);
+        if (!choice.Face.isEmpty())
+            QVERIFY(Chosen(choice));
+        LoadAndMark();
+        ClickRadio(Form1->RadioButton2);
+        ClickRadio(Form1->RadioButton1);
+        QVERIFY(InTablatureMode());
+        // Silver Courier New everywhere, in the size and style of the font-settings font.
+        const QStringList silver = Uniform(TablatureAttributes(clSilver));
+        QCOMPARE(Runs(), silver);
+        CheckCaretAtStart();
+        // No staff-line colour is left, so Find Notes has nothing to mark ...
+        MarkNotes();
+        QCOMPARE(Runs(), silver);
+        // ... until the file is loaded again.
+        Form1->LoadTextFile(Tablature());
+        QCOMPARE(ColourMask(), StaffLineMask());
+    }
+
+    void fontSettings_data()
+    {
+        QTest::addColumn<bool>("textViewer");
+        QTest::addColumn<TUserChoice>("choice");
+        QTest::addColumn<QString>("face");     // of the font-settings font afterwards
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("style");        // TFontStyles bits
+        QTest::addColumn<TColor>("colour");
+
+        constexpr int bold = 1, italic = 2, underline = 4, strikeout = 8;
+        QTest::newRow("Tablature: 14 pt bold in another face")
+            << false << TUserChoice{.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}
+            << QStringLiteral("DejaVu Sans") << 14 << bold << clSilver;
+        QTest::newRow("Tablature: 8 pt italic")
+            << false << TUserChoice{.StyleRow = 1, .Size = QStringLiteral("8")}
+            << QStringLiteral("Courier New") << 8 << italic << clSilver;
+        QTest::newRow("Text Viewer: face, size, style and colour")
+            << true
+            << TUserChoice{.Face = QStringLiteral("Liberation Serif"), .StyleRow = 3, .Size = QStringLiteral("12"),
+                           .Colour = QStringLiteral("Red")}
+            << QStringLiteral("Liberation Serif") << 12 << (bold | italic) << TColor(0x000000FF);
+        QTest::newRow("Text Viewer: underline, strikeout and colour")
+            << true
+            << TUserChoice{.Colour = QStringLiteral("Lime"), .ClickUnderline = true, .ClickStrikeout = true}
+            << QStringLiteral("Courier New") << 10 << (underline | strikeout) << TColor(0x0000FF00);
+    }
+
+    void fontSettings()
+    {
+        QFETCH(bool, textViewer);
+        QFETCH(TUserChoice, choice);
+        QFETCH(QString, face);
+        QFETCH(int, size);
+        QFETCH(int, style);
+        QFETCH(TColor, colour);
+        LoadAndMark();
+        if (textViewer)
+            ClickRadio(Form1->RadioButton2);
+        const QString mask = ColourMask();
+        CaretAt(100, 20);
+
+        const TChooserSeen seen = FontSettings(choice);
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Title, QStringLiteral("Font"));
+        QCOMPARE(seen.Problems, QStringList());
+        QCOMPARE(seen.Face, QStringLiteral("Courier New"));
+        QCOMPARE(seen.Size, QStringLiteral("10"));
+        QCOMPARE(seen.StyleRow, 0);
+        QCOMPARE(seen.OffersColour, textViewer);
+        QCOMPARE(seen.OffersUnderline, textViewer);
+        QCOMPARE(seen.OffersStrikeout, textViewer);
+        if (textViewer)
+            QCOMPARE(seen.Colour, QStringLiteral("Silver"));
+
+        const TFont& font = Form1->FontDialog1->Font();
+        QCOMPARE(font.Name(), face);
+        QCOMPARE(font.Size(), size);
+        QCOMPARE(int(font.Style().Bits()), style);
+        QCOMPARE(font.Color(), colour);
+        if (textViewer) {
+            QVERIFY(InTextViewerMode());
+            QCOMPARE(Runs(), Uniform(font.Attributes()));
+        } else {
+            // Size and style only: the staff-line and note colours and Courier New stay.
+            QVERIFY(InTablatureMode());
+            QCOMPARE(NotInTablatureStyle(), QString());
+            QCOMPARE(ColourMask(), mask);
+        }
+        CheckCaretAtStart();
+    }
+
+    void cancelChangesNothing_data()
+    {
+        QTest::addColumn<bool>("textViewer");
+        QTest::addColumn<TClose>("close");
+        const TUserChoice everything{.Face = QStringLiteral("DejaVu Serif"), .StyleRow = 3, .Size = QStringLiteral("20")};
+        TUserChoice withEffects = everything;
+        withEffects.Colour = QStringLiteral("Navy");
+        withEffects.ClickUnderline = true;
+        withEffects.ClickStrikeout = true;
+        QTest::addColumn<TUserChoice>("choice");
+        QTest::newRow("Tablature, Cancel") << false << TClose::Cancel << everything;
+        QTest::newRow("Tablature, Esc") << false << TClose::Escape << everything;
+        QTest::newRow("Text Viewer, Cancel") << true << TClose::Cancel << withEffects;
+        QTest::newRow("Text Viewer, close box") << true << TClose::CloseBox << withEffects;
+    }
+
+    void cancelChangesNothing()
+    {
+        QFETCH(bool, textViewer);
+        QFETCH(TClose, close);
+        QFETCH(TUserChoice, choice);
+        LoadAndMark();
+        if (textViewer)
+            ClickRadio(Form1->RadioButton2);
+        CaretAt(120, 7);
+        const QStringList runs = Runs();
+        const TFont font = Form1->FontDialog1->Font();
+
+        const TChooserSeen seen = FontSettings(choice, close);
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Problems, QStringList());
+        QCOMPARE(Runs(), runs);
+        QCOMPARE(Describe(Form1->FontDialog1->Font()), Describe(font));
+        QVERIFY(Form1->FontDialog1->Font() == font);
+        QCOMPARE(View()->SelStart(), TCharPos(120));
+        QCOMPARE(View()->SelLength(), TCharPos(7));
+        QVERIFY(textViewer ? InTextViewerMode() : InTablatureMode());
+    }
+
+    void okWithoutChangeRestylesAnyway_data()
+    {
+        QTest::addColumn<bool>("textViewer");
+        QTest::newRow("Tablature Mode") << false;
+        QTest::newRow("Text Viewer Mode") << true;
+    }
+
+    void okWithoutChangeRestylesAnyway()
+    {
+        QFETCH(bool, textViewer);
+        if (textViewer) {
+            ClickRadio(Form1->RadioButton2);
+            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Sans"), .StyleRow = 2, .Size = QStringLiteral("12"),
+                          .Colour = QStringLiteral("Red")}));
+        } else {
+            QVERIFY(Chosen({.StyleRow = 1, .Size = QStringLiteral("12")}));
+        }
+        // Loaded in Text Viewer Mode the text takes the view's default attributes, which are
+        // not the font-settings font.
+        Form1->LoadTextFile(Tablature());
+        if (textViewer)
+            QVERIFY(Runs() != Uniform(Form1->FontDialog1->Font().Attributes()));
+        const QString mask = ColourMask();
+        const TFont font = Form1->FontDialog1->Font();
+        CaretAt(300, 12);
+
+        const TChooserSeen seen = FontSettings({});
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Problems, QStringList());
+        QCOMPARE(Describe(Form1->FontDialog1->Font()), Describe(font));
+        QVERIFY(Form1->FontDialog1->Font() == font);
+        if (textViewer) {
+            QCOMPARE(Runs(), Uniform(font.Attributes()));
+        } else {
+            QCOMPARE(NotInTablatureStyle(), QString());
+            QCOMPARE(ColourMask(), mask);
+        }
+        CheckCaretAtStart();
+    }
+
+    void defaultRestores_data()
+    {
+        QTest::addColumn<bool>("textViewer");
+        QTest::newRow("from Tablature Mode after Font Settings and Find Notes") << false;
+        QTest::newRow("from Text Viewer Mode after Font Settings with effects") << true;
+    }
+
+    void defaultRestores()
+    {
+        QFETCH(bool, textViewer);
+        Form1->LoadTextFile(Tablature());
+        if (textViewer) {
+            ClickRadio(Form1->RadioButton2);
+            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Serif"), .StyleRow = 1, .Size = QStringLiteral("12"),
+                          .Colour = QStringLiteral("Red"), .ClickUnderline = true, .ClickStrikeout = true}));
+            QCOMPARE(Form1->FontDialog1->Font().Color(), TColor(0x000000FF));
+        } else {
+            QVERIFY(Chosen({.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}));
+            MarkNotes();
+        }
+        QVERIFY(Runs() != Uniform(TabFont->Attributes()));
+        CaretAt(200, 30);
+
+        QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+        QVERIFY(InTablatureMode());
+        QCOMPARE(Runs(), Uniform(TabFont->Attributes()));
+        QCOMPARE(Runs().front().section(u' ', 1), QStringLiteral("00c0c0c0 Courier New charset 161 10 pt style 0 pitch 0"));
+        CheckCaretAtStart();
+        QCOMPARE(Describe(Form1->FontDialog1->Font()), Describe(*TabFont));
+
+        const TChooserSeen seen = FontSettings({}, TClose::Cancel);
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Face, QStringLiteral("Courier New"));
+        QCOMPARE(seen.Size, QStringLiteral("10"));
+        QCOMPARE(seen.StyleRow, 0);
+        QVERIFY(!seen.OffersColour);
+        QVERIFY(!seen.OffersUnderline);
+        QVERIFY(!seen.OffersStrikeout);
+    }
+
+    void faceChosenInTablatureShowsInTextViewer()
+    {
+        QVERIFY(Chosen({.Face = QStringLiteral("Liberation Serif")}));
+        QCOMPARE(Form1->FontDialog1->Font().Name(), QStringLiteral("Liberation Serif"));
+        QCOMPARE(Runs(), Uniform(TabFont->Attributes()));
+        ClickRadio(Form1->RadioButton2);
+        QCOMPARE(Runs().size(), 1);
+        QCOMPARE(View()->Document().AttributesAt(0).Name, QStringLiteral("Liberation Serif"));
+        QCOMPARE(Runs(), Uniform(Form1->FontDialog1->Font().Attributes()));
+        // The chooser now opens on it, with the effects.
+        const TChooserSeen seen = FontSettings({}, TClose::Cancel);
+        QCOMPARE(seen.Face, QStringLiteral("Liberation Serif"));
+        QVERIFY(seen.OffersColour);
+    }
+
+    void fileLoadedAfterDefault()
+    {
+        QVERIFY(Chosen({.StyleRow = 3, .Size = QStringLiteral("18")}));
+        Form1->LoadTextFile(Tablature());
+        QCOMPARE(View()->Document().AttributesAt(0).Size, 18);
+        ClickRadio(Form1->RadioButton2);
+        QTest::mouseClick(Form1->Button6, Qt::LeftButton);
+        Form1->LoadTextFile(Tablature());
+        QCOMPARE(ColourMask(), StaffLineMask());
+        QCOMPARE(NotInTablatureStyle(), QString());
+        QCOMPARE(View()->Document().AttributesAt(0).Size, 10);
+        QVERIFY(View()->Document().AttributesAt(0).Style.Empty());
+    }
+
+    void keyboard()
+    {
+        LoadAndMark();
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Form1->Button6->setFocus();
+        QTest::keyClick(Form1->Button6, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->RadioButton1));
+        QVERIFY(InTablatureMode());
+        QVERIFY(ColourMask().contains(u'n'));  // reaching the checked button by Tab restyles nothing
+
+        QTest::keyClick(Form1->RadioButton1, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->RadioButton2));
+        QVERIFY(InTextViewerMode());
+        QCOMPARE(Runs(), Uniform(Form1->FontDialog1->Font().Attributes()));
+        CheckCaretAtStart();
+
+        QTest::keyClick(Form1->RadioButton2, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->RadioButton1));
+        QVERIFY(InTablatureMode());
+        // Tab from the mode buttons goes on to Exit: the group is one stop.
+        QTest::keyClick(Form1->RadioButton1, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(Form1->Button4));
+    }
+};
+
+ONDRIVEL_APP_TEST_MAIN(TestModes)
+#include "tst_modes.moc"
