@@ -52,6 +52,31 @@ TFont ViewFont()
     return font;
 }
 
+// What screen readers call the controls that show no caption of their own (buttons and
+// radio buttons are named by their captions).
+void NameControls(TForm1& form)
+{
+    const auto name = [](QWidget* control, const QString& name, const QString& description) {
+        control->setAccessibleName(name);
+        control->setAccessibleDescription(description);
+    };
+    name(form.RichEdit1, QStringLiteral("Document"), QStringLiteral("The text of the file shown, read-only"));
+    name(form.DirectoryOutLine1, QStringLiteral("Folders"), QStringLiteral("The folders of the drive"));
+    name(form.FileListBox1, QStringLiteral("Files"),
+         QStringLiteral("The files of the folder; names in brackets are folders"));
+    name(form.DriveComboBox1, QStringLiteral("Drive"), QStringLiteral("The drive whose folders are shown"));
+    name(form.StatusBar1, QStringLiteral("Status bar"), QStringLiteral("The path of the file shown"));
+    name(form.ProgressBar1, QStringLiteral("Find Notes progress"), QString());
+    name(form.Splitter1, QStringLiteral("Splitter between the text and the panes"), QString());
+    name(form.Splitter2, QStringLiteral("Splitter between the folders and the files"), QString());
+    name(form.Splitter3, QStringLiteral("Splitter between the files and the commands"), QString());
+    name(form.Panel1, QStringLiteral("Panes and commands"), QString());
+    name(form.Panel2, QStringLiteral("Commands"), QString());
+    name(form.Panel3, QStringLiteral("Display mode"), QString());
+    name(form.Panel4, QStringLiteral("File list"), QString());
+    name(form.Panel5, QStringLiteral("Drive selection"), QString());
+}
+
 }  // namespace
 
 // Creation, in the order the form description loads it: the controls, the folder tree and
@@ -118,6 +143,7 @@ void TForm1::CreateControls()
 
     SetTabOrder({RichEdit1, DirectoryOutLine1, Button3, Button5, Button1, Button2, Button6,
                  RadioButton1, RadioButton2, Button4, FileListBox1, DriveComboBox1});
+    NameControls(*this);
 }
 
 void TForm1::CreateBottomPanel()

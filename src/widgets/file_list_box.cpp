@@ -297,11 +297,18 @@ QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelI
     return QItemSelectionModel::ClearAndSelect;
 }
 
+// Only the left button selects. A right or middle press reports no click, so it must not
+// move the selection (or the entry the arrow keys go on from) either: the list would then
+// mark an entry other than the one in the view.
 void TFileListBox::mousePressEvent(QMouseEvent* event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
     QListView::mousePressEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
-    m_pressedRow = event->button() == Qt::LeftButton && index.isValid() ? index.row() : -1;
+    m_pressedRow = index.isValid() ? index.row() : -1;
 }
 
 // The click is reported when the button is released, on whatever entry the pointer has

@@ -1,12 +1,15 @@
 // TImage: painting the picture, stretched or not.
 #include "image.h"
 
+#include "control_accessible.h"
+
 #include <QPainter>
 
 TImage::TImage(QWidget* parent) : TControl<QWidget>(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(105, 105);
+    InstallControlAccessibility();
 }
 
 void TImage::SetPicture(const QPixmap& picture)

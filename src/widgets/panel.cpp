@@ -1,6 +1,8 @@
 // TPanel: bevels, the sunken edge and the align area inside them.
 #include "panel.h"
 
+#include "control_accessible.h"
+
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -13,6 +15,7 @@ TPanel::TPanel(QWidget* parent) : TControl<QWidget>(parent), m_layout(new TAlign
     setAutoFillBackground(true);
     resize(185, 41);
     UpdateMargins();
+    InstallControlAccessibility();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel)

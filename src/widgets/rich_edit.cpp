@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "colour_map.h"
+#include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
 
 #include <QClipboard>
@@ -71,12 +72,14 @@ TRichEdit::TRichEdit(QWidget* parent)
     SetColor(clBlack);
     UpdateLayoutSettings();
     m_layout.ResetFonts(m_default);
+    InstallRichEditAccessibility();
 }
 
 TRichEdit::~TRichEdit() = default;
 
 void TRichEdit::Clear()
 {
+    m_notifier.Clearing();  // accessibility: the text about to go
     m_document.Clear();
     m_anchor = m_caret = 0;
     m_insertion = m_default;
@@ -118,6 +121,7 @@ void TRichEdit::AddLine(std::u16string_view line)
     m_document.Append(lineBreak, m_insertion);
     m_layout.NoteAppended(lineBreak);
     m_anchor = m_caret = m_document.Length();
+    m_notifier.TextAppended();  // accessibility
     if (m_caret != pos + TCharPos(line.size()) + 2)
         throw EOutOfResources("RichEdit line insertion error");
 }
@@ -144,6 +148,7 @@ void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
         m_insertion = AttributesBefore(caret);
     if (hasFocus())
         viewport()->update();
+    m_notifier.SelectionChanged();  // accessibility
 }
 
 void TRichEdit::SetSelStart(TCharPos pos) { PlaceSelection(pos, pos); }
@@ -202,6 +207,7 @@ void TRichEdit::ChangeSelection(TAttributeField field, const TTextAttributes& va
         m_layout.ChangeFonts([field, &value](TTextAttributes& a) { ApplyField(a, field, value); }, wholeText);
     }
     TextChanged();
+    m_notifier.AttributesChanged();  // accessibility
 }
 
 TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const

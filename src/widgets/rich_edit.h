@@ -5,6 +5,7 @@
 #include "font.h"
 #include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
+#include "rich_edit_notifier.h"
 #include "rich_edit_strings.h"
 
 #include <QAbstractScrollArea>
@@ -122,6 +123,9 @@ protected:
 private:
     friend class TRichEditAttributes;
     friend class TRichEditStrings;
+    // Accessibility (rich_edit_accessible.h): reads the caret, moves it as the user would.
+    friend class TRichEditAccessible;
+    friend class TRichEditNotifier;
 
     void AddLine(std::u16string_view line);
     TTextAttributes ReadAttributes(TRichEditAttributes::TKind kind) const;
@@ -171,4 +175,6 @@ private:
     QBasicTimer m_dragTimer;
     QBasicTimer m_caretTimer;
     bool m_caretOn = true;
+
+    TRichEditNotifier m_notifier{*this};  // accessibility: tells screen readers of changes
 };

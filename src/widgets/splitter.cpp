@@ -1,6 +1,8 @@
 // TSplitter: dragging the size of the neighbouring aligned control.
 #include "splitter.h"
 
+#include "control_accessible.h"
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -39,6 +41,7 @@ TSplitter::TSplitter(QWidget* parent) : TControl<QWidget>(parent)
     resize(3, 100);
     SetAlign(TAlign::alLeft);
     UpdateCursor();
+    InstallControlAccessibility();
 }
 
 // The alignment may be set through the free SetAlign as well; its property change comes here.

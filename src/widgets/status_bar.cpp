@@ -1,6 +1,8 @@
 // TStatusBar: panel layout, painting with clipping, the size grip.
 #include "status_bar.h"
 
+#include "control_accessible.h"
+
 #include <QApplication>
 #include <QPainter>
 #include <QSizeGrip>
@@ -14,6 +16,7 @@ void TStatusPanel::SetText(const QString& text)
         return;
     m_text = text;
     m_owner->update();
+    NotifyAccessibleNameChanged(m_owner);  // the panels' texts are the bar's accessible name
 }
 
 void TStatusPanel::SetWidth(int width)
@@ -32,6 +35,7 @@ TStatusBar::TStatusBar(QWidget* parent) : TControl<QWidget>(parent), m_grip(new 
     setPalette(pal);
     resize(100, 19);
     ::SetAlign(this, TAlign::alBottom);
+    InstallControlAccessibility();
 }
 
 TStatusBar::~TStatusBar() = default;

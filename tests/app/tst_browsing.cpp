@@ -15,7 +15,6 @@
 #include <QAbstractItemView>
 #include <QFile>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +119,7 @@ private:
     QByteArray m_launch;  // the folder the program starts in
     QByteArray m_startFolder;
     std::unique_ptr<TProgram> m_program;
+    int m_driveRuns = 0;
 
     QByteArray InLaunch(const char* name) const { return m_launch + '/' + name; }
 
@@ -136,7 +136,7 @@ private:
     {
         const int row = int(List()->Items().indexOf(text));
         if (row < 0)
-            qFatal("no entry %s", qPrintable(text));
+            QTest::qFail(qPrintable(QStringLiteral("the list has no entry ") + text), __FILE__, __LINE__);
         return row;
     }
 
@@ -175,8 +175,8 @@ private:
     }
 
     // Hands the panes a volume table of "/" and the given folders, and sets the box up on it
-    // again; DriveComboBox1Change is counted from then on.
-    static void OfferVolumes(const QByteArrayList& roots, int& runs)
+    // again; the runs of DriveComboBox1Change are counted in m_driveRuns from then on.
+    void OfferVolumes(const QByteArrayList& roots)
     {
         TVolumeSource source = [roots] {
             std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::vkFixed}};
@@ -187,18 +187,19 @@ private:
         Box()->SetVolumeSource(source);
         Tree()->SetVolumeSource(source);
         List()->SetVolumeSource(source);
-        Box()->OnChange = [&runs](QObject* sender) {
-            ++runs;
+        m_driveRuns = 0;
+        Box()->OnChange = [this](QObject* sender) {
+            ++m_driveRuns;
             Form1->DriveComboBox1Change(sender);
         };
         Box()->SetUp();
     }
 
     // Loads song.txt by a click, so that later steps can show the document stays.
-    static void LoadSong(const QByteArray& path)
+    void LoadSong()
     {
         ClickEntry("song.txt");
-        QCOMPARE(Status(), DisplayName(path));
+        QCOMPARE(Status(), DisplayName(InLaunch("song.txt")));
         QCOMPARE(View()->Text(), Shown(kSong));
     }
 
@@ -339,6 +340,20 @@ private slots:
         QCOMPARE(List()->Directory(), m_launch);
     }
 
+    // Only the left button selects and loads: another button moves neither the selection
+    // nor the entry the keys go on from.
+    void otherButtonsSelectNothing()
+    {
+        QVERIFY(Start());
+        STEP(LoadSong());
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton})
+            QTest::mouseClick(List()->viewport(), button, {}, RowCentre("Chords.txt"));
+        QCOMPARE(List()->Items().value(List()->ItemIndex()), QStringLiteral("song.txt"));
+        QCOMPARE(Status(), DisplayName(InLaunch("song.txt")));
+        QTest::keyClick(List(), Qt::Key_Down);
+        QCOMPARE(Status(), DisplayName(InLaunch("words.txt")));
+    }
+
     void arrowKeysLoadEachEntry()
     {
         QVERIFY(Start());
@@ -402,7 +417,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QVERIFY(Start());
-        STEP(LoadSong(InLaunch("song.txt")));
+        STEP(LoadSong());
         const TPanesState before = TPanesState::Now();
         ClickEntry(entry);
         const QByteArray path = m_launch + '/' + entry.toLatin1();
@@ -432,7 +447,7 @@ private slots:
     void treeClickFillsTheList()
     {
         QVERIFY(Start());
-        STEP(LoadSong(InLaunch("song.txt")));
+        STEP(LoadSong());
         const QByteArray sibling = m_root + "/Tabs/Rock/studio";
         STEP(ClickNode(Tree()->NodeOf(sibling)));
         QCOMPARE(Tree()->Directory(), sibling);
@@ -459,16 +474,14 @@ private slots:
         MakeFolder(v + "/sub");
         WriteFile(v + "/r.txt", kWords);
         QVERIFY(Start());
-        STEP(LoadSong(InLaunch("song.txt")));
-        int runs = 0;
-        OfferVolumes({v}, runs);
-        QCOMPARE(runs, 1);
+        STEP(LoadSong());
+        OfferVolumes({v});
+        QCOMPARE(m_driveRuns, 1);
         QCOMPARE(Box()->count(), 2);
         QCOMPARE(Box()->Drive(), QByteArray("/"));
 
-
         STEP(PickVolume(1));
-        QCOMPARE(runs, 3);
+        QCOMPARE(m_driveRuns, 3);
         STEP(CheckOnRoot(v));
         QCOMPARE(List()->Items(), (QStringList {"[sub]", "r.txt"}));
 
@@ -477,12 +490,12 @@ private slots:
         QTreeWidgetItem* top = Tree()->topLevelItem(0);
         WriteFile(v + "/late.txt", kWords);
         STEP(PickVolume(1));
-        QCOMPARE(runs, 4);
+        QCOMPARE(m_driveRuns, 4);
         QCOMPARE(Tree()->topLevelItem(0), top);
         QVERIFY(TPanesState::Now() == before);
 
         STEP(PickVolume(0));
-        QCOMPARE(runs, 6);
+        QCOMPARE(m_driveRuns, 6);
         STEP(CheckOnRoot("/"));
     }
 
@@ -493,9 +506,8 @@ private slots:
         TTempTree empty;
         QVERIFY(empty.IsValid());
         QVERIFY(Start());
-        STEP(LoadSong(InLaunch("song.txt")));
-        int runs = 0;
-        OfferVolumes({empty.Path()}, runs);
+        STEP(LoadSong());
+        OfferVolumes({empty.Path()});
         STEP(PickVolume(1));
         QCOMPARE(List()->Directory(), empty.Path());
         QVERIFY(List()->Items().isEmpty());

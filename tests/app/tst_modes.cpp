@@ -1,17 +1,12 @@
-// The display modes, Font Settings and Default on the real main window, with the real font
-// chooser operated as a person would.
+// The display modes, Font Settings and Default on the real main window and its real chooser.
+#include "chooser_driver.h"
 #include "program_fixture.h"
 
 #include "button.h"
 #include "font_dialog.h"
 #include "radio_button.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QScrollBar>
 
 #include <memory>
@@ -90,167 +85,6 @@ QString NotInTablatureStyle()
     return QString();
 }
 
-// What a user does in the chooser; empty fields are left alone.
-struct TUserChoice {
-    QString Face{};     // typed or picked in the face box
-    int StyleRow = -1;  // clicked in the style list: 0 regular, 1 italic, 2 bold, 3 bold italic
-    QString Size{};     // typed into the size box
-    QString Colour{};   // picked in the colour box
-    bool ClickUnderline = false;
-    bool ClickStrikeout = false;
-};
-
-enum class TClose { Ok, Cancel, Escape, CloseBox };
-
-// What the chooser showed when it came up, before the user touched it.
-struct TChooserSeen {
-    bool Shown = false;
-    QString Title;
-    QString Face;
-    QString Size;
-    int StyleRow = -1;
-    bool OffersColour = false;
-    bool OffersUnderline = false;
-    bool OffersStrikeout = false;
-    QString Colour;
-    bool Underline = false;
-    bool Strikeout = false;
-    QStringList Problems;  // message boxes the chooser put up, controls the user did not find
-};
-
-template <typename T>
-T* Child(QWidget* dialog, const char* name)
-{
-    return dialog->findChild<T*>(QString::fromLatin1(name));
-}
-
-bool Offered(QWidget* control) { return control != nullptr && control->isVisible() && control->isEnabled(); }
-
-// Answers the font chooser: looks at it every few milliseconds, records what it shows, makes
-// the user's choice and closes it. A message box the chooser raises (a refused OK) is
-// recorded and closed, and the chooser is then cancelled, so a test fails instead of hanging.
-class TChooserDriver : public QObject {
-public:
-    TChooserDriver(TUserChoice choice, TClose close) : m_choice(std::move(choice)), m_close(close)
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Poll(); });
-        m_timer.start();
-    }
-
-    TChooserSeen seen;
-
-private:
-    void Poll()
-    {
-        QWidget* box = QApplication::activeModalWidget();
-        if (box == nullptr)
-            return;
-        if (auto* message = qobject_cast<QMessageBox*>(box)) {
-            seen.Problems << message->text();
-            message->button(QMessageBox::Ok)->click();
-            return;
-        }
-        if (box->objectName() != QLatin1String("fontDialog"))
-            return;
-        if (seen.Shown) {
-            if (!seen.Problems.isEmpty())
-                Button(box, QDialogButtonBox::Cancel)->click();
-            return;
-        }
-        Look(box);
-        Choose(box);
-        // Closed from the event loop, so that a refusal's message box is not run inside
-        // this timer's own slot, where the timer could not answer it.
-        QTimer::singleShot(0, box, [this, box] { Close(box); });
-    }
-
-    void Look(QWidget* box)
-    {
-        seen.Shown = true;
-        seen.Title = box->windowTitle();
-        seen.Face = Child<QComboBox>(box, "faceBox")->currentText();
-        seen.Size = Child<QComboBox>(box, "sizeBox")->currentText();
-        seen.StyleRow = Child<QListWidget>(box, "styleList")->currentRow();
-        auto* colour = Child<QComboBox>(box, "colourBox");
-        auto* underline = Child<QCheckBox>(box, "underlineBox");
-        auto* strikeout = Child<QCheckBox>(box, "strikeoutBox");
-        seen.OffersColour = Offered(colour);
-        seen.OffersUnderline = Offered(underline);
-        seen.OffersStrikeout = Offered(strikeout);
-        seen.Colour = colour != nullptr ? colour->currentText() : QString();
-        seen.Underline = underline != nullptr && underline->isChecked();
-        seen.Strikeout = strikeout != nullptr && strikeout->isChecked();
-    }
-
-    // A control to operate; a missing one is noted as a problem.
-    template <typename T>
-    T* Use(QWidget* box, const char* name)
-    {
-        T* control = Child<T>(box, name);
-        if (!Offered(control)) {
-            seen.Problems << QStringLiteral("no %1 to use").arg(QLatin1String(name));
-            return nullptr;
-        }
-        return control;
-    }
-
-    void Choose(QWidget* box)
-    {
-        if (!m_choice.Face.isEmpty()) {
-            if (auto* face = Use<QComboBox>(box, "faceBox"))
-                face->setCurrentText(m_choice.Face);
-        }
-        if (m_choice.StyleRow >= 0) {
-            if (auto* list = Use<QListWidget>(box, "styleList")) {
-                const QRect rect = list->visualItemRect(list->item(m_choice.StyleRow));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
-            }
-        }
-        if (!m_choice.Size.isEmpty()) {
-            if (auto* size = Use<QComboBox>(box, "sizeBox")) {
-                QTest::keyClick(size->lineEdit(), Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClick(size->lineEdit(), Qt::Key_Delete);
-                QTest::keyClicks(size->lineEdit(), m_choice.Size);
-            }
-        }
-        if (!m_choice.Colour.isEmpty()) {
-            if (auto* colour = Use<QComboBox>(box, "colourBox")) {
-                colour->setCurrentText(m_choice.Colour);
-                if (colour->currentText() != m_choice.Colour)
-                    seen.Problems << QStringLiteral("no colour ") + m_choice.Colour;
-            }
-        }
-        const auto tick = [](QCheckBox* check) {
-            if (check != nullptr)
-                QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
-        };
-        if (m_choice.ClickUnderline)
-            tick(Use<QCheckBox>(box, "underlineBox"));
-        if (m_choice.ClickStrikeout)
-            tick(Use<QCheckBox>(box, "strikeoutBox"));
-    }
-
-    void Close(QWidget* box)
-    {
-        switch (m_close) {
-        case TClose::Ok: QTest::mouseClick(Button(box, QDialogButtonBox::Ok), Qt::LeftButton); break;
-        case TClose::Cancel: QTest::mouseClick(Button(box, QDialogButtonBox::Cancel), Qt::LeftButton); break;
-        case TClose::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-        case TClose::CloseBox: box->close(); break;
-        }
-    }
-
-    static QPushButton* Button(QWidget* box, QDialogButtonBox::StandardButton which)
-    {
-        return Child<QDialogButtonBox>(box, "buttons")->button(which);
-    }
-
-    TUserChoice m_choice;
-    TClose m_close;
-    QTimer m_timer;
-};
-
 // Presses Font Settings with the mouse; the driver answers the chooser.
 TChooserSeen FontSettings(const TUserChoice& choice, TClose close = TClose::Ok)
 {
@@ -280,23 +114,25 @@ QString StaffLineMask()
     QFile file(QString::fromLocal8Bit(Tablature()));
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot read the fixture");
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.back().isEmpty())
+        lines.removeLast();  // a final break adds no line
     QString mask;
-    for (QByteArray line : file.readAll().split('\n')) {
+    for (QByteArray line : lines) {
         if (line.endsWith('\r'))
             line.chop(1);
         mask += QString(QString::fromLatin1(line).size() + 2, line.contains('|') ? u't' : u's');
     }
-    // The file ends in a break: no empty line after it.
-    mask.chop(2);
     return mask;
 }
 
-// Runs Find Notes as the brief of the test says: the handler called, both messages answered.
+// Find Notes through its handler, both of its messages answered.
 void MarkNotes()
 {
     TModalWatcher watcher;
     Form1->Button2Click(Form1->Button2);
-    QCOMPARE(watcher.Texts(), (QStringList{QStringLiteral("Processing Tablature"), QStringLiteral("Processing Completed")}));
+    const QStringList messages = {QStringLiteral("Processing Tablature"), QStringLiteral("Processing Completed")};
+    QCOMPARE(watcher.Texts(), messages);
 }
 
 }  // namespace
@@ -525,7 +361,8 @@ private slots:
     {
         QTest::addColumn<bool>("textViewer");
         QTest::addColumn<TClose>("close");
-        const TUserChoice everything{.Face = QStringLiteral("DejaVu Serif"), .StyleRow = 3, .Size = QStringLiteral("20")};
+        const TUserChoice everything{.Face = QStringLiteral("DejaVu Serif"), .StyleRow = 3,
+                                     .Size = QStringLiteral("20")};
         TUserChoice withEffects = everything;
         withEffects.Colour = QStringLiteral("Navy");
         withEffects.ClickUnderline = true;
@@ -573,7 +410,7 @@ private slots:
         if (textViewer) {
             ClickRadio(Form1->RadioButton2);
             QVERIFY(Chosen({.Face = QStringLiteral("Liberation Sans"), .StyleRow = 2, .Size = QStringLiteral("12"),
-                          .Colour = QStringLiteral("Red")}));
+                            .Colour = QStringLiteral("Red")}));
         } else {
             QVERIFY(Chosen({.StyleRow = 1, .Size = QStringLiteral("12")}));
         }
@@ -614,7 +451,7 @@ private slots:
         if (textViewer) {
             ClickRadio(Form1->RadioButton2);
             QVERIFY(Chosen({.Face = QStringLiteral("Liberation Serif"), .StyleRow = 1, .Size = QStringLiteral("12"),
-                          .Colour = QStringLiteral("Red"), .ClickUnderline = true, .ClickStrikeout = true}));
+                            .Colour = QStringLiteral("Red"), .ClickUnderline = true, .ClickStrikeout = true}));
             QCOMPARE(Form1->FontDialog1->Font().Color(), TColor(0x000000FF));
         } else {
             QVERIFY(Chosen({.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}));
@@ -626,7 +463,8 @@ private slots:
         QTest::mouseClick(Form1->Button6, Qt::LeftButton);
         QVERIFY(InTablatureMode());
         QCOMPARE(Runs(), Uniform(TabFont->Attributes()));
-        QCOMPARE(Runs().front().section(u' ', 1), QStringLiteral("00c0c0c0 Courier New charset 161 10 pt style 0 pitch 0"));
+        QCOMPARE(Runs().front().section(u' ', 1),
+                 QStringLiteral("00c0c0c0 Courier New charset 161 10 pt style 0 pitch 0"));
         CheckCaretAtStart();
         QCOMPARE(Describe(Form1->FontDialog1->Font()), Describe(*TabFont));
 

@@ -1,0 +1,298 @@
+// Benchmarks of the main window's handlers on generated tablature: loading, Find Notes and
+// Search Text, each beside the least that any implementation of it must do.
+#include "Unit1.h"
+#include "application.h"
+#include "button.h"
+#include "find_dialog.h"
+#include "rich_edit.h"
+#include "tab_generator.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kMegabyte = std::size_t(1) << 20;
+
+// The file of N MB the core benchmarks read too, so the figures compare.
+const std::string& FileOf(benchmark::State& state)
+{
+    static std::string paths[2];
+    std::string& path = paths[state.range(0) >= 100 ? 1 : 0];
+    if (path.empty())
+        path = TablatureFile(std::size_t(state.range(0)) * kMegabyte, true);
+    return path;
+}
+
+// Closes each program message the moment its modal loop starts: the press of OK is queued
+// when the box is shown, so no polling timer stands between the two messages of a run.
+class TMessageAnswerer : public QObject {
+public:
+    TMessageAnswerer() { qApp->installEventFilter(this); }
+    ~TMessageAnswerer() override { qApp->removeEventFilter(this); }
+    int answered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* box = qobject_cast<QDialog*>(watched);
+        if (box == nullptr || box->findChild<QLabel*>(QStringLiteral("messageText")) == nullptr)
+            return false;
+        ++answered;
+        QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
+        return false;
+    }
+};
+
+// What the view holds: which file, and whether its staff lines still have no marked notes.
+struct TLoaded {
+    std::string path;
+    bool fresh = false;
+};
+
+TLoaded& Loaded()
+{
+    static TLoaded loaded;
+    return loaded;
+}
+
+void Load(const std::string& path)
+{
+    Form1->LoadTextFile(QByteArray::fromStdString(path));
+    Loaded() = {path, true};
+}
+
+void EnsureLoaded(const std::string& path)
+{
+    if (Loaded().path != path)
+        Load(path);
+}
+
+std::u16string_view TextOfView()
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    return document.View(0, document.Length());
+}
+
+// Peak resident memory since the last reset, in bytes (VmHWM; 0 when unknown).
+long long PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            long long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+// Starts a new peak at the present resident size; false where the kernel does not allow it.
+bool ResetPeakResident()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (file == nullptr)
+        return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+void BM_LoadTextFile(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    // The peak counts from a view emptied of whatever an earlier benchmark left in it.
+    Form1->RichEdit1->Clear();
+    Loaded() = {};
+    ::malloc_trim(0);
+    const bool peakReset = ResetPeakResident();
+    const long long before = PeakResident();
+    for (auto _ : state)
+        Load(path);
+    const double fileBytes = double(state.range(0)) * double(kMegabyte);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(fileBytes));
+    if (!peakReset) {
+        state.SetLabel("peak not measured: /proc/self/clear_refs refused");
+        return;
+    }
+    const long long peak = PeakResident();
+    state.counters["peak_MB"] = double(peak) / double(kMegabyte);
+    state.counters["peak_per_file_byte"] = double(peak) / fileBytes;
+    state.counters["growth_per_file_byte"] = double(peak - before) / fileBytes;
+}
+
+// The floor of Find Notes: one pass over the view's text that counts the digits standing on
+// lines with a "|".
+void BM_DigitScanLimit(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    const std::u16string_view text = TextOfView();
+    for (auto _ : state) {
+        std::size_t notes = 0;
+        std::size_t digits = 0;
+        bool staff = false;
+        for (char16_t c : text) {
+            if (c == u'\n') {
+                notes += staff ? digits : 0;
+                digits = 0;
+                staff = false;
+            } else if (c == u'|') {
+                staff = true;
+            } else if (c >= u'0' && c <= u'9') {
+                ++digits;
+            }
+        }
+        notes += staff ? digits : 0;
+        benchmark::DoNotOptimize(notes);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size() * sizeof(char16_t)));
+}
+
+// A whole run of Find Notes as the button gives it, both messages answered at once, on a
+// view freshly loaded for every run (the notes of the run before are no longer teal).
+void BM_FindNotes(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    TMessageAnswerer answerer;
+    std::size_t characters = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Loaded().path != path || !Loaded().fresh)
+            Load(path);
+        characters = std::size_t(Form1->RichEdit1->GetTextLen());
+        state.ResumeTiming();
+        Form1->Button2->Click();
+        Loaded().fresh = false;
+    }
+    if (answerer.answered != 2 * int(state.iterations()))
+        state.SkipWithError("Find Notes did not show its two messages");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(characters * sizeof(char16_t)));
+}
+
+// The search string of the search benchmarks: the last line of the text, which occurs
+// nowhere before it (checked). Empty when that does not hold.
+QString LastLine(std::size_t* lineStart)
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    TLineNo line = document.LineCount() - 1;
+    while (line > 0 && document.LineLength(line) == 0)
+        --line;
+    const TCharPos start = document.LineStart(line);
+    const TCharPos length = std::min<TCharPos>(document.LineLength(line), TFindDialog::MaxFindTextLength);
+    const std::u16string_view needle = document.View(start, length);
+    if (needle.size() < 2 || document.Find(needle, 0, document.Length()) != start)
+        return {};
+    *lineStart = std::size_t(start);
+    return QString(reinterpret_cast<const QChar*>(needle.data()), qsizetype(needle.size()));
+}
+
+// One Find Next from the top of the document for the last line's text.
+void BM_SearchText(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    std::size_t expected = 0;
+    const QString needle = LastLine(&expected);
+    if (needle.isEmpty()) {
+        state.SkipWithError("the last line also occurs earlier");
+        return;
+    }
+    TMessageAnswerer answerer;
+    Form1->FindDialog2->SetFindText(needle);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Form1->RichEdit1->SetSelStart(0);
+        state.ResumeTiming();
+        Form1->FindDialog2Find(Form1->FindDialog2);
+    }
+    if (answerer.answered != 0 || Form1->RichEdit1->SelStart() != TCharPos(expected))
+        state.SkipWithError("the search did not select the last line");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected * sizeof(char16_t)));
+}
+
+// The floor of Search Text: the same search over a plain copy of the same text.
+void BM_SearchLimit(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    std::size_t expected = 0;
+    const QString needleText = LastLine(&expected);
+    if (needleText.isEmpty()) {
+        state.SkipWithError("the last line also occurs earlier");
+        return;
+    }
+    const std::u16string needle(reinterpret_cast<const char16_t*>(needleText.constData()), std::size_t(needleText.size()));
+    const std::u16string text(TextOfView());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const auto at = std::search(text.begin(), text.end(),
+                                    std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+        found = std::size_t(at - text.begin());
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != expected)
+        state.SkipWithError("the search did not find the last line");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected * sizeof(char16_t)));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    // No display is needed: the main window is built and painted offscreen.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication qtApplication(argc, argv);
+    TApplication application;
+    application.SetTitle(QStringLiteral("Ondrivel V1.0"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Form1 = new TForm1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete Form1;
+    return 0;
+}

@@ -1,0 +1,64 @@
+// Accessibility of the painted controls: the status bar's name, the roles of the others.
+#include "control_accessible.h"
+
+#include "image.h"
+#include "panel.h"
+#include "splitter.h"
+#include "status_bar.h"
+
+#include <QStringList>
+
+namespace {
+
+QAccessibleInterface* ControlFactory(const QString&, QObject* object)
+{
+    // The widget classes carry no meta-object of their own, so the class is told by its type.
+    if (auto* bar = dynamic_cast<TStatusBar*>(object))
+        return new TStatusBarAccessible(bar);
+    if (auto* splitter = dynamic_cast<TSplitter*>(object))
+        return new QAccessibleWidget(splitter, QAccessible::Splitter);
+    if (auto* panel = dynamic_cast<TPanel*>(object))
+        return new QAccessibleWidget(panel, QAccessible::Pane);
+    if (auto* image = dynamic_cast<TImage*>(object))
+        return new QAccessibleWidget(image, QAccessible::Graphic);
+    return nullptr;
+}
+
+}  // namespace
+
+void InstallControlAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&ControlFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void NotifyAccessibleNameChanged(QObject* object)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(object, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+}
+
+TStatusBarAccessible::TStatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+
+const TStatusBar* TStatusBarAccessible::Bar() const { return static_cast<const TStatusBar*>(widget()); }
+
+QString TStatusBarAccessible::text(QAccessible::Text type) const
+{
+    if (type != QAccessible::Name)
+        return QAccessibleWidget::text(type);
+    QStringList texts;
+    for (int i = 0; i < Bar()->PanelCount(); ++i) {
+        const QString text = Bar()->Panels(i).Text();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    if (!texts.isEmpty())
+        return texts.join(QStringLiteral("  "));
+    const QString name = widget()->accessibleName();
+    return name.isEmpty() ? QStringLiteral("Status bar") : name;
+}

@@ -1,0 +1,138 @@
+// What assistive technologies are told of the text view's changes, gathered per event-loop turn.
+#include "rich_edit_notifier.h"
+
+#include "application.h"
+#include "rich_edit.h"
+
+#include <QAccessible>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
+
+QString Prefix(const TDocument& document, TCharPos start, TCharPos length)
+{
+    const std::u16string_view text = document.View(start, std::min(length, TRichEditNotifier::kEventTextLimit));
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+}  // namespace
+
+void TRichEditNotifier::Clearing()
+{
+    if (!QAccessible::isActive()) {
+        m_removalPending = false;
+        m_removed.clear();
+        m_knownLength = 0;
+        m_knownCaret = 0;
+        m_knownSelStart = m_knownSelEnd = -1;
+        return;
+    }
+    // A second Clear in the same turn removes only text they were never told of.
+    if (m_knownLength > 0 && !m_removalPending) {
+        m_removed = Prefix(m_edit.Document(), 0, m_knownLength);
+        m_removalPending = true;
+    }
+    m_knownLength = 0;
+    Schedule();
+}
+
+void TRichEditNotifier::TextAppended()
+{
+    if (QAccessible::isActive())
+        Schedule();
+    else
+        Sync();
+}
+
+void TRichEditNotifier::SelectionChanged()
+{
+    if (QAccessible::isActive())
+        Schedule();
+    else
+        Sync();
+}
+
+void TRichEditNotifier::AttributesChanged()
+{
+    if (!QAccessible::isActive())
+        return;
+    m_attributesChanged = true;
+    Schedule();
+}
+
+void TRichEditNotifier::Sync()
+{
+    m_removalPending = false;
+    m_removed.clear();
+    m_attributesChanged = false;
+    m_knownLength = m_edit.GetTextLen();
+    m_knownCaret = m_edit.m_caret;
+    const bool selected = m_edit.SelLength() > 0;
+    m_knownSelStart = selected ? m_edit.SelStart() : -1;
+    m_knownSelEnd = selected ? m_edit.SelStart() + m_edit.SelLength() : -1;
+}
+
+void TRichEditNotifier::Schedule()
+{
+    if (m_posted)
+        return;
+    m_posted = true;
+    // Queued on the view: if the view is destroyed first, the call is dropped with it.
+    QMetaObject::invokeMethod(
+        &m_edit, [this] { Fire([this](QObject*) { Flush(); }, &m_edit); }, Qt::QueuedConnection);
+}
+
+// Text first, then attributes, selection and caret, the order in which a text widget's own
+// changes arrive: a screen reader that re-reads the caret's line then sees the new text.
+void TRichEditNotifier::Flush()
+{
+    m_posted = false;
+    if (!QAccessible::isActive()) {
+        Sync();
+        return;
+    }
+    const TDocument& document = m_edit.Document();
+    const TCharPos caret = m_edit.m_caret;
+    bool textChanged = false;
+    if (m_removalPending) {
+        QAccessibleTextRemoveEvent removed(&m_edit, 0, m_removed);
+        removed.setCursorPosition(ToOffset(caret));
+        m_removalPending = false;
+        m_removed.clear();
+        QAccessible::updateAccessibility(&removed);
+        textChanged = true;
+    }
+    if (document.Length() > m_knownLength) {
+        const TCharPos from = m_knownLength;
+        QAccessibleTextInsertEvent inserted(&m_edit, ToOffset(from), Prefix(document, from, document.Length() - from));
+        inserted.setCursorPosition(ToOffset(caret));
+        m_knownLength = document.Length();
+        QAccessible::updateAccessibility(&inserted);
+        textChanged = true;
+    }
+    if (m_attributesChanged) {
+        m_attributesChanged = false;
+        QAccessibleEvent attributes(&m_edit, QAccessible::TextAttributeChanged);
+        QAccessible::updateAccessibility(&attributes);
+    }
+    const bool selected = m_edit.SelLength() > 0;
+    const TCharPos selStart = selected ? m_edit.SelStart() : -1;
+    const TCharPos selEnd = selected ? m_edit.SelStart() + m_edit.SelLength() : -1;
+    if (selStart != m_knownSelStart || selEnd != m_knownSelEnd) {
+        m_knownSelStart = selStart;
+        m_knownSelEnd = selEnd;
+        QAccessibleTextSelectionEvent selection(&m_edit, ToOffset(selStart), ToOffset(selEnd));
+        selection.setCursorPosition(ToOffset(caret));
+        QAccessible::updateAccessibility(&selection);
+    }
+    if (caret != m_knownCaret || textChanged) {
+        m_knownCaret = caret;
+        QAccessibleTextCursorEvent moved(&m_edit, ToOffset(caret));
+        QAccessible::updateAccessibility(&moved);
+    }
+}

@@ -1,0 +1,538 @@
+// What screen readers see of the text view and the painted controls: text, boundaries,
+// caret, selection, attributes, geometry, read-only state, and the change events.
+#include "control_accessible.h"
+#include "rich_edit.h"
+#include "rich_edit_accessible.h"
+#include "status_bar.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+#include <QTest>
+
+#ifdef ONDRIVEL_QPA_PRIVATE
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#endif
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+Q_DECLARE_METATYPE(TCharPos)
+Q_DECLARE_METATYPE(TFontStyles)
+
+namespace {
+
+// One accessibility event as the update handler saw it.
+struct TSeenEvent {
+    QAccessible::Event type = QAccessible::InvalidEvent;
+    int position = -1;  // change position, or the caret
+    QString text;
+    int selStart = -1;
+    int selEnd = -1;
+};
+
+std::vector<TSeenEvent> g_seen;
+QObject* g_watched = nullptr;
+
+void RecordEvent(QAccessibleEvent* event)
+{
+    if (g_watched == nullptr || event->object() != g_watched)
+        return;
+    TSeenEvent seen;
+    seen.type = event->type();
+    switch (event->type()) {
+    case QAccessible::TextInserted: {
+        const auto* inserted = static_cast<QAccessibleTextInsertEvent*>(event);
+        seen.position = inserted->changePosition();
+        seen.text = inserted->textInserted();
+        break;
+    }
+    case QAccessible::TextRemoved: {
+        const auto* removed = static_cast<QAccessibleTextRemoveEvent*>(event);
+        seen.position = removed->changePosition();
+        seen.text = removed->textRemoved();
+        break;
+    }
+    case QAccessible::TextSelectionChanged: {
+        const auto* selection = static_cast<QAccessibleTextSelectionEvent*>(event);
+        seen.selStart = selection->selectionStart();
+        seen.selEnd = selection->selectionEnd();
+        seen.position = selection->cursorPosition();
+        break;
+    }
+    case QAccessible::TextCaretMoved:
+        seen.position = static_cast<QAccessibleTextCursorEvent*>(event)->cursorPosition();
+        break;
+    default:
+        break;
+    }
+    g_seen.push_back(seen);
+}
+
+std::vector<TSeenEvent> SeenOf(QAccessible::Event type)
+{
+    std::vector<TSeenEvent> result;
+    for (const TSeenEvent& seen : g_seen)
+        if (seen.type == type)
+            result.push_back(seen);
+    return result;
+}
+
+constexpr TColor kRed = 0x000000FF;
+
+struct TBoundaryCase {
+    QAccessible::TextBoundaryType type;
+    const char* name;
+};
+
+}  // namespace
+
+class TstAccessibility : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TRichEdit> m_edit;
+    bool m_eventsActive = false;
+
+    TRichEdit& Edit() { return *m_edit; }
+    QAccessibleInterface* Interface() { return QAccessible::queryAccessibleInterface(m_edit.get()); }
+    QAccessibleTextInterface* Text() { return Interface()->textInterface(); }
+    void Load(const QStringList& lines)
+    {
+        for (const QString& line : lines)
+            Edit().Lines().Add(line);
+    }
+    void SkipWithoutEvents()
+    {
+        if (!m_eventsActive)
+            QSKIP("accessibility cannot be switched on offscreen without Qt's private headers "
+                  "(qt6-base-private-dev)");
+    }
+    // Lets the view send what it gathered, then forgets all events so far.
+    void Settle()
+    {
+        QCoreApplication::processEvents();
+        g_seen.clear();
+    }
+
+private slots:
+    void initTestCase()
+    {
+#ifdef ONDRIVEL_QPA_PRIVATE
+        // As an assistive technology connecting would: only then do events reach a handler.
+        if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility()) {
+            platform->setActive(true);
+            m_eventsActive = QAccessible::isActive();
+        }
+#endif
+        QAccessible::installUpdateHandler(&RecordEvent);
+    }
+
+    void init()
+    {
+        m_edit = std::make_unique<TRichEdit>();
+        m_edit->resize(400, 300);
+        m_edit->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_edit.get()));
+        g_watched = m_edit.get();
+        Settle();
+    }
+
+    void cleanup()
+    {
+        g_watched = nullptr;
+        m_edit.reset();
+        g_seen.clear();
+    }
+
+    void roleNameAndReadOnlyState()
+    {
+        QAccessibleInterface* iface = Interface();
+        QVERIFY(iface != nullptr);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Document"));
+        Edit().setAccessibleName(QStringLiteral("Song"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Song"));
+        QVERIFY(iface->textInterface() != nullptr);
+        QVERIFY(iface->editableTextInterface() == nullptr);  // nothing to edit through
+        Edit().activateWindow();
+        Edit().setFocus();
+        QTRY_VERIFY(Edit().hasFocus());
+        const QAccessible::State state = iface->state();
+        QVERIFY(state.readOnly);
+        QVERIFY(!state.editable);
+        QVERIFY(state.multiLine);
+        QVERIFY(state.focusable);
+        QVERIFY(state.focused);
+        QVERIFY(state.selectableText);
+        // The viewport is the text itself: no child of the text stands over it.
+        for (int i = 0; i < iface->childCount(); ++i)
+            QVERIFY(iface->child(i)->object() != Edit().viewport());
+        const QPoint middle = Edit().viewport()->mapToGlobal(Edit().viewport()->rect().center());
+        QVERIFY(iface->childAt(middle.x(), middle.y()) == nullptr);
+    }
+
+    void readsTheDocument()
+    {
+        Load({QStringLiteral("Intro"), QStringLiteral("e|--3--|")});
+        QAccessibleTextInterface* text = Text();
+        QCOMPARE(text->characterCount(), 17);
+        QCOMPARE(text->text(0, text->characterCount()), Edit().Text());
+        QCOMPARE(text->text(7, 15), QStringLiteral("e|--3--|"));
+        QCOMPARE(text->text(7, -1), QStringLiteral("e|--3--|\r\n"));  // -1: to the end
+        QCOMPARE(text->text(15, 99), QStringLiteral("\r\n"));
+        QCOMPARE(text->text(9, 3), QString());
+    }
+
+    // Our boundaries come from a window of the text and the line index; Qt's own default
+    // implementation reads the whole text. Both must agree at every offset.
+    void boundariesAgreeWithQt_data()
+    {
+        QTest::addColumn<QString>("content");  // split into lines at "\n"
+        QTest::newRow("tablature") << QStringLiteral("Intro\ne|--3--|\nB|-1---|\n\nlyrics 12");
+        QTest::newRow("sentences") << QStringLiteral("Hello, world. This is it!  Two blanks? Yes.");
+        QTest::newRow("blanks and empty lines") << QStringLiteral("  leading\n\n\ntrailing  \n ");
+        QTest::newRow("surrogates and marks") << QStringLiteral("a\U0001D11E b e\u0301 z\n\U0001F3B8\U0001F3B8");
+        QTest::newRow("word longer than the window")
+            << QString(3000, u'x') + QStringLiteral(" end\n") + QString(2500, u'y');
+        QTest::newRow("blanks longer than the window") << QString(5000, u' ') + QStringLiteral("word");
+    }
+
+    void boundariesAgreeWithQt()
+    {
+        QFETCH(QString, content);
+        Load(content.split(u'\n'));
+        QAccessibleTextInterface* text = Text();
+        const TBoundaryCase cases[] = {{QAccessible::CharBoundary, "char"}, {QAccessible::WordBoundary, "word"},
+                                       {QAccessible::SentenceBoundary, "sentence"},
+                                       {QAccessible::LineBoundary, "line"}, {QAccessible::ParagraphBoundary, "paragraph"},
+                                       {QAccessible::NoBoundary, "none"}};
+        const int count = text->characterCount();
+        // Long texts are sampled around the window's edges; short ones at every offset.
+        QList<int> offsets{-1};
+        for (int offset = 0; offset <= count; ++offset)
+            if (count < 600 || offset % 97 == 0 || std::abs(offset - 1024) < 4 || std::abs(offset - 3000) < 4
+                || count - offset < 4)
+                offsets << offset;
+        for (const TBoundaryCase& boundary : cases) {
+            for (int offset : offsets) {
+                int start = 0, end = 0, qtStart = 0, qtEnd = 0;
+                const auto where = [&](const char* which) {
+                    return QByteArray(which) + ' ' + boundary.name + " at " + QByteArray::number(offset);
+                };
+                QString ours = text->textAtOffset(offset, boundary.type, &start, &end);
+                QString qt = text->QAccessibleTextInterface::textAtOffset(offset, boundary.type, &qtStart, &qtEnd);
+                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("at").constData());
+                ours = text->textBeforeOffset(offset, boundary.type, &start, &end);
+                qt = text->QAccessibleTextInterface::textBeforeOffset(offset, boundary.type, &qtStart, &qtEnd);
+                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("before").constData());
+                ours = text->textAfterOffset(offset, boundary.type, &start, &end);
+                qt = text->QAccessibleTextInterface::textAfterOffset(offset, boundary.type, &qtStart, &qtEnd);
+                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("after").constData());
+            }
+        }
+    }
+
+    void boundaryOffsetsOutsideTheText()
+    {
+        int start = 0, end = 0;
+        QCOMPARE(Text()->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QString());  // empty view
+        QCOMPARE(start, -1);
+        Load({QStringLiteral("one two")});
+        QCOMPARE(Text()->textAtOffset(-7, QAccessible::WordBoundary, &start, &end), QString());
+        QCOMPARE(start, -1);
+        QCOMPARE(Text()->textAtOffset(99, QAccessible::WordBoundary, &start, &end), QString());
+        QCOMPARE(end, -1);
+        Edit().SetSelStart(5);
+        QCOMPARE(Text()->textAtOffset(-2, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
+        QCOMPARE(start, 4);
+        QCOMPARE(end, 7);
+    }
+
+    void caretAndSelectionReadBack()
+    {
+        Load({QStringLiteral("e|--3--|"), QStringLiteral("B|-1---|")});
+        QAccessibleTextInterface* text = Text();
+        Edit().SetSelStart(4);
+        QCOMPARE(text->cursorPosition(), 4);
+        QCOMPARE(text->selectionCount(), 0);
+        int start = -1, end = -1;
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 0);
+        Edit().SetSelLength(6);
+        QCOMPARE(text->cursorPosition(), 10);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(start, 4);
+        QCOMPARE(end, 10);
+        text->selection(1, &start, &end);  // there is only one
+        QCOMPARE(start, 0);
+    }
+
+    void selectingThroughTheInterface_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<TCharPos>("selStart");
+        QTest::addColumn<TCharPos>("selLength");
+        QTest::addColumn<int>("caret");
+        QTest::newRow("forwards") << 2 << 9 << TCharPos(2) << TCharPos(7) << 9;
+        QTest::newRow("backwards: caret at the start") << 9 << 2 << TCharPos(2) << TCharPos(7) << 2;
+        QTest::newRow("to the end (-1)") << 10 << -1 << TCharPos(10) << TCharPos(10) << 20;
+        QTest::newRow("clamped") << -5 << 500 << TCharPos(0) << TCharPos(20) << 20;
+        QTest::newRow("empty") << 6 << 6 << TCharPos(6) << TCharPos(0) << 6;
+    }
+
+    void selectingThroughTheInterface()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        QFETCH(TCharPos, selStart);
+        QFETCH(TCharPos, selLength);
+        QFETCH(int, caret);
+        Load({QStringLiteral("e|--3--|"), QStringLiteral("B|-1---|")});
+        const QString before = Edit().Text();
+        Text()->setSelection(0, start, end);
+        QCOMPARE(Edit().SelStart(), selStart);
+        QCOMPARE(Edit().SelLength(), selLength);
+        QCOMPARE(Text()->cursorPosition(), caret);
+        QCOMPARE(Edit().Text(), before);  // selecting never edits
+    }
+
+    void caretAndSelectionCommands()
+    {
+        QStringList lines;
+        for (int i = 0; i < 300; ++i)
+            lines << QStringLiteral("line %1").arg(i);
+        Load(lines);
+        QAccessibleTextInterface* text = Text();
+        const TDocument& document = Edit().Document();
+        text->setCursorPosition(int(document.LineStart(250)) + 2);
+        QCOMPARE(Edit().SelStart(), document.LineStart(250) + 2);
+        QCOMPARE(Edit().SelLength(), TCharPos(0));
+        QVERIFY(Edit().FirstVisibleLine() <= 250 && 250 < Edit().FirstVisibleLine() + Edit().VisibleLineCount());
+        text->addSelection(10, 20);
+        text->addSelection(30, 35);  // replaces: there is one selection only
+        QCOMPARE(Edit().SelStart(), TCharPos(30));
+        QCOMPARE(Edit().SelLength(), TCharPos(5));
+        text->removeSelection(0);
+        QCOMPARE(Edit().SelLength(), TCharPos(0));
+        QCOMPARE(text->cursorPosition(), 35);
+        text->setSelection(1, 0, 5);  // no second selection to set
+        QCOMPARE(Edit().SelLength(), TCharPos(0));
+        text->scrollToSubstring(int(document.LineStart(120)), int(document.LineEnd(120)));
+        QVERIFY(Edit().FirstVisibleLine() <= 120 && 120 < Edit().FirstVisibleLine() + Edit().VisibleLineCount());
+        QCOMPARE(text->cursorPosition(), 35);  // scrolling leaves the caret
+    }
+
+    void attributesOfACharacter_data()
+    {
+        QTest::addColumn<TFontStyles>("style");
+        QTest::addColumn<QStringList>("present");
+        QTest::newRow("plain") << TFontStyles{}
+                               << QStringList{"font-weight:normal;", "font-style:normal;", "text-decoration:none;"};
+        QTest::newRow("bold italic") << TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic}
+                                     << QStringList{"font-weight:bold;", "font-style:italic;"};
+        QTest::newRow("underline and strikeout")
+            << TFontStyles{TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}
+            << QStringList{"text-decoration:underline line-through;", "text-underline-type:single;",
+                           "text-line-through-type:single;"};
+    }
+
+    void attributesOfACharacter()
+    {
+        QFETCH(TFontStyles, style);
+        QFETCH(QStringList, present);
+        TFont font;
+        font.SetName(QStringLiteral("Courier New"));
+        font.SetHeight(-13);
+        font.SetColor(clSilver);
+        Edit().SetFont(font);
+        Edit().Lines().Add(QStringLiteral("Intro"));
+        Edit().SelAttributes().SetColor(clTabLine);
+        Edit().SelAttributes().SetStyle(style);
+        Edit().Lines().Add(QStringLiteral("e|--3--|"));
+        Edit().SelAttributes().SetColor(kRed);
+        Edit().Lines().Add(QStringLiteral("x"));
+        int start = -1, end = -1;
+        const QString staff = Text()->attributes(9, &start, &end);
+        for (const QString& part : present)
+            QVERIFY2(staff.contains(part), qPrintable(staff));
+        QVERIFY2(staff.contains(QStringLiteral("color:rgb(85,166,168);")), qPrintable(staff));
+        QVERIFY2(staff.contains(QStringLiteral("background-color:rgb(0,0,0);")), qPrintable(staff));
+        QVERIFY2(staff.contains(QStringLiteral("font-family:\"Courier New\";")), qPrintable(staff));
+        QVERIFY2(staff.contains(QStringLiteral("font-size:10pt;")), qPrintable(staff));
+        QCOMPARE(start, 7);   // the staff line with its break
+        QCOMPARE(end, 17);
+        const QString intro = Text()->attributes(2, &start, &end);
+        QVERIFY2(intro.contains(QStringLiteral("color:rgb(192,192,192);")), qPrintable(intro));
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 7);
+        // At the end of the text (where the caret may stand) the last character's apply.
+        const QString last = Text()->attributes(-1, &start, &end);
+        QVERIFY2(last.contains(QStringLiteral("color:rgb(255,0,0);")), qPrintable(last));
+        QCOMPARE(end, Text()->characterCount());
+        QCOMPARE(Text()->attributes(99, &start, &end), QString());
+        QCOMPARE(start, -1);
+    }
+
+    void attributeRunsStopAtTheLine()
+    {
+        // One colour over three lines: each run is reported within its line.
+        Load({QStringLiteral("aaaa"), QStringLiteral("bbbb"), QStringLiteral("cccc")});
+        int start = -1, end = -1;
+        Text()->attributes(8, &start, &end);
+        QCOMPARE(start, 6);
+        QCOMPARE(end, 12);
+        Edit().Clear();
+        QCOMPARE(Text()->attributes(0, &start, &end), QString());
+        QCOMPARE(end, -1);
+    }
+
+    void characterGeometry()
+    {
+        Load({QStringLiteral("e|--3--|"), QStringLiteral("B|-1---|")});
+        QAccessibleTextInterface* text = Text();
+        for (int offset : {0, 1, 4, 7, 10, 12}) {
+            const QRect rect = text->characterRect(offset);
+            QVERIFY(rect.width() > 0 && rect.height() == Edit().LineHeight());
+            QCOMPARE(text->offsetAtPoint(rect.center()), offset);
+            QCOMPARE(text->offsetAtPoint(rect.topLeft() + QPoint(1, 1)), offset);
+        }
+        QVERIFY(text->characterRect(10).top() > text->characterRect(0).top());  // the next line
+        QCOMPARE(text->characterRect(99), QRect());
+        const QPoint outside = Edit().viewport()->mapToGlobal(QPoint(-5, -5));
+        QCOMPARE(text->offsetAtPoint(outside), -1);
+        const QPoint belowText = Edit().viewport()->mapToGlobal(QPoint(5, Edit().LineHeight() * 5));
+        QCOMPARE(text->offsetAtPoint(belowText), -1);
+    }
+
+    void statusBarNamedByItsPanels()
+    {
+        TStatusBar bar;
+        bar.AddPanel().SetWidth(100);
+        bar.AddPanel();
+        bar.setAccessibleName(QStringLiteral("Status"));
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&bar);
+        QCOMPARE(iface->role(), QAccessible::StatusBar);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Status"));  // all panels empty
+        g_watched = &bar;
+        bar.Panels(0).SetText(QStringLiteral("/home/me/song.txt"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("/home/me/song.txt"));
+        bar.Panels(1).SetText(QStringLiteral("ready"));
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("/home/me/song.txt  ready"));
+        if (m_eventsActive)
+            QCOMPARE(SeenOf(QAccessible::NameChanged).size(), std::size_t(2));
+    }
+
+    // ---- The change events ------------------------------------------------------------
+
+    void appendedTextArrivesOnce()
+    {
+        SkipWithoutEvents();
+        Edit().Lines().Add(QStringLiteral("Intro"));
+        Edit().Lines().Add(QStringLiteral("e|--3--|"));
+        QVERIFY(SeenOf(QAccessible::TextInserted).empty());  // gathered until the loop runs
+        QTRY_COMPARE(SeenOf(QAccessible::TextInserted).size(), std::size_t(1));
+        const TSeenEvent inserted = SeenOf(QAccessible::TextInserted).front();
+        QCOMPARE(inserted.position, 0);
+        QCOMPARE(inserted.text, QStringLiteral("Intro\r\ne|--3--|\r\n"));
+        g_seen.clear();
+        Edit().Lines().Add(QStringLiteral("B|-1---|"));
+        QTRY_COMPARE(SeenOf(QAccessible::TextInserted).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextInserted).front().position, 17);
+        QCOMPARE(SeenOf(QAccessible::TextInserted).front().text, QStringLiteral("B|-1---|\r\n"));
+        QCOMPARE(SeenOf(QAccessible::TextCaretMoved).back().position, 27);
+    }
+
+    void reloadRemovesThenInserts()
+    {
+        SkipWithoutEvents();
+        Load({QStringLiteral("old")});
+        Settle();
+        Edit().Clear();
+        Edit().Lines().Add(QStringLiteral("new"));
+        Edit().Clear();  // a second clear removes only what was never announced
+        Edit().Lines().Add(QStringLiteral("newer"));
+        Edit().SetSelStart(0);
+        QTRY_VERIFY(!SeenOf(QAccessible::TextCaretMoved).empty());
+        const std::vector<TSeenEvent> removed = SeenOf(QAccessible::TextRemoved);
+        const std::vector<TSeenEvent> inserted = SeenOf(QAccessible::TextInserted);
+        QCOMPARE(removed.size(), std::size_t(1));
+        QCOMPARE(removed.front().text, QStringLiteral("old\r\n"));
+        QCOMPARE(inserted.size(), std::size_t(1));
+        QCOMPARE(inserted.front().position, 0);
+        QCOMPARE(inserted.front().text, QStringLiteral("newer\r\n"));
+        QCOMPARE(SeenOf(QAccessible::TextCaretMoved).back().position, 0);
+        // The order a text widget's own changes come in: removal, insertion, caret.
+        QCOMPARE(g_seen.front().type, QAccessible::TextRemoved);
+        QCOMPARE(g_seen.back().type, QAccessible::TextCaretMoved);
+    }
+
+    void largeChangesCarryALimitedText()
+    {
+        SkipWithoutEvents();
+        const int size = int(TRichEditNotifier::kEventTextLimit) + 100;
+        Edit().Lines().Add(QString(size, u'x'));
+        QTRY_COMPARE(SeenOf(QAccessible::TextInserted).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextInserted).front().text.size(), TRichEditNotifier::kEventTextLimit);
+        g_seen.clear();
+        Edit().Clear();
+        QTRY_COMPARE(SeenOf(QAccessible::TextRemoved).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextRemoved).front().text, QString(int(TRichEditNotifier::kEventTextLimit), u'x'));
+    }
+
+    void caretAndSelectionEvents()
+    {
+        SkipWithoutEvents();
+        Load({QStringLiteral("e|--3--|"), QStringLiteral("B|-1---|")});
+        Settle();
+        Edit().SetSelStart(3);
+        QTRY_COMPARE(SeenOf(QAccessible::TextCaretMoved).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextCaretMoved).front().position, 3);
+        QVERIFY(SeenOf(QAccessible::TextSelectionChanged).empty());
+        Settle();
+        Edit().SetSelLength(4);
+        QTRY_COMPARE(SeenOf(QAccessible::TextSelectionChanged).size(), std::size_t(1));
+        const TSeenEvent selected = SeenOf(QAccessible::TextSelectionChanged).front();
+        QCOMPARE(selected.selStart, 3);
+        QCOMPARE(selected.selEnd, 7);
+        QCOMPARE(selected.position, 7);
+        Settle();
+        // A restyle selects all and collapses again in one go: nothing to tell.
+        Edit().SetSelLength(0);
+        Edit().SelectAll();
+        Edit().SelAttributes().SetColor(kRed);
+        Edit().SetSelStart(7);
+        Edit().SetSelLength(0);
+        QTRY_COMPARE(SeenOf(QAccessible::TextAttributeChanged).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextSelectionChanged).size(), std::size_t(1));  // the old one went
+        QCOMPARE(SeenOf(QAccessible::TextSelectionChanged).front().selStart, -1);
+        QVERIFY(SeenOf(QAccessible::TextCaretMoved).empty());  // it is where it was
+    }
+
+    void keysMoveTheCaretButTypingChangesNothing()
+    {
+        SkipWithoutEvents();
+        Load({QStringLiteral("e|--3--|")});
+        Edit().SetSelStart(0);
+        Edit().activateWindow();
+        Edit().setFocus();
+        QTRY_VERIFY(Edit().hasFocus());
+        Settle();
+        QTest::keyClick(&Edit(), Qt::Key_Right);
+        QTest::keyClicks(&Edit(), QStringLiteral("abc"));
+        QTest::keyClick(&Edit(), Qt::Key_Delete);
+        QTRY_COMPARE(SeenOf(QAccessible::TextCaretMoved).size(), std::size_t(1));
+        QCOMPARE(SeenOf(QAccessible::TextCaretMoved).front().position, 1);
+        QVERIFY(SeenOf(QAccessible::TextInserted).empty());
+        QVERIFY(SeenOf(QAccessible::TextRemoved).empty());
+        QCOMPARE(Text()->text(0, -1), QStringLiteral("e|--3--|\r\n"));
+    }
+};
+
+QTEST_MAIN(TstAccessibility)
+#include "tst_accessibility.moc"
