@@ -121,11 +121,13 @@ void AppendCodePage(std::string_view bytes, TFontCharset charset, std::u16string
     out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
     // The OEM page as ICU has it trades some control characters for pictures (0x1A shows
     // as 0x1C); below 0x80 every page the program uses is ASCII, so those bytes stay
-    // themselves.
+    // themselves. A byte the page leaves undefined (0xD2 and 0xFF of Windows-1253) comes
+    // back as a replacement mark: it shows as its Latin-1 character instead, as the page's
+    // other holes already do.
     if (IsSingleByteCharset(charset)) {
         for (std::size_t i = 0; i < bytes.size(); ++i) {
             const auto byte = static_cast<unsigned char>(bytes[i]);
-            if (byte < 0x80)
+            if (byte < 0x80 || out[base + i] == u'\uFFFD')
                 out[base + i] = char16_t(byte);
         }
     }

@@ -1,8 +1,11 @@
 // The document of the text view: append-only text, line index and attribute palette.
 #include "document.h"
 
+#include "char_scan.h"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -29,26 +32,28 @@ void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t b
 #endif
 }
 
-// The first LF at or after from, or text.size(). Looks at four characters at a time: the
-// line index is built from every character a load appends.
-std::size_t FindLf(std::u16string_view text, std::size_t from)
+// The first unit equal to unit in [first, last), or last. memchr looks for its low byte
+// many bytes at a time; a hit on the wrong byte of a unit, or on a unit whose other byte
+// differs, is skipped. Find Notes calls this for every digit of the text.
+const char16_t* FindChar(const char16_t* first, const char16_t* last, char16_t unit)
 {
-    constexpr std::uint64_t kLf = 0x000A000A000A000Aull;
-    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
-    constexpr std::uint64_t kHighs = 0x8000800080008000ull;
-    std::size_t i = from;
-    for (; i + 4 <= text.size(); i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        const std::uint64_t x = word ^ kLf;
-        if (((x - kOnes) & ~x & kHighs) != 0)
-            break;
+    if constexpr (std::endian::native != std::endian::little) {
+        const std::size_t i = FindUnit(std::u16string_view(first, std::size_t(last - first)), unit);
+        return first + i;
     }
-    for (; i < text.size(); ++i) {
-        if (text[i] == u'\n')
-            return i;
+    const auto* begin = reinterpret_cast<const unsigned char*>(first);
+    const auto* end = reinterpret_cast<const unsigned char*>(last);
+    const auto low = static_cast<unsigned char>(unit & 0xFF);
+    for (const unsigned char* p = begin; p < end;) {
+        const void* hit = std::memchr(p, low, std::size_t(end - p));
+        if (hit == nullptr)
+            return last;
+        const auto offset = std::size_t(static_cast<const unsigned char*>(hit) - begin);
+        if (offset % 2 == 0 && first[offset / 2] == unit)
+            return first + offset / 2;
+        p = begin + offset + 1;
     }
-    return text.size();
+    return last;
 }
 
 }  // namespace
@@ -95,18 +100,33 @@ void TDocument::Reserve(TCharPos characters)
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
 {
-    if (text.empty())
+    AppendText(text, false, attributes);
+}
+
+void TDocument::AppendLine(std::u16string_view text, const TTextAttributes& attributes)
+{
+    AppendText(text, true, attributes);
+}
+
+void TDocument::AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes)
+{
+    if (text.empty() && !withBreak)
         return;
     const TAttrIndex index = Intern(attributes);
     const std::size_t base = m_text.size();
     const std::size_t lines = m_lineStarts.size();
+    const std::size_t added = text.size() + (withBreak ? 2 : 0);
     // Memory running out part-way must not leave text without attributes or line starts:
     // the document is put back as it was and the failure goes on to the caller.
     try {
         m_text.append(text);
-        m_attrs.insert(m_attrs.end(), text.size(), index);
-        for (std::size_t i = FindLf(text, 0); i < text.size(); i = FindLf(text, i + 1))
+        if (withBreak)
+            m_text.append(u"\r\n", 2);
+        m_attrs.insert(m_attrs.end(), added, index);
+        for (std::size_t i = FindUnit(text, u'\n'); i < text.size(); i = FindUnit(text, u'\n', i + 1))
             m_lineStarts.push_back(TCharPos(base + i + 1));
+        if (withBreak)
+            m_lineStarts.push_back(TCharPos(base + added));
     } catch (...) {
         m_text.resize(base);
         m_attrs.resize(base);
@@ -327,13 +347,14 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
     length = std::clamp<TCharPos>(length, 0, Length() - start);
     if (needle.empty() || TCharPos(needle.size()) > length)
         return -1;
+    if (needle.size() == 1) {
+        const char16_t* first = m_text.data() + start;
+        const char16_t* found = FindChar(first, first + length, needle[0]);
+        return found == first + length ? -1 : TCharPos(found - m_text.data());
+    }
     const auto first = m_text.begin() + std::ptrdiff_t(start);
     const auto last = first + std::ptrdiff_t(length);
-    auto found = last;
-    if (needle.size() == 1)
-        found = std::find(first, last, needle[0]);
-    else
-        found = std::search(first, last, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+    const auto found = std::search(first, last, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
     return found == last ? -1 : TCharPos(found - m_text.begin());
 }
 

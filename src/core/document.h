@@ -36,6 +36,8 @@ public:
     // Appends the characters at the end, all with the same attributes. When memory runs
     // out the document stays as it was and std::bad_alloc goes on to the caller.
     void Append(std::u16string_view text, const TTextAttributes& attributes);
+    // The same, followed by a CR LF break, in one step.
+    void AppendLine(std::u16string_view text, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.size()); }
@@ -74,6 +76,7 @@ private:
     using TAttrIndex = std::uint8_t;
     static constexpr std::size_t kPaletteLimit = 256;
 
+    void AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
     bool CanIntern(const TTextAttributes& attributes);  // may compact the palette
     template <typename Change>

@@ -1,8 +1,10 @@
-// Accessibility of the painted controls: the status bar's name, the roles of the others.
+// Accessibility of our controls: the status bar's name, the radio buttons, the roles of all.
 #include "control_accessible.h"
 
+#include "form.h"
 #include "image.h"
 #include "panel.h"
+#include "radio_button.h"
 #include "splitter.h"
 #include "status_bar.h"
 
@@ -21,6 +23,10 @@ QAccessibleInterface* ControlFactory(const QString&, QObject* object)
         return new QAccessibleWidget(panel, QAccessible::Pane);
     if (auto* image = dynamic_cast<TImage*>(object))
         return new QAccessibleWidget(image, QAccessible::Graphic);
+    if (auto* button = dynamic_cast<TRadioButton*>(object))
+        return new TRadioButtonAccessible(button);
+    if (auto* form = dynamic_cast<TForm*>(object))
+        return new QAccessibleWidget(form, QAccessible::Window);  // its caption is its name
     return nullptr;
 }
 
@@ -61,4 +67,46 @@ QString TStatusBarAccessible::text(QAccessible::Text type) const
         return texts.join(QStringLiteral("  "));
     const QString name = widget()->accessibleName();
     return name.isEmpty() ? QStringLiteral("Status bar") : name;
+}
+
+TRadioButtonAccessible::TRadioButtonAccessible(TRadioButton* button)
+    : QAccessibleWidget(button, QAccessible::RadioButton)
+{
+}
+
+TRadioButton* TRadioButtonAccessible::Button() const { return static_cast<TRadioButton*>(widget()); }
+
+QAccessible::State TRadioButtonAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Button()->Checked();
+    state.pressed = Button()->isDown();
+    return state;
+}
+
+QString TRadioButtonAccessible::text(QAccessible::Text type) const
+{
+    if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return Button()->Caption();
+    return QAccessibleWidget::text(type);
+}
+
+QStringList TRadioButtonAccessible::actionNames() const
+{
+    QStringList names;
+    if (widget()->isEnabled())
+        names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+}
+
+void TRadioButtonAccessible::doAction(const QString& actionName)
+{
+    // As a click: checks an unchecked button and fires its OnClick; a checked one stays.
+    if (actionName == toggleAction() || actionName == pressAction()) {
+        if (widget()->isEnabled())
+            Button()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
 }

@@ -86,9 +86,13 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     // One column as wide as its widest row, so a horizontal scroll bar appears as needed.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    // Expanding reads a folder, which can fail for want of memory: like every reaction to
+    // input that does real work, it runs through the dispatch, which reports the failure.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        ReadSubfolders(node);
-        UpdatePicture(node);
+        Fire([this, node](QObject*) {
+            ReadSubfolders(node);
+            UpdatePicture(node);
+        }, this);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { UpdatePicture(node); });
     connect(this, &QTreeWidget::currentItemChanged, this,
@@ -305,6 +309,12 @@ void TDirectoryOutline::Selected(QTreeWidgetItem* node)
 }
 
 void TDirectoryOutline::keyPressEvent(QKeyEvent* event)
+{
+    Fire([this, event](QObject*) { HandleKey(event); }, this);
+}
+
+// "*" can read a whole drive; whatever fails on the way reaches the dispatch.
+void TDirectoryOutline::HandleKey(QKeyEvent* event)
 {
     QTreeWidgetItem* node = currentItem();
     switch (event->key()) {

@@ -57,6 +57,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void HandleKey(QKeyEvent* event);
     void Rebuild();
     void WalkTo(const QByteArray& path);
     void ReadSubfolders(QTreeWidgetItem* node);

@@ -170,8 +170,10 @@ void TFileListBox::Fill()
 void TFileListBox::showEvent(QShowEvent* event)
 {
     QListView::showEvent(event);
+    // Reading a large folder can run out of memory: the failure goes to the error report,
+    // not through the event loop.
     if (!m_isFilled)
-        Fill();
+        Fire([this](QObject*) { Fill(); }, this);
 }
 
 QByteArray TFileListBox::ItemBytes(int row) const

@@ -31,11 +31,15 @@ constexpr int kSampleHeight = 64;
 
 QIcon Swatch(const QColor& colour)
 {
-    QPixmap pixmap(22, 14);
-    pixmap.fill(colour);
+    // Made at the screens' pixel density, so a scaled desktop shows a sharp outline rather
+    // than a blurred enlargement; at density 1 the same pixels as ever.
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    const QSize size(22, 14);
+    QPixmap pixmap(size * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     QPainter painter(&pixmap);
-    painter.setPen(Qt::black);
-    painter.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
+    painter.fillRect(QRect(QPoint(0, 0), size), Qt::black);
+    painter.fillRect(QRect(QPoint(1, 1), size - QSize(2, 2)), colour);
     return QIcon(pixmap);
 }
 

@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "colour_map.h"
+#include "control_accessible.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), m_layout(new TAlign
     SetFont(m_font);
     if (Application != nullptr && Application->MainForm() == nullptr)
         Application->SetMainForm(this);
+    InstallControlAccessibility();
 }
 
 TForm::~TForm()

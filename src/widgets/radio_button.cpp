@@ -2,6 +2,7 @@
 #include "radio_button.h"
 
 #include "button.h"
+#include "control_accessible.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +14,7 @@ TRadioButton::TRadioButton(QWidget* parent) : TControl<QRadioButton>(parent)
     setAutoExclusive(false);
     SetState(false);
     resize(105, 17);
+    InstallControlAccessibility();
 }
 
 void TRadioButton::SetCaption(const QString& caption)

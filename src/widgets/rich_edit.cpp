@@ -1,11 +1,14 @@
 // The program's text view: text, selection, attributes, scrolling, painting, keys and mouse.
 #include "rich_edit.h"
 
+#include "char_scan.h"
+
 #include "application.h"
 #include "colour_map.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -99,8 +102,8 @@ void TRichEdit::AddLine(std::u16string_view line)
     const TCharPos pos = m_document.Length();
     PlaceSelection(pos, pos);
     // The view takes a line only up to a NUL, and then no break; and no more than fits.
-    const std::size_t nul = line.find(u'\0');
-    const bool whole = nul == std::u16string_view::npos;
+    const std::size_t nul = FindUnit(line, u'\0');
+    const bool whole = nul == line.size();
     std::u16string_view text = line.substr(0, nul);
     std::u16string_view lineBreak = whole ? std::u16string_view(u"\r\n") : std::u16string_view();
     const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
@@ -114,13 +117,14 @@ void TRichEdit::AddLine(std::u16string_view line)
     }
     // Each step leaves the view consistent, should memory run out at the next one.
     m_layout.AddFont(m_insertion);
-    m_document.Append(text, m_insertion);
+    if (lineBreak.empty())
+        m_document.Append(text, m_insertion);
+    else
+        m_document.AppendLine(text, m_insertion);
     m_layout.NoteAppended(text);
-    m_anchor = m_caret = m_document.Length();
-    TextChanged();
-    m_document.Append(lineBreak, m_insertion);
     m_layout.NoteAppended(lineBreak);
     m_anchor = m_caret = m_document.Length();
+    TextChanged();
     m_notifier.TextAppended();  // accessibility
     if (m_caret != pos + TCharPos(line.size()) + 2)
         throw EOutOfResources("RichEdit line insertion error");
@@ -128,8 +132,19 @@ void TRichEdit::AddLine(std::u16string_view line)
 
 void TRichEdit::TextChanged()
 {
-    viewport()->update();
+    RequestRepaint();
+}
+
+// A handler that changes thousands of single characters (Find Notes) would ask Qt for the
+// same repaint of the whole viewport each time, at a cost far above the change itself. A
+// request stands until the viewport is painted or control returns to the event loop.
+void TRichEdit::RequestRepaint()
+{
     ScheduleSettle();
+    if (m_repaintRequested)
+        return;
+    m_repaintRequested = true;
+    viewport()->update();
 }
 
 TTextAttributes TRichEdit::AttributesBefore(TCharPos pos) const
@@ -147,7 +162,7 @@ void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
     if (anchor == caret && !sameCaret)
         m_insertion = AttributesBefore(caret);
     if (hasFocus())
-        viewport()->update();
+        RequestRepaint();
     m_notifier.SelectionChanged();  // accessibility
 }
 
@@ -165,7 +180,7 @@ void TRichEdit::SetSelLength(TCharPos length)
 
 void TRichEdit::SelectAll() { PlaceSelection(0, m_document.Length()); }
 
-TTextAttributes TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind) const
+const TTextAttributes& TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind) const
 {
     if (kind == TRichEditAttributes::TKind::Default)
         return m_default;
@@ -235,21 +250,30 @@ TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos lengt
         }
         if (found < 0)
             return -1;
+        if (!wholeWord)
+            return found;
         const TCharPos after = found + TCharPos(needle.size());
-        const bool bounded = (found == 0 || !IsWordChar(m_document.CharAt(found - 1)))
-            && (after >= textLength || !IsWordChar(m_document.CharAt(after)));
-        if (!wholeWord || bounded)
+        if ((found == 0 || !IsWordChar(m_document.CharAt(found - 1)))
+            && (after >= textLength || !IsWordChar(m_document.CharAt(after))))
             return found;
         from = found;
     }
     return -1;
 }
 
+// The window system hands the activation over when events are next processed; until then
+// a request made stands, and asking again for every match of a search costs a round trip
+// to the window system each time.
 void TRichEdit::SetFocus()
 {
-    setFocus(Qt::OtherFocusReason);
-    if (QWidget* top = window())
+    QWidget* top = window();
+    if (top->focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
+    if (QApplication::activeWindow() != top && !m_activationRequested) {
+        m_activationRequested = true;
         top->activateWindow();
+        ScheduleSettle();
+    }
 }
 
 void TRichEdit::SetFont(const TFont& font)
@@ -323,6 +347,8 @@ void TRichEdit::ScheduleSettle()
 void TRichEdit::Settle()
 {
     m_settlePosted = false;
+    m_activationRequested = false;
+    m_repaintRequested = false;
     if (m_scrollPending) {
         m_scrollPending = false;
         ScrollToPosition(m_scrollTarget);
@@ -380,6 +406,7 @@ void TRichEdit::resizeEvent(QResizeEvent* event)
 
 void TRichEdit::paintEvent(QPaintEvent* event)
 {
+    m_repaintRequested = false;
     QPainter painter(viewport());
     const QRect area = event->rect();
     const int lineHeight = LineHeight();

@@ -128,12 +128,13 @@ private:
     friend class TRichEditNotifier;
 
     void AddLine(std::u16string_view line);
-    TTextAttributes ReadAttributes(TRichEditAttributes::TKind kind) const;
+    const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
     void ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field, const TTextAttributes& value);
     void ChangeSelection(TAttributeField field, const TTextAttributes& value);
     void PlaceSelection(TCharPos anchor, TCharPos caret);
     TTextAttributes AttributesBefore(TCharPos pos) const;
     void TextChanged();
+    void RequestRepaint();
 
     // Scrolling and the pending work done when control returns to the event loop.
     void ScheduleSettle();
@@ -166,6 +167,8 @@ private:
     TCharPos m_caret = 0;
 
     bool m_settlePosted = false;
+    bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
+    bool m_activationRequested = false;  // the window's activation asked, not yet settled
     bool m_scrollPending = false;
     TCharPos m_scrollTarget = 0;
     int m_xScale = 1;            // pixels per unit of the horizontal scroll bar

@@ -16,7 +16,7 @@ void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttri
     }
 }
 
-TTextAttributes TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
+const TTextAttributes& TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
 
 void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
 {

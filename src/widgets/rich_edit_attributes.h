@@ -39,7 +39,7 @@ private:
     friend class TRichEdit;
     enum class TKind : std::uint8_t { Selection, Default };
     TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
-    TTextAttributes Current() const;
+    const TTextAttributes& Current() const;
     void Change(TAttributeField field, const TTextAttributes& value);
 
     TRichEdit& m_edit;

@@ -1,6 +1,8 @@
 // Laid-out lines of the text view: fonts, extent, the layout cache, hit testing, drawing.
 #include "rich_edit_layout.h"
 
+#include "char_scan.h"
+
 #include "colour_map.h"
 #include "font.h"
 
@@ -176,17 +178,24 @@ QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
 
 void TRichEditLayout::NoteAppended(std::u16string_view text)
 {
-    for (char16_t c : text) {
-        if (c == u'\n') {
-            m_maxChars = std::max(m_maxChars, m_tailChars - (m_tailCr ? 1 : 0));
-            m_maxTabs = std::max(m_maxTabs, m_tailTabs);
-            m_tailChars = m_tailTabs = 0;
-            m_tailCr = false;
-            continue;
+    // Every character of a load passes here: the stretches between LFs are measured with
+    // counts the compiler can vectorise, not a branch per character.
+    while (!text.empty()) {
+        const std::size_t found = FindUnit(text, u'\n');
+        const std::size_t lf = found == text.size() ? std::u16string_view::npos : found;
+        const std::u16string_view piece = text.substr(0, lf);
+        if (!piece.empty()) {
+            m_tailChars += TCharPos(piece.size());
+            m_tailTabs += TCharPos(CountUnit(piece, u'\t'));
+            m_tailCr = piece.back() == u'\r';
         }
-        ++m_tailChars;
-        m_tailTabs += c == u'\t';
-        m_tailCr = c == u'\r';
+        if (lf == std::u16string_view::npos)
+            break;
+        m_maxChars = std::max(m_maxChars, m_tailChars - (m_tailCr ? 1 : 0));
+        m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+        m_tailChars = m_tailTabs = 0;
+        m_tailCr = false;
+        text.remove_prefix(lf + 1);
     }
     m_maxChars = std::max(m_maxChars, m_tailChars);
     m_maxTabs = std::max(m_maxTabs, m_tailTabs);

@@ -1,6 +1,13 @@
-// Helpers of the reliability tests: files made from raw bytes and raw names, the process's
-// memory figures, deep trees past PATH_MAX, and running the test binary as a child process.
+// Helpers of the reliability tests: a temp tree with the program started on it, files made
+// from raw bytes and raw names, the process's memory figures, deep trees past PATH_MAX, and
+// running the test binary as a child process.
 #pragma once
+
+#include "../temp_tree.h"
+#include "decoding.h"
+#include "file_list_box.h"
+#include "program_fixture.h"
+#include "status_bar.h"
 
 #include <QByteArray>
 #include <QByteArrayList>
@@ -16,6 +23,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace reliability {
 
@@ -135,5 +144,65 @@ inline TChildRun RunChild(const QString& function, const QStringList& prefix,
     run.output = QString::fromLocal8Bit(process.readAll());
     return run;
 }
+
+inline TRichEdit* View() { return Form1->RichEdit1; }
+
+inline QString StatusText() { return Form1->StatusBar1->Panels(0).Text(); }
+
+// Clicks an entry of the file list as a person would: scrolled into sight, pressed and
+// released on its row.
+inline void ClickEntry(TFileListBox* list, const QByteArray& bytes)
+{
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        if (list->ItemBytes(row) != bytes)
+            continue;
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+        return;
+    }
+    QFAIL(qPrintable(QStringLiteral("no entry %1 in the list").arg(DisplayName(bytes))));
+}
+
+// A test object with a temp tree of its own and the program started anew by each test;
+// the process's current folder is put back after every test.
+class TFolderFixture : public QObject {
+protected:
+    TFolderFixture() : m_startFolder(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~TFolderFixture() override
+    {
+        if (m_startFolder >= 0)
+            ::close(m_startFolder);
+    }
+
+    QByteArray PathOf(const QByteArray& name) const { return m_tree.Path() + '/' + name; }
+
+    QByteArray Make(const QByteArray& name, const QByteArray& bytes)
+    {
+        const QByteArray path = PathOf(name);
+        if (!WriteBytes(path, bytes))
+            qFatal("cannot write %s", path.constData());
+        return path;
+    }
+
+    void Start(const std::vector<QByteArray>& arguments = {})
+    {
+        m_program.reset();
+        m_program = std::make_unique<TProgram>(arguments);
+    }
+
+    // For each test's cleanup.
+    bool Finish()
+    {
+        m_program.reset();
+        return m_startFolder < 0 || ::fchdir(m_startFolder) == 0;
+    }
+
+    TTempTree m_tree;
+
+private:
+    std::unique_ptr<TProgram> m_program;
+    int m_startFolder = -1;
+};
 
 }  // namespace reliability

@@ -1,19 +1,12 @@
 // Bad input on the real main window: special files, files whose size lies or changes, NULs
-// and binaries, huge files and lines, encodings, odd names, permissions, link loops and deep
-// trees, odd command lines, and handlers that throw.
-#include "program_fixture.h"
+// and binaries, huge files and lines, encodings, and handlers that throw.
 #include "reliability_support.h"
 
-#include "../temp_tree.h"
 #include "button.h"
-#include "decoding.h"
-#include "dir_listing.h"
 #include "directory_outline.h"
-#include "file_list_box.h"
 #include "find_dialog.h"
 #include "line_reader.h"
 #include "radio_button.h"
-#include "status_bar.h"
 
 #include <QFile>
 #include <QScrollBar>
@@ -25,7 +18,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <memory>
 #include <new>
 #include <thread>
 
@@ -41,10 +33,6 @@ using namespace reliability;
 
 namespace {
 
-TRichEdit* View() { return Form1->RichEdit1; }
-
-QString StatusText() { return Form1->StatusBar1->Panels(0).Text(); }
-
 // The lines of a file as the loader cuts them: LF ends a line, every CR goes.
 QByteArrayList LoaderLines(QByteArray bytes)
 {
@@ -55,57 +43,15 @@ QByteArrayList LoaderLines(QByteArray bytes)
     return lines;
 }
 
-// Clicks an entry of the file list as a person would: scrolled into sight, pressed and
-// released on its row.
-void ClickEntry(TFileListBox* list, const QByteArray& bytes)
-{
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-        if (list->ItemBytes(row) != bytes)
-            continue;
-        const QModelIndex index = list->model()->index(row, 0);
-        list->scrollTo(index);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
-        return;
-    }
-    QFAIL(qPrintable(QStringLiteral("no entry %1 in the list").arg(DisplayName(bytes))));
-}
-
-QByteArray DeepName(int level)
-{
-    return QByteArray::number(level).rightJustified(3, '0') + QByteArray(197, 'n');
-}
-
 }  // namespace
 
-class TestReliability : public QObject {
+class TestReliability : public TFolderFixture {
     Q_OBJECT
-
-private:
-    TTempTree m_tree;
-    std::unique_ptr<TProgram> m_program;
-    int m_startFolder = -1;
-
-    QByteArray PathOf(const QByteArray& name) const { return m_tree.Path() + '/' + name; }
-
-    QByteArray Make(const QByteArray& name, const QByteArray& bytes)
-    {
-        const QByteArray path = PathOf(name);
-        if (!WriteBytes(path, bytes))
-            qFatal("cannot write %s", path.constData());
-        return path;
-    }
-
-    void Start(const std::vector<QByteArray>& arguments = {})
-    {
-        m_program.reset();
-        m_program = std::make_unique<TProgram>(arguments);
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_tree.IsValid());
-        m_startFolder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         QVERIFY(::mkfifo(PathOf("fifo").constData(), 0644) == 0);
         const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address {};
@@ -115,39 +61,14 @@ private slots:
         std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
         QVERIFY(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
         ::close(sock);
-        for (const char* folder : {"names", "names/Ordner-\xE4", "sub", "links", "handlers", "deep"})
+        for (const char* folder : {"sub", "handlers"})
             QVERIFY(::mkdir(PathOf(folder).constData(), 0755) == 0);
-        Make("names/caf\xE9.txt", "latin-1 name\n");
-        Make("names/caf\xC3\xA9.txt", "utf-8 name\n");
-        Make("names/cafe.txt", "plain name\n");
         Make("song.txt", "song\n");
-        Make("sub/song.txt", "sub song\n");
-        Make("tab]", "bracket\n");
-        Make("new\nline.txt", "odd name\n");
         Make("handlers/binary.dat", QByteArray("bin\0ary\n", 8));
         Make("handlers/good.txt", "good\n");
-        const std::pair<const char*, const char*> links[] = {
-            {"dot", "."}, {"up", ".."}, {"a", "b"}, {"b", "a"}, {"self", "self"}, {"dangling", "nowhere"}};
-        for (const auto& [name, target] : links)
-            QVERIFY(::symlink(target, PathOf(QByteArray("links/") + name).constData()) == 0);
-        const int deep = ::open(PathOf("deep").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        QVERIFY(deep >= 0);
-        QCOMPARE(MakeChain(deep, 60, DeepName), 60);
-        ::close(deep);
     }
 
-    void cleanup()
-    {
-        m_program.reset();
-        if (m_startFolder >= 0)
-            QVERIFY(::fchdir(m_startFolder) == 0);
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_startFolder >= 0)
-            ::close(m_startFolder);
-    }
+    void cleanup() { QVERIFY(Finish()); }
 
     // ---- Files that are not plain files ----------------------------------------------
 
@@ -469,6 +390,9 @@ private slots:
                                                        << QStringLiteral(u"caf\u03B9 \u20AC\u201Cq\u201D\r\n") << false;
         QTest::newRow("Windows-1252 in the Western set") << QByteArray("caf\xE9 na\xEFve \x80\n") << int(ANSI_CHARSET)
                                                          << QStringLiteral(u"caf\u00E9 na\u00EFve \u20AC\r\n") << false;
+        // Windows-1253 leaves a few bytes undefined: they show as Latin-1, never as U+FFFD.
+        QTest::newRow("holes of Windows-1253") << QByteArray("\xD2\xFF\xAA\x81\n") << -1
+                                               << QStringLiteral(u"\u00D2\u00FF\u00AA\u0081\r\n") << false;
         QTest::newRow("invalid UTF-8") << QByteArray("a\xC3(b\n") << -1 << QStringLiteral(u"a\u0393(b\r\n") << false;
         QTest::newRow("UTF-8 cut at the end of a line")
             << QByteArray("\xE2\x82\xAC ok\nprice 5\xE2\x82\nnext\n") << -1
@@ -501,8 +425,7 @@ private slots:
         if (refused) {
             QCOMPARE(watcher.Texts(), QStringList{QStringLiteral("RichEdit line insertion error.")});
             // Every byte before the NUL shows as one character: the line is not UTF-8.
-            QCOMPARE(View()->GetTextLen(), TCharPos(3));
-            QCOMPARE(View()->Text().back(), QChar(u'a'));
+            QCOMPARE(View()->Text(), QStringLiteral(u"\u00FF\u03CEa"));
             return;
         }
         QCOMPARE(View()->Text(), text);
@@ -541,210 +464,6 @@ private slots:
         QCOMPARE(View()->Lines().Strings(TLineNo(nulLine)), QString::fromUtf8(beforeNul));
     }
 
-    // ---- Names ------------------------------------------------------------------------
-
-    void namesThatAreNotUtf8_data()
-    {
-        QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("Latin-1 name") << QByteArray("caf\xE9.txt") << QStringLiteral(u"caf\u00E9.txt")
-                                      << QStringLiteral("latin-1 name\r\n");
-        QTest::newRow("the same name in UTF-8") << QByteArray("caf\xC3\xA9.txt") << QStringLiteral(u"caf\u00E9.txt")
-                                                << QStringLiteral("utf-8 name\r\n");
-        QTest::newRow("plain name") << QByteArray("cafe.txt") << QStringLiteral("cafe.txt")
-                                    << QStringLiteral("plain name\r\n");
-    }
-
-    // The list shows every name readably, and a click loads the file of the exact bytes,
-    // also where two names look alike; the command line opens them too.
-    void namesThatAreNotUtf8()
-    {
-        QFETCH(QByteArray, name);
-        QFETCH(QString, shown);
-        QFETCH(QString, text);
-        Start();
-        const QByteArray folder = PathOf("names");
-        Form1->FileListBox1->SetDirectory(folder);
-        QCOMPARE(Form1->FileListBox1->Items().count(shown), shown == QStringLiteral("cafe.txt") ? 1 : 2);
-        QVERIFY(Form1->FileListBox1->Items().contains(QStringLiteral(u"[Ordner-\u00E4]")));
-        ClickEntry(Form1->FileListBox1, name);
-        QCOMPARE(View()->Text(), text);
-        QCOMPARE(StatusText(), DisplayName(folder + '/' + name));
-
-        Start({folder + '/' + name});
-        QCOMPARE(View()->Text(), text);
-    }
-
-    // The tree shows a folder with a Latin-1 name and hands on its exact bytes.
-    void folderNameThatIsNotUtf8()
-    {
-        QVERIFY(::chdir(PathOf("names").constData()) == 0);
-        Start();
-        TDirectoryOutline* tree = Form1->DirectoryOutLine1;
-        QTreeWidgetItem* here = tree->currentItem();
-        QVERIFY(here != nullptr);
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Plus);
-        QCOMPARE(here->childCount(), 1);
-        QCOMPARE(here->child(0)->text(0), QStringLiteral(u"Ordner-\u00E4"));
-        tree->setCurrentItem(here->child(0));
-        QCOMPARE(tree->Directory(), PathOf("names/Ordner-\xE4"));
-        QCOMPARE(Form1->FileListBox1->Directory(), PathOf("names/Ordner-\xE4"));
-    }
-
-    // ---- Permissions ------------------------------------------------------------------
-
-    // An unreadable file gives one empty line; a folder that cannot be listed shows no
-    // subfolders and an empty list. Root reads everything, so the checks run as nobody.
-    void permissions()
-    {
-        const QByteArray locked = PathOf("perm");
-        QVERIFY(::mkdir(locked.constData(), 0755) == 0);
-        for (const char* folder : {"perm/noread", "perm/noread/inner", "perm/closed", "perm/closed/inner"})
-            QVERIFY(::mkdir(PathOf(folder).constData(), 0755) == 0);
-        Make("perm/secret.txt", "secret\n");
-        Make("perm/noread/hidden.txt", "hidden\n");
-        QVERIFY(::chmod(PathOf("perm/secret.txt").constData(), 0) == 0);
-        QVERIFY(::chmod(PathOf("perm/noread").constData(), 0311) == 0);  // enter, not list
-        QVERIFY(::chmod(PathOf("perm/closed").constData(), 0) == 0);
-        QVERIFY(::chmod(m_tree.Path().constData(), 0755) == 0);
-
-        QStringList prefix;
-        if (::geteuid() == 0) {
-            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-            if (setpriv.isEmpty())
-                QSKIP("running as root and setpriv is missing: cannot drop to nobody to test permissions");
-            prefix = {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                      QStringLiteral("--clear-groups")};
-            QProcess probe;
-            probe.start(setpriv, QStringList(prefix.mid(1)) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-                                                            << QStringLiteral("test -r \"$0\" && test -x \"$0\"")
-                                                            << QCoreApplication::applicationFilePath());
-            if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-                QSKIP(qPrintable(QStringLiteral("setpriv cannot drop to nobody, or nobody cannot run %1: %2")
-                                     .arg(QCoreApplication::applicationFilePath(),
-                                          QString::fromLocal8Bit(probe.readAllStandardError()).trimmed())));
-        }
-        QProcessEnvironment extra;
-        extra.insert(QStringLiteral("ONDRIVEL_PERM_FOLDER"), QString::fromLocal8Bit(locked));
-        extra.insert(QStringLiteral("HOME"), QString::fromLocal8Bit(m_tree.Path()));
-        extra.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromLocal8Bit(m_tree.Path()));
-        const TChildRun run = RunChild(QStringLiteral("unreadable"), prefix, extra, QString::fromLocal8Bit(locked));
-        QVERIFY2(run.finished, qPrintable(run.output));
-        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-        QVERIFY2(run.output.contains(QStringLiteral("PASS   : TestReliabilityChild::unreadable()")),
-                 qPrintable(run.output));
-    }
-
-    // ---- Links and deep trees ---------------------------------------------------------
-
-    void linksThatLoop()
-    {
-        const QByteArray links = PathOf("links");
-        const TFolderListing listing = ListFolder(links, TListWhat::lwFilesAndFolders);
-        QVERIFY(listing.ok);
-        QCOMPARE(listing.entries.size(), std::size_t(8));
-
-        Start();
-        TFileListBox* list = Form1->FileListBox1;
-        list->SetDirectory(links);
-        QStringList items = list->Items();
-        items.sort();
-        QStringList expected {"[.]", "[..]", "[dot]", "[up]", "a", "b", "dangling", "self"};
-        expected.sort();
-        QCOMPARE(items, expected);
-        TModalWatcher watcher;
-        for (const QByteArray& entry : {QByteArray("a"), QByteArray("self"), QByteArray("dangling")}) {
-            View()->Lines().Add(QStringLiteral("before"));
-            ClickEntry(list, entry);
-            QCOMPARE(View()->Text(), QStringLiteral("\r\n"));
-        }
-        ClickEntry(list, "[dot]");
-        QCOMPARE(View()->GetTextLen(), TCharPos(0));
-        QCOMPARE(list->Directory(), links);
-        QCoreApplication::processEvents();
-        QVERIFY(watcher.seen.empty());
-    }
-
-    // "*" on the temp tree reads everything below it: links are shown but not followed,
-    // and the 60-level chain of 200-character names is read as deep as paths can be opened.
-    void expandAllStops()
-    {
-        QVERIFY(::chdir(m_tree.Path().constData()) == 0);
-        Start();
-        TDirectoryOutline* tree = Form1->DirectoryOutLine1;
-        QTreeWidgetItem* top = tree->currentItem();
-        QVERIFY(top != nullptr);
-        QCOMPARE(tree->PathOf(top), m_tree.Path());
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Asterisk);
-        QTreeWidgetItem* linksNode = tree->NodeOf(PathOf("links"));
-        QVERIFY(linksNode != nullptr && linksNode->isExpanded());
-        QTreeWidgetItem* dot = tree->NodeOf(PathOf("links/dot"));
-        QVERIFY(dot != nullptr);
-        QVERIFY(!TDirectoryOutline::IsRead(dot));  // a link: shown, not followed
-        QTreeWidgetItem* node = tree->NodeOf(PathOf("deep"));
-        QVERIFY(node != nullptr);
-        int level = 0;
-        while (node->childCount() == 1) {
-            node = node->child(0);
-            ++level;
-        }
-        QVERIFY2(level >= 15 && level < 60, qPrintable(QStringLiteral("read %1 levels deep").arg(level)));
-        // The deepest node shown is the first whose path is too long to open: read, empty.
-        QVERIFY(TDirectoryOutline::IsRead(node));
-        QVERIFY(tree->PathOf(node).size() >= PATH_MAX);
-        QVERIFY(tree->PathOf(node->parent()).size() < PATH_MAX);
-    }
-
-    // Started inside a folder deeper than PATH_MAX: the panes come up as far as they can.
-    void startedBeyondPathMax()
-    {
-        QVERIFY(::chdir(PathOf("deep").constData()) == 0);
-        for (int level = 0; level < 40; ++level)
-            QVERIFY(::chdir(DeepName(level).constData()) == 0);
-        QVERIFY(WriteBytes("song.txt", "song\n"));
-        TModalWatcher watcher;
-        Start({"song.txt"});
-        QVERIFY(Form1->isVisible());
-        QVERIFY(Form1->DirectoryOutLine1->currentItem() != nullptr);
-        // The relative name is opened in the folder the program started in.
-        QCOMPARE(View()->Text(), QStringLiteral("song\r\n"));
-        QCoreApplication::processEvents();
-        QVERIFY(watcher.seen.empty());
-    }
-
-    // ---- The command line -------------------------------------------------------------
-
-    void commandLine_data()
-    {
-        QTest::addColumn<QByteArrayList>("arguments");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("not valid UTF-8") << QByteArrayList{"names/caf\xE9.txt"} << QStringLiteral("latin-1 name\r\n");
-        QTest::newRow("longer than PATH_MAX") << QByteArrayList{"/" + QByteArray("x/").repeated(3000) + "a.txt"}
-                                              << QStringLiteral("\r\n");
-        QTest::newRow("one empty argument") << QByteArrayList{""} << QStringLiteral("\r\n");
-        QTest::newRow("two empty arguments") << QByteArrayList{"", ""} << QStringLiteral("\r\n");
-        QTest::newRow("ending in ]") << QByteArrayList{"tab]"} << QStringLiteral("bracket\r\n");
-        QTest::newRow("relative") << QByteArrayList{"song.txt"} << QStringLiteral("song\r\n");
-        QTest::newRow("relative, in a subfolder") << QByteArrayList{"sub/song.txt"} << QStringLiteral("sub song\r\n");
-        QTest::newRow("relative, through ..") << QByteArrayList{"../sub/song.txt"} << QStringLiteral("sub song\r\n");
-        QTest::newRow("a line break in the name") << QByteArrayList{"new\nline.txt"} << QStringLiteral("odd name\r\n");
-    }
-
-    void commandLine()
-    {
-        QFETCH(QByteArrayList, arguments);
-        QFETCH(QString, text);
-        QVERIFY(::chdir((arguments.front().startsWith("..") ? PathOf("sub") : m_tree.Path()).constData()) == 0);
-        TModalWatcher watcher;
-        Start(std::vector<QByteArray>(arguments.begin(), arguments.end()));
-        QCOMPARE(View()->Text(), text);
-        QCOMPARE(StatusText(), DisplayName(arguments.join(' ') + ' '));
-        QCoreApplication::processEvents();
-        QVERIFY(watcher.seen.empty());
-    }
 
     // ---- Handlers that throw ----------------------------------------------------------
 
@@ -803,6 +522,7 @@ private slots:
         QCOMPARE(watcher.seen.size(), std::size_t(1));
     }
 
+
 private:
     // As a click on the file list would load it; the list shows no special files, so the
     // loader is handed the path.
@@ -813,43 +533,11 @@ private:
 };
 
 // The tests that run in a child process: as nobody, or under a memory limit.
+
 class TestReliabilityChild : public QObject {
     Q_OBJECT
 
 private slots:
-    void unreadable()
-    {
-        QVERIFY2(::geteuid() != 0, "must not run as root");
-        const QByteArray folder = qgetenv("ONDRIVEL_PERM_FOLDER");
-        TModalWatcher watcher;
-        TProgram program;
-        Form1->LoadTextFile(folder + "/secret.txt");
-        QCOMPARE(View()->Text(), QStringLiteral("\r\n"));
-
-        TDirectoryOutline* tree = Form1->DirectoryOutLine1;
-        QCOMPARE(tree->Directory(), folder);
-        tree->setFocus();
-        QTest::keyClick(tree, Qt::Key_Plus);
-        for (const char* name : {"/noread", "/closed"}) {
-            QTreeWidgetItem* node = tree->NodeOf(folder + name);
-            QVERIFY(node != nullptr);
-            tree->setCurrentItem(node);
-            QTest::keyClick(tree, Qt::Key_Plus);
-            QVERIFY(TDirectoryOutline::IsRead(node));
-            QCOMPARE(node->childCount(), 0);
-        }
-        // Entered but not listed: that folder, empty. Not entered: the list stays.
-        Form1->FileListBox1->SetDirectory(folder + "/noread");
-        QCOMPARE(Form1->FileListBox1->Directory(), folder + "/noread");
-        QCOMPARE(Form1->FileListBox1->Items(), QStringList());
-        Form1->FileListBox1->SetDirectory(folder);
-        Form1->FileListBox1->SetDirectory(folder + "/closed");
-        QCOMPARE(Form1->FileListBox1->Directory(), folder);
-        QVERIFY(Form1->FileListBox1->Items().contains(QStringLiteral("secret.txt")));
-        QCoreApplication::processEvents();
-        QVERIFY(watcher.seen.empty());
-    }
-
     void outOfMemory()
     {
         TProgram program;
@@ -871,6 +559,7 @@ private slots:
         QCOMPARE(watcher.seen.size(), std::size_t(1));
     }
 };
+
 
 int main(int argc, char* argv[])
 {

@@ -162,6 +162,8 @@ private slots:
     void revisionCountsChanges();
     void find_data();
     void find();
+    void findOneCharacter_data();
+    void findOneCharacter();
     void paletteOverTime_data();
     void paletteOverTime();
     void tooManyAttributeSetsAtOnce();
@@ -453,6 +455,44 @@ void TstDocument::find()
     const std::u16string n = needle.toStdU16String();
     QCOMPARE(twin.document.Find(n, start, length), expected);
     QCOMPARE(twin.model.Find(n, start, length), expected);
+}
+
+// A single character is searched for by one of its bytes: a character that shares only
+// that byte with it, or holds it as its other byte, is no occurrence.
+void TstDocument::findOneCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("same low byte, other high byte") << QStringLiteral("\u3339-9") << "9" << qint64(0) << qint64(3) << qint64(2);
+    QTest::newRow("its byte as a high byte") << QStringLiteral("\u3900\u3933-9") << "9" << qint64(0) << qint64(4) << qint64(3);
+    QTest::newRow("right after its byte as a high byte") << QStringLiteral("\u3900" "9") << "9" << qint64(0) << qint64(2)
+                                                        << qint64(1);
+    QTest::newRow("right after a look-alike") << QStringLiteral("\u3339" "9") << "9" << qint64(0) << qint64(2) << qint64(1);
+    QTest::newRow("only look-alikes") << QStringLiteral("\u3339\u3933\u3900") << "9" << qint64(0) << qint64(3) << qint64(-1);
+    QTest::newRow("low byte 0") << QStringLiteral("9\u0039\u3900") << QStringLiteral("\u3900") << qint64(0) << qint64(3)
+                                << qint64(2);
+    QTest::newRow("high half of a pair") << QStringLiteral("x\U0001F600") << QStringLiteral("\xD83D") << qint64(0)
+                                         << qint64(3) << qint64(1);
+    QTest::newRow("from inside the text") << "9a9" << "9" << qint64(1) << qint64(2) << qint64(2);
+    QTest::newRow("range ends before it") << "aa9" << "9" << qint64(0) << qint64(2) << qint64(-1);
+    QTest::newRow("last character") << "e|-3" << "3" << qint64(0) << qint64(4) << qint64(3);
+}
+
+void TstDocument::findOneCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(qint64, start);
+    QFETCH(qint64, length);
+    QFETCH(qint64, expected);
+    TTwin twin;
+    twin.Append(text.toStdU16String(), Attributes(clSilver));
+    const std::u16string n = needle.toStdU16String();
+    QCOMPARE(twin.model.Find(n, start, length), expected);
+    QCOMPARE(twin.document.Find(n, start, length), expected);
 }
 
 // Many distinct attribute sets over time, few at once: the palette must make room for

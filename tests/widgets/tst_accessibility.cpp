@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #ifdef ONDRIVEL_QPA_PRIVATE
 #include <QtGui/private/qguiapplication_p.h>
@@ -81,6 +82,34 @@ std::vector<TSeenEvent> SeenOf(QAccessible::Event type)
 }
 
 constexpr TColor kRed = 0x000000FF;
+
+// Whether Qt's own textAtOffset returns at all: its search for the item's end never ends
+// when the search for its start stopped at the end of the text or before its beginning
+// (blanks at the start). Those offsets are left out of the comparison.
+bool QtFindsItemAt(const QString& text, int offset, QAccessible::TextBoundaryType type)
+{
+    QTextBoundaryFinder::BoundaryType finderType = QTextBoundaryFinder::Grapheme;
+    if (type == QAccessible::WordBoundary)
+        finderType = QTextBoundaryFinder::Word;
+    else if (type == QAccessible::SentenceBoundary)
+        finderType = QTextBoundaryFinder::Sentence;
+    else if (type != QAccessible::CharBoundary)
+        return true;  // lines and the whole text are found another way
+    if (offset == -1)
+        offset = int(text.size());
+    if (offset == text.size())
+        return type == QAccessible::CharBoundary;  // a character at the end is answered at once
+    if (offset < 0 || offset > text.size())
+        return true;  // answered at once: there is nothing
+    QTextBoundaryFinder finder(finderType, text);
+    finder.setPosition(offset);
+    const auto edges = QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+    do {
+        if (finder.boundaryReasons() & edges)
+            break;
+    } while (finder.toPreviousBoundary() > 0);
+    return finder.position() >= 0 && finder.position() < text.size();
+}
 
 struct TBoundaryCase {
     QAccessible::TextBoundaryType type;
@@ -210,6 +239,7 @@ private slots:
                                        {QAccessible::LineBoundary, "line"}, {QAccessible::ParagraphBoundary, "paragraph"},
                                        {QAccessible::NoBoundary, "none"}};
         const int count = text->characterCount();
+        const QString whole = text->text(0, count);
         // Long texts are sampled around the window's edges; short ones at every offset.
         QList<int> offsets{-1};
         for (int offset = 0; offset <= count; ++offset)
@@ -222,15 +252,26 @@ private slots:
                 const auto where = [&](const char* which) {
                     return QByteArray(which) + ' ' + boundary.name + " at " + QByteArray::number(offset);
                 };
-                QString ours = text->textAtOffset(offset, boundary.type, &start, &end);
-                QString qt = text->QAccessibleTextInterface::textAtOffset(offset, boundary.type, &qtStart, &qtEnd);
-                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("at").constData());
+                QString ours;
+                QString qt;
+                if (QtFindsItemAt(whole, offset, boundary.type)) {
+                    ours = text->textAtOffset(offset, boundary.type, &start, &end);
+                    qt = text->QAccessibleTextInterface::textAtOffset(offset, boundary.type, &qtStart, &qtEnd);
+                    QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("at").constData());
+                }
                 ours = text->textBeforeOffset(offset, boundary.type, &start, &end);
                 qt = text->QAccessibleTextInterface::textBeforeOffset(offset, boundary.type, &qtStart, &qtEnd);
-                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("before").constData());
+                if (qtStart == -1 && qtEnd >= 0) {
+                    // Inside the first item Qt reports an item ending at 0 and starting at -1;
+                    // there is no item before it.
+                    qt = QString();
+                    qtEnd = -1;
+                }
+                QVERIFY2(ours == qt && start == qtStart && end == qtEnd,
+                         (where("before") + " got " + QByteArray::number(start) + ".." + QByteArray::number(end) + " qt " + QByteArray::number(qtStart) + ".." + QByteArray::number(qtEnd)).constData());
                 ours = text->textAfterOffset(offset, boundary.type, &start, &end);
                 qt = text->QAccessibleTextInterface::textAfterOffset(offset, boundary.type, &qtStart, &qtEnd);
-                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("after").constData());
+                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, (where("after") + " got " + QByteArray::number(start) + ".." + QByteArray::number(end) + " qt " + QByteArray::number(qtStart) + ".." + QByteArray::number(qtEnd)).constData());
             }
         }
     }
@@ -249,6 +290,29 @@ private slots:
         QCOMPARE(Text()->textAtOffset(-2, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
         QCOMPARE(start, 4);
         QCOMPARE(end, 7);
+    }
+
+    // Where Qt's own implementation gives no answer (see QtFindsItemAt).
+    void itemsAtTheEdgesOfTheText()
+    {
+        Load({QStringLiteral("  one two.")});
+        int start = 0, end = 0;
+        QCOMPARE(Text()->textAtOffset(0, QAccessible::WordBoundary, &start, &end), QStringLiteral("  "));
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 2);
+        // At the end: what follows the last word, as in the middle of the text.
+        QCOMPARE(Text()->textAtOffset(-1, QAccessible::WordBoundary, &start, &end), QStringLiteral(".\r\n"));
+        QCOMPARE(start, 9);
+        QCOMPARE(end, 12);
+        QCOMPARE(Text()->textAtOffset(-1, QAccessible::SentenceBoundary, &start, &end), QString());
+        QCOMPARE(start, 12);
+        QCOMPARE(end, 12);
+        QCOMPARE(Text()->textBeforeOffset(1, QAccessible::WordBoundary, &start, &end), QString());
+        QCOMPARE(start, -1);  // inside the blanks that open the text: nothing before them
+        QCOMPARE(end, -1);
+        QCOMPARE(Text()->textBeforeOffset(-1, QAccessible::WordBoundary, &start, &end), QStringLiteral("two"));
+        QCOMPARE(start, 6);
+        QCOMPARE(end, 9);
     }
 
     void caretAndSelectionReadBack()

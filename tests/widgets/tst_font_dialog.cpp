@@ -199,6 +199,10 @@ bool TestFontDialog::Run(const std::function<void(QDialog*)>& act)
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (dialog == nullptr || dialog->objectName() != QLatin1String("fontDialog"))
             return;
+        // Active is not yet focused: on a slow run (sanitizers) the focus comes a moment
+        // later, and the keys the actions send go to the focused control.
+        if (!dialog->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != dialog)
+            return;
         if (m_acted) {
             dialog->reject();
             return;

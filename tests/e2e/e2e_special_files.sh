@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The real program started on files that are not plain text files: a FIFO with no writer
+# and /dev/zero each open the window at once with an empty view (a file that cannot be
+# opened) and no box; a name that is not valid UTF-8 reaches the loader as its exact bytes.
+source "$(dirname "$0")/xvfb_session.sh"
+
+mkfifo "$work/fifo"
+printf 'a Latin-1 name\nwith two lines\n' >"$work/caf"$'\xe9'".txt"
+
+# run_on FILE: starts the program on FILE, waits for its window, counts the silver pixels of
+# its view into $silver, checks that no box came up, and ends it with Exit (exit code 0).
+run_on() {
+  "$ONDRIVEL" "$1" &
+  app_pid=$!
+  local win
+  win=$(wait_for_window "Ondrivel v1.0   Copyright (C) 2026 The Ondrivel developers") ||
+    fail "no window for $1: the program hangs or ended"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  sleep 0.5
+  for w in $(xdotool search --onlyvisible --name "Ondrivel V1.0" 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w")" = "Ondrivel V1.0" ] && fail "a box came up for $1"
+  done
+  local shot="$work/shot.png"
+  screenshot "$shot"
+  crop "$shot" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
+  silver=$(count_colour "$work/view.png" 192 192 192 12%)
+  xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit ($1)"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "exit code $status for $1"
+}
+
+run_on "$work/fifo"
+[ "$silver" -lt 5 ] || fail "$silver silver pixels for the FIFO: the view is not empty"
+run_on /dev/zero
+[ "$silver" -lt 5 ] || fail "$silver silver pixels for /dev/zero: the view is not empty"
+run_on "$work/caf"$'\xe9'".txt"
+[ "$silver" -gt 50 ] || fail "only $silver silver pixels: the file with the Latin-1 name was not shown"
+echo "ok: FIFO and /dev/zero show an empty view at once, the Latin-1 name opens ($silver silver pixels)"
