@@ -51,7 +51,12 @@ inline std::size_t CountUnit(std::u16string_view text, char16_t unit)
     std::size_t count = 0;
     std::size_t i = 0;
     for (; i + 4 <= text.size(); i += 4)
-        count += std::size_t(std::popcount(char_scan::MatchLanes(char_scan::Word(text.data() + i), unit)));
+    {
+        // One bit per matching lane, at its bottom; the multiply sums the lanes into the top
+        // one (no popcount instruction is assumed).
+        const std::uint64_t ones = char_scan::MatchLanes(char_scan::Word(text.data() + i), unit) >> 15;
+        count += std::size_t((ones * 0x0001000100010001ull) >> 48);
+    }
     for (; i < text.size(); ++i)
         count += text[i] == unit;
     return count;

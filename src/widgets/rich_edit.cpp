@@ -1,9 +1,8 @@
 // The program's text view: text, selection, attributes, scrolling, painting, keys and mouse.
 #include "rich_edit.h"
 
-#include "char_scan.h"
-
 #include "application.h"
+#include "char_scan.h"
 #include "colour_map.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
@@ -161,7 +160,9 @@ void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
     m_caret = caret;
     if (anchor == caret && !sameCaret)
         m_insertion = AttributesBefore(caret);
-    if (hasFocus())
+    // Find Notes places the selection millions of times: QApplication::focusWidget is a
+    // plain read where hasFocus walks up to the window first.
+    if (QApplication::focusWidget() == this)
         RequestRepaint();
     m_notifier.SelectionChanged();  // accessibility
 }

@@ -2,7 +2,6 @@
 #include "rich_edit_layout.h"
 
 #include "char_scan.h"
-
 #include "colour_map.h"
 #include "font.h"
 

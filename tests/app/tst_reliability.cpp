@@ -102,7 +102,7 @@ private slots:
             QCOMPARE(StatusText(), DisplayName(path) + u' ');
         } else {
             Start();
-            ClickOrLoad(path);
+            LoadAsTheListWould(path);
             QCOMPARE(StatusText(), DisplayName(path));
         }
         QCOMPARE(View()->Text(), QStringLiteral("\r\n"));
@@ -522,18 +522,16 @@ private slots:
         QCOMPARE(watcher.seen.size(), std::size_t(1));
     }
 
-
 private:
-    // As a click on the file list would load it; the list shows no special files, so the
-    // loader is handed the path.
-    void ClickOrLoad(const QByteArray& path)
+    // As a click on the file list would load it: the list shows no special files, so the
+    // loader is handed the path, through the dispatch as every handler is.
+    void LoadAsTheListWould(const QByteArray& path)
     {
         Application->Dispatch([&] { Form1->LoadTextFile(path); });
     }
 };
 
-// The tests that run in a child process: as nobody, or under a memory limit.
-
+// The test that runs in a child process, under a memory limit.
 class TestReliabilityChild : public QObject {
     Q_OBJECT
 

@@ -111,6 +111,45 @@ bool QtFindsItemAt(const QString& text, int offset, QAccessible::TextBoundaryTyp
     return finder.position() >= 0 && finder.position() < text.size();
 }
 
+// An item of text as a boundary query gives it; through Qt's own default implementation
+// (which reads the whole text) when qt.
+struct TItem {
+    QString text;
+    int start = -1;
+    int end = -1;
+    friend bool operator==(const TItem&, const TItem&) = default;
+};
+
+TItem ItemAt(QAccessibleTextInterface& face, int offset, QAccessible::TextBoundaryType type, bool qt)
+{
+    TItem item;
+    item.text = qt ? face.QAccessibleTextInterface::textAtOffset(offset, type, &item.start, &item.end)
+                   : face.textAtOffset(offset, type, &item.start, &item.end);
+    return item;
+}
+
+TItem ItemBefore(QAccessibleTextInterface& face, int offset, QAccessible::TextBoundaryType type, bool qt)
+{
+    TItem item;
+    item.text = qt ? face.QAccessibleTextInterface::textBeforeOffset(offset, type, &item.start, &item.end)
+                   : face.textBeforeOffset(offset, type, &item.start, &item.end);
+    return item;
+}
+
+TItem ItemAfter(QAccessibleTextInterface& face, int offset, QAccessible::TextBoundaryType type, bool qt)
+{
+    TItem item;
+    item.text = qt ? face.QAccessibleTextInterface::textAfterOffset(offset, type, &item.start, &item.end)
+                   : face.textAfterOffset(offset, type, &item.start, &item.end);
+    return item;
+}
+
+QByteArray Describe(const TItem& ours, const TItem& qt)
+{
+    return ": ours " + QByteArray::number(ours.start) + ".." + QByteArray::number(ours.end) + ", Qt's "
+        + QByteArray::number(qt.start) + ".." + QByteArray::number(qt.end);
+}
+
 struct TBoundaryCase {
     QAccessible::TextBoundaryType type;
     const char* name;
@@ -248,30 +287,20 @@ private slots:
                 offsets << offset;
         for (const TBoundaryCase& boundary : cases) {
             for (int offset : offsets) {
-                int start = 0, end = 0, qtStart = 0, qtEnd = 0;
-                const auto where = [&](const char* which) {
-                    return QByteArray(which) + ' ' + boundary.name + " at " + QByteArray::number(offset);
-                };
-                QString ours;
-                QString qt;
+                const QByteArray where = QByteArray(boundary.name) + " at " + QByteArray::number(offset);
                 if (QtFindsItemAt(whole, offset, boundary.type)) {
-                    ours = text->textAtOffset(offset, boundary.type, &start, &end);
-                    qt = text->QAccessibleTextInterface::textAtOffset(offset, boundary.type, &qtStart, &qtEnd);
-                    QVERIFY2(ours == qt && start == qtStart && end == qtEnd, where("at").constData());
+                    const TItem ours = ItemAt(*text, offset, boundary.type, false);
+                    const TItem qt = ItemAt(*text, offset, boundary.type, true);
+                    QVERIFY2(ours == qt, ("at " + where + Describe(ours, qt)).constData());
                 }
-                ours = text->textBeforeOffset(offset, boundary.type, &start, &end);
-                qt = text->QAccessibleTextInterface::textBeforeOffset(offset, boundary.type, &qtStart, &qtEnd);
-                if (qtStart == -1 && qtEnd >= 0) {
-                    // Inside the first item Qt reports an item ending at 0 and starting at -1;
-                    // there is no item before it.
-                    qt = QString();
-                    qtEnd = -1;
-                }
-                QVERIFY2(ours == qt && start == qtStart && end == qtEnd,
-                         (where("before") + " got " + QByteArray::number(start) + ".." + QByteArray::number(end) + " qt " + QByteArray::number(qtStart) + ".." + QByteArray::number(qtEnd)).constData());
-                ours = text->textAfterOffset(offset, boundary.type, &start, &end);
-                qt = text->QAccessibleTextInterface::textAfterOffset(offset, boundary.type, &qtStart, &qtEnd);
-                QVERIFY2(ours == qt && start == qtStart && end == qtEnd, (where("after") + " got " + QByteArray::number(start) + ".." + QByteArray::number(end) + " qt " + QByteArray::number(qtStart) + ".." + QByteArray::number(qtEnd)).constData());
+                const TItem oursBefore = ItemBefore(*text, offset, boundary.type, false);
+                TItem qtBefore = ItemBefore(*text, offset, boundary.type, true);
+                if (qtBefore.start == -1 && qtBefore.end >= 0)
+                    qtBefore = TItem();  // inside the first item Qt says [-1, 0): there is none before it
+                QVERIFY2(oursBefore == qtBefore, ("before " + where + Describe(oursBefore, qtBefore)).constData());
+                const TItem oursAfter = ItemAfter(*text, offset, boundary.type, false);
+                const TItem qtAfter = ItemAfter(*text, offset, boundary.type, true);
+                QVERIFY2(oursAfter == qtAfter, ("after " + where + Describe(oursAfter, qtAfter)).constData());
             }
         }
     }
