@@ -3,5 +3,5 @@
 
 #include <QString>
 
-inline const QString kMakerNotice = QStringLiteral("Copyright (C) 2026 The Ondrivel developers");
+inline const QString kMakerNotice = QStringLiteral("(C) 2026 Ondrivel developers");
 inline const QString kMakerHomePage = QStringLiteral("https://ondrivel.example/");

@@ -20,7 +20,7 @@ printf 'zz\n' >"$folder/zz.txt"
 
 (cd "$folder" && exec "$ONDRIVEL") &
 app_pid=$!
-win=$(wait_for_window "Ondrivel v1.0   Copyright (C) 2026 The Ondrivel developers")
+win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers")
 eval "$(xdotool getwindowgeometry --shell "$win")"
 
 # The view fills 588 x 267 pixels at 10,10 of the window; staff lines are teal (85,166,168).

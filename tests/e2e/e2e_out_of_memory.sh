@@ -35,7 +35,7 @@ red=$(count_colour "$work/box-only.png" 220 40 40 25%)
 [ "$red" -gt 30 ] || fail "only $red red pixels in the box: no stop icon"
 xdotool key Return
 
-win=$(wait_for_window "Ondrivel v1.0   Copyright (C) 2026 The Ondrivel developers")
+win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers")
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the error box"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 

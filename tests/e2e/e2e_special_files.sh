@@ -13,7 +13,7 @@ run_on() {
   "$ONDRIVEL" "$1" &
   app_pid=$!
   local win
-  win=$(wait_for_window "Ondrivel v1.0   Copyright (C) 2026 The Ondrivel developers") ||
+  win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers") ||
     fail "no window for $1: the program hangs or ended"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   sleep 0.5

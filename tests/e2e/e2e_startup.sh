@@ -16,7 +16,7 @@ TAB
 
 "$ONDRIVEL" "$tab" &
 app_pid=$!
-win=$(wait_for_window "Ondrivel v1.0   Copyright (C) 2026 The Ondrivel developers")
+win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers")
 sleep 1
 shot="$work/shot.png"
 screenshot "$shot"
