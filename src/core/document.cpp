@@ -216,6 +216,22 @@ void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
     if (start == end)
         return;
+    if (end - start == 1) {
+        // The common case of Find Notes: one character, no memo needed.
+        TAttrIndex& index = m_attrs[std::size_t(start)];
+        TTextAttributes changed = m_palette[index];
+        change(changed);
+        if (changed == m_palette[index])
+            return;
+        if (!CanIntern(changed)) {
+            RebuildPalette(start, end, change);
+        } else {
+            const TAttrIndex fresh = Intern(changed);
+            m_attrs[std::size_t(start)] = fresh;  // Intern may have renumbered: index again
+        }
+        ++m_revision;
+        return;
+    }
     // The memo maps an old palette entry to its changed one. Only the entries this call
     // touches are reset afterwards, so a one-character change costs no more than it needs
     // (Find Notes changes millions of single characters).

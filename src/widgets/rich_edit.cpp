@@ -146,7 +146,7 @@ void TRichEdit::RequestRepaint()
     viewport()->update();
 }
 
-TTextAttributes TRichEdit::AttributesBefore(TCharPos pos) const
+const TTextAttributes& TRichEdit::AttributesBefore(TCharPos pos) const
 {
     return pos > 0 ? m_document.AttributesAt(pos - 1) : m_default;
 }

@@ -132,7 +132,7 @@ private:
     void ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field, const TTextAttributes& value);
     void ChangeSelection(TAttributeField field, const TTextAttributes& value);
     void PlaceSelection(TCharPos anchor, TCharPos caret);
-    TTextAttributes AttributesBefore(TCharPos pos) const;
+    const TTextAttributes& AttributesBefore(TCharPos pos) const;
     void TextChanged();
     void RequestRepaint();
 
