@@ -71,17 +71,21 @@ void BM_LoadDocument(benchmark::State& state)
     silver.Charset = GREEK_CHARSET;
     TTextAttributes teal = silver;
     teal.Color = clTabLine;
-    std::string line;
     std::u16string text;
     for (auto _ : state) {
         TDocument document;
         TLineReader reader(QByteArray::fromStdString(path));
         document.Reserve(reader.SizeHint() + reader.SizeHint() / 16);
         for (;;) {
-            reader.ReadLine(line);
-            DecodeLine(line, GREEK_CHARSET, text);
-            text += u"\r\n";
-            document.Append(text, IsStaffLine(line) ? teal : silver);
+            // As the view appends: ASCII lines widened straight in, others decoded first.
+            const std::string_view line = reader.ReadLine();
+            const TTextAttributes& attributes = IsStaffLine(line) ? teal : silver;
+            if (IsAscii(line) && line.find('\0') == std::string_view::npos) {
+                document.AppendAsciiLine(line, attributes);
+            } else {
+                DecodeLine(line, GREEK_CHARSET, text);
+                document.AppendLine(text, attributes);
+            }
             if (reader.AtEnd())
                 break;
         }

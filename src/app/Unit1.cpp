@@ -306,12 +306,11 @@ void TForm1::LoadTextFile(const QByteArray& path)
         reader.SetStopAtNul(true);
         // A line of n bytes gives at most n characters, plus the CR LF of its break.
         RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
-        std::string line;
         for (;;) {
-            reader.ReadLine(line);
+            const std::string_view line = reader.ReadLine();
             if (RadioButton1->Checked())
                 ColourTabLine(line);
-            RichEdit1->Lines().Add(std::string_view(line));
+            RichEdit1->Lines().Add(line);
             if (reader.AtEnd())
                 break;
         }
@@ -319,7 +318,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
     RichEdit1->SetSelStart(0);
 }
 
-void TForm1::ColourTabLine(const std::string& line)
+void TForm1::ColourTabLine(std::string_view line)
 {
     RichEdit1->SelAttributes().SetColor(LineColour);
     if (IsStaffLine(line))

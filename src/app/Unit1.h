@@ -6,7 +6,7 @@
 
 #include <QByteArray>
 
-#include <string>
+#include <string_view>
 
 class TButton;
 class TDirectoryOutline;
@@ -70,7 +70,7 @@ public:
     void Button6Click(QObject* sender);
 
     void LoadTextFile(const QByteArray& path);
-    void ColourTabLine(const std::string& line);
+    void ColourTabLine(std::string_view line);
     void ApplyDefaults();
 
 protected:

@@ -136,6 +136,32 @@ void TDocument::AppendText(std::u16string_view text, bool withBreak, const TText
     ++m_revision;
 }
 
+void TDocument::AppendAsciiLine(std::string_view ascii, const TTextAttributes& attributes)
+{
+    const TAttrIndex index = Intern(attributes);
+    const std::size_t base = m_text.size();
+    const std::size_t lines = m_lineStarts.size();
+    const std::size_t added = ascii.size() + 2;
+    try {
+        m_text.resize(base + added);
+        char16_t* out = m_text.data() + base;
+        for (std::size_t i = 0; i < ascii.size(); ++i)
+            out[i] = char16_t(static_cast<unsigned char>(ascii[i]));
+        out[ascii.size()] = u'\r';
+        out[ascii.size() + 1] = u'\n';
+        m_attrs.insert(m_attrs.end(), added, index);
+        for (const char* p = ascii.data(); (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(ascii.data() + ascii.size() - p)))) != nullptr; ++p)
+            m_lineStarts.push_back(TCharPos(base + std::size_t(p - ascii.data()) + 1));
+        m_lineStarts.push_back(TCharPos(base + added));
+    } catch (...) {
+        m_text.resize(base);
+        m_attrs.resize(base);
+        m_lineStarts.resize(lines);
+        throw;
+    }
+    ++m_revision;
+}
+
 TLineNo TDocument::LineOf(TCharPos pos) const
 {
     const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);

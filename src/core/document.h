@@ -38,6 +38,8 @@ public:
     void Append(std::u16string_view text, const TTextAttributes& attributes);
     // The same, followed by a CR LF break, in one step.
     void AppendLine(std::u16string_view text, const TTextAttributes& attributes);
+    // An ASCII line (every byte below 128) and CR LF, widened straight into the text.
+    void AppendAsciiLine(std::string_view ascii, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.size()); }

@@ -118,6 +118,28 @@ void TLineReader::ReadLine(std::string& line)
     }
 }
 
+std::string_view TLineReader::ReadLine()
+{
+    if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kCtrlZ) {
+        const char* data = m_buffer.data() + m_pos;
+        const void* lf = std::memchr(data, '\n', m_end - m_pos);
+        if (lf != nullptr) {
+            const auto chunk = std::size_t(static_cast<const char*>(lf) - data);
+            std::size_t length = chunk;
+            if (length > 0 && data[length - 1] == '\r')
+                --length;
+            const bool plain = std::memchr(data, '\r', length) == nullptr
+                            && !(m_stopAtNul && std::memchr(data, '\0', chunk) != nullptr);
+            if (plain) {
+                m_pos += chunk + 1;
+                return std::string_view(data, length);
+            }
+        }
+    }
+    ReadLine(m_line);
+    return m_line;
+}
+
 bool TLineReader::AtEnd()
 {
     if (m_pos == m_end && !Fill())

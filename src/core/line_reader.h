@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // TLineReader reads one file from start to end in large blocks with plain read(); it never
@@ -33,6 +34,9 @@ public:
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
     void ReadLine(std::string& line);
+    // The same, as a view that stays valid until the next ReadLine or AtEnd. A line that lies
+    // whole inside the block read last, as most do, is not copied.
+    std::string_view ReadLine();
     // True when no byte follows the last line read (with its break), or the next byte is 26.
     bool AtEnd();
 
@@ -47,4 +51,5 @@ private:
     bool m_eof = false;
     bool m_firstLine = true;
     bool m_stopAtNul = false;
+    std::string m_line;  // a line that spans blocks or needs CRs removed
 };

@@ -129,6 +129,19 @@ void TRichEdit::AddLine(std::u16string_view line)
         throw EOutOfResources("RichEdit line insertion error");
 }
 
+void TRichEdit::AddAsciiLine(std::string_view ascii)
+{
+    const TCharPos pos = m_document.Length();
+    PlaceSelection(pos, pos);
+    m_layout.AddFont(m_insertion);
+    m_document.AppendAsciiLine(ascii, m_insertion);
+    m_layout.NoteAppended(ascii);
+    m_layout.NoteAppended(std::u16string_view(u"\r\n"));
+    m_anchor = m_caret = m_document.Length();
+    TextChanged();
+    m_notifier.TextAppended();  // accessibility
+}
+
 void TRichEdit::TextChanged()
 {
     RequestRepaint();

@@ -128,6 +128,8 @@ private:
     friend class TRichEditNotifier;
 
     void AddLine(std::u16string_view line);
+    // AddLine for a line of ASCII without NUL, LF or CR that fits: nothing to decode or cut.
+    void AddAsciiLine(std::string_view ascii);
     const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
     void ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field, const TTextAttributes& value);
     void ChangeSelection(TAttributeField field, const TTextAttributes& value);

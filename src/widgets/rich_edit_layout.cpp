@@ -200,6 +200,17 @@ void TRichEditLayout::NoteAppended(std::u16string_view text)
     m_maxTabs = std::max(m_maxTabs, m_tailTabs);
 }
 
+void TRichEditLayout::NoteAppended(std::string_view ascii)
+{
+    if (!ascii.empty()) {
+        m_tailChars += TCharPos(ascii.size());
+        m_tailTabs += TCharPos(std::count(ascii.begin(), ascii.end(), '\t'));
+        m_tailCr = false;
+    }
+    m_maxChars = std::max(m_maxChars, m_tailChars);
+    m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+}
+
 qreal TRichEditLayout::ContentWidth() const
 {
     return std::max(qreal(m_maxChars) * m_charWidth + qreal(m_maxTabs) * m_tabStop, m_seenWidth);

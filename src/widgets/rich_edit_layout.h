@@ -73,6 +73,7 @@ public:
     // The horizontal extent: a running maximum kept as text is appended, widened by what
     // the lines laid out so far really needed.
     void NoteAppended(std::u16string_view text);
+    void NoteAppended(std::string_view ascii);  // the same for ASCII without LF or CR
     qreal ContentWidth() const;
 
     // Slices; a reference stays valid until the next call of either.

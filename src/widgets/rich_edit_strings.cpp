@@ -17,11 +17,31 @@ std::u16string_view ToView(const QString& text)
 
 void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
 
+namespace {
+
+// ASCII holding no NUL, LF or CR, found in one pass without a branch per byte.
+bool IsPlainAscii(std::string_view bytes)
+{
+    unsigned bad = 0;
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        bad |= unsigned(u >= 0x80) | unsigned(u == 0) | unsigned(u == '\n') | unsigned(u == '\r');
+    }
+    return bad == 0;
+}
+
+}  // namespace
+
 void TRichEditStrings::Add(std::string_view bytes)
 {
     // The character set is the one of the insertion attributes at the end of the text.
     const TCharPos end = m_edit.GetTextLen();
     m_edit.PlaceSelection(end, end);
+    // Most lines of most files: ASCII that the view takes whole, widened straight in.
+    if (IsPlainAscii(bytes) && end + TCharPos(bytes.size()) + 2 <= m_edit.Capacity()) {
+        m_edit.AddAsciiLine(bytes);
+        return;
+    }
     DecodeLine(bytes, m_edit.m_insertion.Charset, m_decoded);
     m_edit.AddLine(m_decoded);
     if (m_decoded.capacity() > (std::size_t(1) << 20)) {
