@@ -26,17 +26,29 @@ using TLines = std::vector<std::string>;
 namespace {
 
 // Reads every line as the loader does: the first line is always read, then the end is
-// tested after each line.
+// tested after each line. Both ways of reading a line are used, one pass each; should they
+// disagree, a line saying so is added, so every comparison of the result fails.
 TLines ReadAll(const QByteArray& path)
 {
-    TLineReader reader(path);
-    TLines lines;
-    std::string line;
-    do {
-        reader.ReadLine(line);
-        lines.push_back(line);
-    } while (!reader.AtEnd() && lines.size() < 10'000'000);
-    return lines;
+    TLines copied;
+    {
+        TLineReader reader(path);
+        std::string line;
+        do {
+            reader.ReadLine(line);
+            copied.push_back(line);
+        } while (!reader.AtEnd() && copied.size() < 10'000'000);
+    }
+    TLines viewed;
+    {
+        TLineReader reader(path);
+        do {
+            viewed.emplace_back(reader.ReadLine());
+        } while (!reader.AtEnd() && viewed.size() < 10'000'000);
+    }
+    if (viewed != copied)
+        copied.push_back("<the lines read as views differ from the lines read as copies>");
+    return copied;
 }
 
 void WriteFile(const QByteArray& path, const std::string& bytes)
