@@ -110,49 +110,43 @@ void TDocument::AppendLine(std::u16string_view text, const TTextAttributes& attr
 
 void TDocument::AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes)
 {
-    if (text.empty() && !withBreak)
-        return;
-    const TAttrIndex index = Intern(attributes);
-    const std::size_t base = m_text.size();
-    const std::size_t lines = m_lineStarts.size();
-    const std::size_t added = text.size() + (withBreak ? 2 : 0);
-    // Memory running out part-way must not leave text without attributes or line starts:
-    // the document is put back as it was and the failure goes on to the caller.
-    try {
-        m_text.append(text);
-        if (withBreak)
-            m_text.append(u"\r\n", 2);
-        m_attrs.insert(m_attrs.end(), added, index);
-        for (std::size_t i = FindUnit(text, u'\n'); i < text.size(); i = FindUnit(text, u'\n', i + 1))
-            m_lineStarts.push_back(TCharPos(base + i + 1));
-        if (withBreak)
-            m_lineStarts.push_back(TCharPos(base + added));
-    } catch (...) {
-        m_text.resize(base);
-        m_attrs.resize(base);
-        m_lineStarts.resize(lines);
-        throw;
-    }
-    ++m_revision;
+    AppendWith(text.size() + (withBreak ? 2 : 0), attributes, [&](char16_t* out) {
+        std::copy(text.begin(), text.end(), out);
+        if (withBreak) {
+            out[text.size()] = u'\r';
+            out[text.size() + 1] = u'\n';
+        }
+    });
 }
 
 void TDocument::AppendAsciiLine(std::string_view ascii, const TTextAttributes& attributes)
 {
-    const TAttrIndex index = Intern(attributes);
-    const std::size_t base = m_text.size();
-    const std::size_t lines = m_lineStarts.size();
-    const std::size_t added = ascii.size() + 2;
-    try {
-        m_text.resize(base + added);
-        char16_t* out = m_text.data() + base;
+    AppendWith(ascii.size() + 2, attributes, [&](char16_t* out) {
         for (std::size_t i = 0; i < ascii.size(); ++i)
             out[i] = char16_t(static_cast<unsigned char>(ascii[i]));
         out[ascii.size()] = u'\r';
         out[ascii.size() + 1] = u'\n';
-        m_attrs.insert(m_attrs.end(), added, index);
-        for (const char* p = ascii.data(); (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(ascii.data() + ascii.size() - p)))) != nullptr; ++p)
-            m_lineStarts.push_back(TCharPos(base + std::size_t(p - ascii.data()) + 1));
-        m_lineStarts.push_back(TCharPos(base + added));
+    });
+}
+
+// Appends count characters, which write puts in place, with one set of attributes, and
+// indexes the lines they start. Memory running out part-way must not leave text without
+// attributes or line starts: the document is put back as it was and the failure goes on.
+template <typename Write>
+void TDocument::AppendWith(std::size_t count, const TTextAttributes& attributes, Write write)
+{
+    if (count == 0)
+        return;
+    const TAttrIndex index = Intern(attributes);
+    const std::size_t base = m_text.size();
+    const std::size_t lines = m_lineStarts.size();
+    try {
+        m_text.resize(base + count);
+        write(m_text.data() + base);
+        m_attrs.insert(m_attrs.end(), count, index);
+        const std::u16string_view added(m_text.data() + base, count);
+        for (std::size_t i = FindUnit(added, u'\n'); i < count; i = FindUnit(added, u'\n', i + 1))
+            m_lineStarts.push_back(TCharPos(base + i + 1));
     } catch (...) {
         m_text.resize(base);
         m_attrs.resize(base);

@@ -79,6 +79,8 @@ private:
     static constexpr std::size_t kPaletteLimit = 256;
 
     void AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes);
+    template <typename Write>
+    void AppendWith(std::size_t count, const TTextAttributes& attributes, Write write);
     TAttrIndex Intern(const TTextAttributes& attributes);
     bool CanIntern(const TTextAttributes& attributes);  // may compact the palette
     template <typename Change>

@@ -27,27 +27,13 @@ void TButton::SetCaption(const QString& caption)
 void TButton::keyPressEvent(QKeyEvent* event)
 {
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            // Outside a dialog Qt's push button ignores Enter; the focused button takes it.
-            click();
-            event->accept();
-            return;
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            FocusSibling(this, true);
-            event->accept();
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            FocusSibling(this, false);
-            event->accept();
-            return;
-        default:
-            break;
-        }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && modifiers == Qt::NoModifier) {
+        // Outside a dialog Qt's push button ignores Enter; the focused button takes it.
+        click();
+        event->accept();
+        return;
     }
-    QPushButton::keyPressEvent(event);
+    if (!HandleArrowKey(this, event))
+        QPushButton::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 
 #include "colour_map.h"
 
+#include <QKeyEvent>
 #include <QPalette>
 #include <QVariant>
 
@@ -63,4 +64,24 @@ bool FocusSibling(QWidget* current, bool forward)
             return true;
         }
     }
+}
+
+bool HandleArrowKey(QWidget* current, QKeyEvent* event)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        FocusSibling(current, true);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        FocusSibling(current, false);
+        break;
+    default:
+        return false;
+    }
+    event->accept();
+    return true;
 }

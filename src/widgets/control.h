@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QKeyEvent;
+
 // Colour of a control. A control with its own colour paints its background with it (the
 // palette's Window role with autoFillBackground; never a style sheet, whose gradients the
 // Fusion style would add). A control with the parent colour sets no palette of its own, so
@@ -21,6 +23,9 @@ bool ControlHasParentColor(const QWidget* control);
 // previous control in tab order that has the same parent and can take the focus, wrapping
 // around; disabled and hidden ones are passed over. Returns whether the focus moved.
 bool FocusSibling(QWidget* current, bool forward);
+// The arrow keys of that rule: Right and Down move forward, Left and Up back. True when the
+// key was one of them (and taken).
+bool HandleArrowKey(QWidget* current, QKeyEvent* event);
 
 // The mix-in that gives a Qt widget class the control properties. Positions are relative to
 // the parent widget.

@@ -64,22 +64,6 @@ void TRadioButton::focusInEvent(QFocusEvent* event)
 
 void TRadioButton::keyPressEvent(QKeyEvent* event)
 {
-    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (modifiers == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Right:
-        case Qt::Key_Down:
-            FocusSibling(this, true);
-            event->accept();
-            return;
-        case Qt::Key_Left:
-        case Qt::Key_Up:
-            FocusSibling(this, false);
-            event->accept();
-            return;
-        default:
-            break;
-        }
-    }
-    QRadioButton::keyPressEvent(event);
+    if (!HandleArrowKey(this, event))
+        QRadioButton::keyPressEvent(event);
 }
