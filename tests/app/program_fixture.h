@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -92,6 +93,29 @@ private:
     TAnswer m_answer;
     QPointer<QWidget> m_last;
 };
+
+// Writes a file into the test's folder and gives its path as the loader takes it.
+inline QByteArray WriteTestFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return QFile::encodeName(path);
+}
+
+// The colour of every character of the view: t staff-line teal, n note khaki, s silver,
+// ? anything else. "e|-12-|" CR LF marked by Find Notes reads "tttnntttt".
+inline QString ColourMask()
+{
+    const TDocument& document = Form1->RichEdit1->Document();
+    QString mask;
+    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+        const TColor colour = document.AttributesAt(pos).Color;
+        mask += colour == clTabLine ? u't' : colour == clNote ? u'n' : colour == clSilver ? u's' : u'?';
+    }
+    return mask;
+}
 
 // The program as main() builds it: title, arguments, the main window and the About box.
 class TProgram {

@@ -11,19 +11,6 @@
 
 namespace {
 
-// A note of the colour of every character: t staff-line teal, n note khaki, s silver,
-// ? anything else. Short documents read as "e|-12-|" CR LF = "tttnntttt".
-QString ColourMask()
-{
-    const TDocument& document = Form1->RichEdit1->Document();
-    QString mask;
-    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
-        const TColor colour = document.AttributesAt(pos).Color;
-        mask += colour == clTabLine ? u't' : colour == clNote ? u'n' : colour == clSilver ? u's' : u'?';
-    }
-    return mask;
-}
-
 bool HasIcon(QWidget* box)
 {
     for (QLabel* label : box->findChildren<QLabel*>()) {
@@ -79,14 +66,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("tab.txt"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return QFile::encodeName(path);
-    }
+    QByteArray WriteFile(const QByteArray& bytes) { return WriteTestFile(m_dir, QStringLiteral("tab.txt"), bytes); }
 
     void Load(const QByteArray& bytes) { Form1->LoadTextFile(WriteFile(bytes)); }
 

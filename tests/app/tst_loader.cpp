@@ -15,14 +15,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return QFile::encodeName(path);
-    }
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes) { return WriteTestFile(m_dir, name, bytes); }
 
     static TRichEdit* View() { return Form1->RichEdit1; }
 

@@ -50,18 +50,6 @@ QStringList Uniform(const TTextAttributes& attributes)
     return {QStringLiteral("[0,%1) %2").arg(Form1->RichEdit1->GetTextLen()).arg(Describe(attributes))};
 }
 
-// The colour of every character: t staff-line teal, n note khaki, s silver, ? anything else.
-QString ColourMask()
-{
-    const TDocument& document = Form1->RichEdit1->Document();
-    QString mask;
-    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
-        const TColor colour = document.AttributesAt(pos).Color;
-        mask += colour == clTabLine ? u't' : colour == clNote ? u'n' : colour == clSilver ? u's' : u'?';
-    }
-    return mask;
-}
-
 // Tablature Mode styling: TabFont's colour-independent parts with the font-settings size and
 // style (the colour is checked separately).
 TTextAttributes TablatureAttributes(TColor colour)

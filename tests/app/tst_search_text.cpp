@@ -26,18 +26,6 @@ T* DialogChild(const char* name)
     return dialog != nullptr ? dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
-// The colour of every character: t staff-line teal, n note khaki, s silver, ? anything else.
-QString ColourMask()
-{
-    const TDocument& document = Form1->RichEdit1->Document();
-    QString mask;
-    for (TCharPos pos = 0; pos < document.Length(); ++pos) {
-        const TColor colour = document.AttributesAt(pos).Color;
-        mask += colour == clTabLine ? u't' : colour == clNote ? u'n' : colour == clSilver ? u's' : u'?';
-    }
-    return mask;
-}
-
 // The point the dialog is put at: a quarter into the main window's outer bounds.
 QPoint QuarterPoint() { return {Form1->Left() + Form1->Width() / 4, Form1->Top() + Form1->Height() / 4}; }
 
@@ -50,14 +38,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("text.txt"));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return QFile::encodeName(path);
-    }
+    QByteArray WriteFile(const QByteArray& bytes) { return WriteTestFile(m_dir, QStringLiteral("text.txt"), bytes); }
 
     void Load(const QByteArray& bytes) { Form1->LoadTextFile(WriteFile(bytes)); }
 

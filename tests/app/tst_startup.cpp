@@ -22,14 +22,7 @@ class TestStartup : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return QFile::encodeName(path);
-    }
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes) { return WriteTestFile(m_dir, name, bytes); }
 
     static QRect InForm(QWidget* control)
     {
