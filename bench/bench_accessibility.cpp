@@ -1,6 +1,7 @@
 // Benchmarks of what a screen reader asks the text view: the line, word and character at an
 // offset, a character's attributes and place, in documents of 1 and 100 MB and on a line of
 // 50 MB. Each should take the same time whatever the document's size.
+#include "offscreen_main.h"
 #include "rich_edit.h"
 #include "staff_line.h"
 #include "tab_generator.h"
@@ -141,13 +142,5 @@ BENCHMARK(BM_InsideALongLine);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

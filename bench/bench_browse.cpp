@@ -1,4 +1,5 @@
 // Benchmark of the file list: filling it with a folder of 100,000 files.
+#include "offscreen_main.h"
 #include "file_list_box.h"
 
 #include <QApplication>
@@ -108,13 +109,5 @@ BENCHMARK(BM_FillFileList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // No display is needed: the list is laid out and painted offscreen.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }

@@ -1,4 +1,5 @@
 // Benchmarks of painting the text view: a page of a large document, and a line of 50 MB.
+#include "offscreen_main.h"
 #include "rich_edit.h"
 #include "staff_line.h"
 #include "tab_generator.h"
@@ -190,13 +191,5 @@ BENCHMARK(BM_PaintLongLine)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunOffscreenBenchmarks(argc, argv);
 }
