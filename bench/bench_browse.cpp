@@ -1,6 +1,6 @@
 // Benchmark of the file list: filling it with a folder of 100,000 files.
-#include "offscreen_main.h"
 #include "file_list_box.h"
+#include "offscreen_main.h"
 
 #include <QApplication>
 #include <QDir>
