@@ -215,21 +215,29 @@ QString LastLine(std::size_t* lineStart)
     return QString(reinterpret_cast<const QChar*>(needle.data()), qsizetype(needle.size()));
 }
 
-// One Find Next from the top of the document for the last line's text.
-void BM_SearchText(benchmark::State& state)
+// Both search benchmarks: the document loaded, and the text of its last line, which is what
+// they look for (empty, with the benchmark skipped, when that cannot be had).
+QString SearchSetUp(benchmark::State& state, std::size_t* lineStart)
 {
     const std::string& path = FileOf(state);
     if (path.empty()) {
         state.SkipWithError("cannot write the tablature file");
-        return;
+        return {};
     }
     EnsureLoaded(path);
-    std::size_t expected = 0;
-    const QString needle = LastLine(&expected);
-    if (needle.isEmpty()) {
+    const QString needle = LastLine(lineStart);
+    if (needle.isEmpty())
         state.SkipWithError("the last line also occurs earlier");
+    return needle;
+}
+
+// One Find Next from the top of the document for the last line's text.
+void BM_SearchText(benchmark::State& state)
+{
+    std::size_t expected = 0;
+    const QString needle = SearchSetUp(state, &expected);
+    if (needle.isEmpty())
         return;
-    }
     TMessageAnswerer answerer;
     Form1->FindDialog2->SetFindText(needle);
     for (auto _ : state) {
@@ -246,18 +254,10 @@ void BM_SearchText(benchmark::State& state)
 // The floor of Search Text: the same search over a plain copy of the same text.
 void BM_SearchLimit(benchmark::State& state)
 {
-    const std::string& path = FileOf(state);
-    if (path.empty()) {
-        state.SkipWithError("cannot write the tablature file");
-        return;
-    }
-    EnsureLoaded(path);
     std::size_t expected = 0;
-    const QString needleText = LastLine(&expected);
-    if (needleText.isEmpty()) {
-        state.SkipWithError("the last line also occurs earlier");
+    const QString needleText = SearchSetUp(state, &expected);
+    if (needleText.isEmpty())
         return;
-    }
     const std::u16string needle(reinterpret_cast<const char16_t*>(needleText.constData()), std::size_t(needleText.size()));
     const std::u16string text(TextOfView());
     std::size_t found = 0;

@@ -6,21 +6,13 @@ source "$(dirname "$0")/xvfb_session.sh"
 
 folder="$work/tabs"
 mkdir "$folder"
-cat >"$folder/song.txt" <<'TAB'
-Intro riff, played twice
-e|-----0-----|-----3-----|
-B|---1---1---|---0---0---|
-G|-2-------2-|-0-------0-|
-D|-----------|-----------|
-A|-3---------|-----------|
-E|-----------|-3---------|
-TAB
+write_tab "$folder/song.txt"
 printf 'la la la\nand again, with no staff line\n' >"$folder/words.txt"
 printf 'zz\n' >"$folder/zz.txt"
 
 (cd "$folder" && exec "$ONDRIVEL") &
 app_pid=$!
-win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers")
+win=$(wait_for_window "$CAPTION")
 eval "$(xdotool getwindowgeometry --shell "$win")"
 
 # The view fills 588 x 267 pixels at 10,10 of the window; staff lines are teal (85,166,168).

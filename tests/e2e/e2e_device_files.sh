@@ -13,7 +13,7 @@ run_on() {
   "$ONDRIVEL" "$1" &
   app_pid=$!
   local win
-  win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers") ||
+  win=$(wait_for_window "$CAPTION") ||
     fail "no window for $1: the program hangs or ended"
   eval "$(xdotool getwindowgeometry --shell "$win")"
   sleep 0.5
@@ -24,16 +24,7 @@ run_on() {
   screenshot "$shot"
   crop "$shot" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
   silver=$(count_colour "$work/view.png" 192 192 192 12%)
-  xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit ($1)"
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=
-  [ "$status" -eq 0 ] || fail "exit code $status for $1"
+  exit_by_button "$1"
 }
 
 run_on "$work/fifo"

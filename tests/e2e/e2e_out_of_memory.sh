@@ -35,7 +35,7 @@ red=$(count_colour "$work/box-only.png" 220 40 40 25%)
 [ "$red" -gt 30 ] || fail "only $red red pixels in the box: no stop icon"
 xdotool key Return
 
-win=$(wait_for_window "Ondrivel v1.0   (C) 2026 Ondrivel developers")
+win=$(wait_for_window "$CAPTION")
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the error box"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 
@@ -68,15 +68,5 @@ done
 [ -n "${ONDRIVEL_SHOT:-}" ] && cp "$after" "$ONDRIVEL_SHOT"
 [ "$silver" -gt 20 ] && [ "$silver" -lt 2000 ] || fail "$silver silver pixels: small.txt was not shown after the failure"
 
-# Exit: Button4 at 148,74 in the command panel, whose corner is at 347,286 in the window.
-xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit"
-status=0
-wait "$app_pid" || status=$?
-app_pid=
-[ "$status" -eq 0 ] || fail "exit code $status"
+exit_by_button "out of memory"
 echo "ok: out-of-memory box ($oom_width pixels wide, stop icon of $red red pixels) before the main window; insertion error box ($insertion_width wide) next; small.txt loaded after them ($silver silver pixels); exit code 0"

@@ -73,6 +73,37 @@ crop() {
   /usr/bin/convert "$1" -crop "${4}x${5}+${2}+${3}" +repage "$6"
 }
 
+# The main window's caption, which the tests wait for.
+CAPTION="Ondrivel v1.0   (C) 2026 Ondrivel developers"
+
+# write_tab FILE: a short six-string tablature: a caption line, then six staff lines.
+write_tab() {
+  cat >"$1" <<'TAB'
+Intro riff, played twice
+e|-----0-----|-----3-----|
+B|---1---1---|---0---0---|
+G|-2-------2-|-0-------0-|
+D|-----------|-----------|
+A|-3---------|-----------|
+E|-----------|-3---------|
+TAB
+}
+
+# exit_by_button WHAT: clicks Exit (Button4 at 148,74 in the command panel, whose corner
+# is at 347,286 of the window at X,Y) and checks that the program in $app_pid ends with 0.
+exit_by_button() {
+  xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit ($1)"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "exit code $status ($1)"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   exit 1
