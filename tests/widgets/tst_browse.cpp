@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
@@ -138,6 +139,8 @@ private slots:
     void typing_data();
     void typing();
     void typingInEmptyList();
+    void typingTimedByTheKey_data();
+    void typingTimedByTheKey();
     void clicksKeysAndFolderEntries();
     void chainOfHandlers();
     void volumeThatCannotBeEntered();
@@ -535,6 +538,41 @@ void TstBrowse::typing()
     QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
     QCOMPARE(panes.loaded.size(), clicks);
     QCOMPARE(panes.loaded.back(), m_root + "/dir/" + selected.toUtf8());
+}
+
+void TstBrowse::typingTimedByTheKey_data()
+{
+    QTest::addColumn<QList<int>>("typed");  // when each key of "tabr" was typed, in ms
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("50 ms apart") << QList<int> {0, 50, 100, 150} << "tabr.txt";
+    QTest::newRow("a pause before r") << QList<int> {0, 50, 100, 650} << "Rock.txt";
+}
+
+// "t" loads a file that takes 900 ms: the keys typed meanwhile are handled after it, and
+// the pause between them is measured by their own timestamps, not by the clock when each is
+// handled. The clock still runs on, so a rule that read it would start a new search.
+void TstBrowse::typingTimedByTheKey()
+{
+    QFETCH(QList<int>, typed);
+    QFETCH(QString, selected);
+    MakeTree(m_root, {"dir/", "dir/tab100m.txt", "dir/tabr.txt", "dir/Rock.txt"});
+    QVERIFY(EnterFolder(m_root + "/dir"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    qint64 now = 5000;
+    panes.list->SetClock([&now] { return now; });
+    panes.list->OnClick = [&](QObject*) {
+        panes.loaded.push_back(panes.list->FileName());
+        now += 900;  // the load
+    };
+    panes.list->setFocus();
+    const QString keys = QStringLiteral("tabr");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (keys[i].unicode() - u'a'), Qt::NoModifier, keys.mid(i, 1));
+        press.setTimestamp(ulong(1000000 + typed[i]));
+        QApplication::sendEvent(panes.list, &press);
+    }
+    QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
 }
 
 // OnClick may fire with nothing selected; FileName is empty then.
