@@ -77,11 +77,15 @@ TRichEdit::TRichEdit(QWidget* parent)
     InstallRichEditAccessibility();
 }
 
-TRichEdit::~TRichEdit() = default;
+TRichEdit::~TRichEdit()
+{
+    m_offers.SourceChanging();  // a copy outlives the view
+}
 
 void TRichEdit::Clear()
 {
     m_notifier.Clearing();  // accessibility: the text about to go
+    m_offers.SourceChanging();
     m_document.Clear();
     m_anchor = m_caret = 0;
     m_insertion = m_default;
@@ -95,6 +99,38 @@ void TRichEdit::Clear()
 QString TRichEdit::Text() const { return ToQString(m_document.View(0, m_document.Length())); }
 
 QString TRichEdit::SelText() const { return ToQString(m_document.View(SelStart(), SelLength())); }
+
+QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
+{
+    const std::u16string_view text = m_document.View(start, length);
+    start = std::clamp<TCharPos>(start, 0, m_document.Length());
+    const TCharPos end = start + TCharPos(text.size());
+    QString out(qsizetype(text.size()), Qt::Uninitialized);
+    char16_t* write = reinterpret_cast<char16_t*>(out.data());
+    // Line by line through the index: the text between breaks is copied whole, and a break
+    // that lies in the range as a whole CR LF becomes one LF. A break cut by the range's
+    // edge keeps the part that lies inside.
+    for (TLineNo line = m_document.LineOf(start); line < m_document.LineCount(); ++line) {
+        const TCharPos lineStart = std::max(start, m_document.LineStart(line));
+        if (lineStart >= end)
+            break;
+        const TCharPos breakStart = m_document.LineEnd(line);
+        const TCharPos textEnd = std::min(end, std::max(lineStart, breakStart));
+        write = std::copy_n(text.data() + (lineStart - start), textEnd - lineStart, write);
+        const TCharPos next = line + 1 < m_document.LineCount() ? m_document.LineStart(line + 1) : m_document.Length();
+        const TCharPos breakFrom = std::max(lineStart, breakStart);
+        const TCharPos breakTo = std::min(end, next);
+        if (breakFrom >= breakTo)
+            continue;
+        if (breakFrom == breakStart && breakTo == next) {
+            *write++ = u'\n';
+        } else {
+            write = std::copy_n(text.data() + (breakFrom - start), breakTo - breakFrom, write);
+        }
+    }
+    out.truncate(qsizetype(write - reinterpret_cast<char16_t*>(out.data())));
+    return out;
+}
 
 void TRichEdit::AddLine(std::u16string_view line)
 {
@@ -538,19 +574,33 @@ void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
     viewport()->update();
 }
 
-void TRichEdit::CopyToClipboard() const
+void TRichEdit::CopyToClipboard()
+{
+    if (SelLength() > 0)
+        OfferSelection(QClipboard::Clipboard);
+}
+
+void TRichEdit::OfferSelection(QClipboard::Mode mode)
 {
     if (SelLength() == 0)
         return;
-    QString text = SelText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QGuiApplication::clipboard()->setText(text);
+    // The text is made only when a program asks; the view's text only grows until Clear,
+    // which settles the offers first, so the range still names the same characters then.
+    m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
+        return view ? view->ClipboardText(start, length) : QString();
+    });
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    Fire([this, event, &handled](QObject*) { handled = HandleKey(*event); }, this);
+    Fire([this, event, &handled](QObject*) {
+        const TCharPos anchor = m_anchor;
+        const TCharPos caret = m_caret;
+        handled = HandleKey(*event);
+        if (m_anchor != anchor || m_caret != caret)
+            OfferSelection(QClipboard::Selection);  // a selection made with the keys
+    }, this);
     event->setAccepted(handled);
 }
 
@@ -580,6 +630,8 @@ void TRichEdit::mouseMoveEvent(QMouseEvent* event)
 void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        if (m_dragging)  // a selection made by dragging or a Shift+click
+            Fire([this](QObject*) { OfferSelection(QClipboard::Selection); }, this);
         m_dragging = false;
         m_dragTimer.stop();
     }
@@ -594,6 +646,7 @@ void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
         const auto [first, last] = WordAt(m_document, PointToPosition(point));
         m_desiredX = -1;
         PlaceSelection(first, last);
+        OfferSelection(QClipboard::Selection);
         viewport()->update();
     }, this);
     m_dragging = false;
@@ -617,7 +670,10 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == copy)
         Fire([this](QObject*) { CopyToClipboard(); }, this);
     else if (chosen == selectAll)
-        SelectAll();
+        Fire([this](QObject*) {
+            SelectAll();
+            OfferSelection(QClipboard::Selection);
+        }, this);
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)
