@@ -2,6 +2,7 @@
 #include "document.h"
 
 #include "char_scan.h"
+#include "huge_pages.h"
 
 #include <algorithm>
 #include <array>
@@ -11,26 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
 namespace {
-
-// A large document's buffers are filled front to back once; huge pages spare the kernel
-// most of the page faults of filling them (a third of a large load's time otherwise).
-void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t kPage = 4096;
-    if (bytes < (std::size_t(8) << 20))
-        return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
-}
 
 // The first unit equal to unit in [first, last), or last. memchr looks for its low byte
 // many bytes at a time; a hit on the wrong byte of a unit, or on a unit whose other byte

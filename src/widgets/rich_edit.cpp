@@ -4,6 +4,7 @@
 #include "application.h"
 #include "char_scan.h"
 #include "colour_map.h"
+#include "huge_pages.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
 
@@ -106,29 +107,37 @@ QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
     start = std::clamp<TCharPos>(start, 0, m_document.Length());
     const TCharPos end = start + TCharPos(text.size());
     QString out(qsizetype(text.size()), Qt::Uninitialized);
-    char16_t* write = reinterpret_cast<char16_t*>(out.data());
-    // Line by line through the index: the text between breaks is copied whole, and a break
-    // that lies in the range as a whole CR LF becomes one LF. A break cut by the range's
+    AdviseHugePages(out.data(), text.size() * sizeof(char16_t));
+    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+    char16_t* write = first;
+    const auto copy = [&](TCharPos from, TCharPos to) {
+        write = std::copy(text.data() + (from - start), text.data() + (to - start), write);
+    };
+    // Line by line through the index: the text before each break is copied whole, and a
+    // break that lies in the range as a whole becomes one LF. A break cut by the range's
     // edge keeps the part that lies inside.
-    for (TLineNo line = m_document.LineOf(start); line < m_document.LineCount(); ++line) {
-        const TCharPos lineStart = std::max(start, m_document.LineStart(line));
-        if (lineStart >= end)
+    const TLineNo lines = m_document.LineCount();
+    for (TLineNo line = m_document.LineOf(start); line < lines; ++line) {
+        const TCharPos lineStart = m_document.LineStart(line);
+        const TCharPos from = std::max(start, lineStart);
+        if (from >= end)
             break;
-        const TCharPos breakStart = m_document.LineEnd(line);
-        const TCharPos textEnd = std::min(end, std::max(lineStart, breakStart));
-        write = std::copy_n(text.data() + (lineStart - start), textEnd - lineStart, write);
-        const TCharPos next = line + 1 < m_document.LineCount() ? m_document.LineStart(line + 1) : m_document.Length();
-        const TCharPos breakFrom = std::max(lineStart, breakStart);
-        const TCharPos breakTo = std::min(end, next);
-        if (breakFrom >= breakTo)
-            continue;
-        if (breakFrom == breakStart && breakTo == next) {
-            *write++ = u'\n';
-        } else {
-            write = std::copy_n(text.data() + (breakFrom - start), breakTo - breakFrom, write);
+        const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
+        TCharPos breakStart = next;
+        if (line + 1 < lines) {
+            breakStart = next - 1;  // the LF, and the CR before it
+            if (breakStart > lineStart && m_document.CharAt(breakStart - 1) == u'\r')
+                --breakStart;
         }
+        const TCharPos breakFrom = std::max(from, breakStart);
+        const TCharPos breakTo = std::min(end, next);
+        copy(from, std::min(end, breakFrom));
+        if (breakFrom == breakStart && breakTo == next && breakStart < next)
+            *write++ = u'\n';
+        else if (breakFrom < breakTo)
+            copy(breakFrom, breakTo);
     }
-    out.truncate(qsizetype(write - reinterpret_cast<char16_t*>(out.data())));
+    out.truncate(qsizetype(write - first));
     return out;
 }
 
