@@ -139,6 +139,7 @@ private slots:
     void typing_data();
     void typing();
     void typingInEmptyList();
+    void driveListReadAtEachDropDown();
     void typingTimedByTheKey_data();
     void typingTimedByTheKey();
     void clicksKeysAndFolderEntries();
@@ -538,6 +539,52 @@ void TstBrowse::typing()
     QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
     QCOMPARE(panes.loaded.size(), clicks);
     QCOMPARE(panes.loaded.back(), m_root + "/dir/" + selected.toUtf8());
+}
+
+// The volumes are read again each time the box drops down: one unmounted since is gone,
+// a new one is there, the selected entry stays; a volume that goes while the list is down
+// is not entered when picked.
+void TstBrowse::driveListReadAtEachDropDown()
+{
+    MakeTree(m_root, {"a/", "stick/", "card/"});
+    QVERIFY(EnterFolder(m_root + "/a"));
+    const QByteArray root = m_root;
+    auto volumes = std::make_shared<std::vector<TVolume>>(std::vector<TVolume> {
+        {"/", "/ []", TVolumeKind::vkFixed}, {root, "root []", TVolumeKind::vkFixed},
+        {root + "/stick", "stick [STICK]", TVolumeKind::vkRemovable}});
+    TPanes panes([volumes] { return TVolumeTable(*volumes); });
+    QVERIFY(panes.Start());
+    const auto texts = [&panes] {
+        QStringList items;
+        for (int i = 0; i < panes.box->count(); ++i)
+            items << panes.box->itemText(i);
+        return items;
+    };
+    QCOMPARE(texts(), (QStringList {"/ []", "root []", "stick [STICK]"}));
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+
+    // The stick is unmounted and a card mounted: the next drop-down shows it so.
+    volumes->pop_back();
+    volumes->push_back({root + "/card", "card [CARD]", TVolumeKind::vkRemovable});
+    panes.box->showPopup();
+    QCOMPARE(texts(), (QStringList {"/ []", "root []", "card [CARD]"}));
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+    QCOMPARE(panes.box->Drive(), root);
+    QCOMPARE(panes.boxChanges, 1);
+    panes.box->hidePopup();
+
+    // The card goes while the list is down: picking it changes nothing but the list.
+    panes.box->showPopup();
+    QAbstractItemView* view = panes.box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    volumes->pop_back();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(texts(), (QStringList {"/ []", "root []"}));
+    QCOMPARE(panes.box->Drive(), root);
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+    QCOMPARE(panes.boxChanges, 1);
+    QCOMPARE(panes.tree->Drive(), root);
 }
 
 void TstBrowse::typingTimedByTheKey_data()
