@@ -6,11 +6,7 @@
 # run at Exit. Prints the table of limit and outcome.
 source "$(dirname "$0")/xvfb_session.sh"
 
-if ldd "$ONDRIVEL" | grep -q libasan; then
-  echo "skipped: AddressSanitizer reserves terabytes of address space, so prlimit --as cannot work"
-  exit 77
-fi
-command -v prlimit >/dev/null || { echo "skipped: prlimit is missing"; exit 77; }
+require_address_limit
 
 big="$work/tab100m.txt"
 { yes "e|-----0-----|-----3-----|--2--|-----" || true; } | head -c $((100 * 1024 * 1024)) >"$big"

@@ -95,11 +95,23 @@ while [ "$SECONDS" -lt "$end" ]; do
     xdotool type --delay 20 "$word"
   fi
   actions=$((actions + 1))
-  if [ $((actions % 5)) -eq 0 ] && kill -0 "$app_pid" 2>/dev/null; then
-    "$PING" "$win" 10000 || { kill -0 "$app_pid" 2>/dev/null || { ended; start_program; continue; }
-                              fail "seed $seed: no answer to a ping for 10 s after $actions actions (last: $last)"; }
-    check_log
+  if [ $((actions % 5)) -eq 0 ] && kill -0 "$app_pid" 2>/dev/null && ! "$PING" "$win" 10000; then
+    # No answer: the program may be ending after an Exit the monkey clicked; give it the
+    # time to end, else it hangs.
+    for _ in $(seq 100); do
+      kill -0 "$app_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+      command -v gdb >/dev/null && gdb -batch -p "$app_pid" -ex "thread apply all bt 30" 2>/dev/null | grep -E "^(#|Thread)" >&2
+      tail -n 20 "$log" >&2
+      fail "seed $seed: no answer to a ping for 10 s after $actions actions (last: $last)"
+    fi
+    ended
+    start_program
+    continue
   fi
+  check_log
 done
 
 # The end: every box closed, then Exit.
