@@ -55,9 +55,10 @@ keys=(Tab shift+Tab Return Escape space Up Down Left Right Prior Next Home End B
       ctrl+a ctrl+c shift+Down shift+End shift+Right ctrl+Home ctrl+End plus minus F1 alt+f
       a b c d e f s t w 1 2 3 0 bar)
 # Places of the main window's controls (window coordinates): the view, the tree, the list,
-# the drive box, the buttons, the radio buttons.
+# the drive box, the buttons, the radio buttons. Not Exit: the clicks anywhere find it often
+# enough, and every Exit costs a start.
 spots=("300 130" "100 330" "270 300" "270 386" "384 298" "458 298" "532 298" "458 322" "532 322"
-       "370 358" "370 374" "532 372")
+       "370 358" "370 374")
 
 start_program "$folder/tab.txt"
 actions=0
@@ -114,15 +115,19 @@ while [ "$SECONDS" -lt "$end" ]; do
   check_log
 done
 
-# The end: every box closed, then Exit.
+# The end: every box closed, then the main window asked to close, as its Exit button does
+# (the monkey's drags of the splitters may have moved the button).
 for _ in $(seq 20); do
   kill -0 "$app_pid" 2>/dev/null || break
   xdotool key Escape
   sleep 0.2
-  eval "$(xdotool getwindowgeometry --shell "$win" 2>/dev/null || echo X=0 Y=0)"
-  xdotool mousemove $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+  "$PING" --close "$win"
   sleep 0.5
 done
-kill -0 "$app_pid" 2>/dev/null && fail "seed $seed: the program did not end at Exit after the run"
+if kill -0 "$app_pid" 2>/dev/null; then
+  [ -n "${ONDRIVEL_SHOT:-}" ] && screenshot "$ONDRIVEL_SHOT"
+  fail "seed $seed: the program did not end at Exit after the run; its windows: $(for w in $(windows); do
+    xdotool getwindowname "$w"; done | tr '\n' '/')"
+fi
 ended
 echo "ok: seed $seed, $actions actions in $seconds s, $starts start(s), no sanitizer report, no hang, exit code 0"

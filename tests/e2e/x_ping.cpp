@@ -2,6 +2,8 @@
 // manager does (_NET_WM_PING). Exits 0 when the client answers within the time (default
 // 10 s), 1 when it does not, 2 on bad arguments or no display. Used by the input monkey to
 // tell a hang from a program that is merely idle.
+// x_ping --close WINDOW: asks the window to close, as a window manager's close button does
+// (WM_DELETE_WINDOW), for a window whose own Exit button may have moved.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -13,16 +15,21 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    const bool close = argc > 1 && std::strcmp(argv[1], "--close") == 0;
+    if (argc < (close ? 3 : 2))
         return 2;
-    const Window window = std::strtoul(argv[1], nullptr, 0);
-    const long timeoutMs = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10000;
+    const Window window = std::strtoul(argv[close ? 2 : 1], nullptr, 0);
+    const long timeoutMs = !close && argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10000;
     Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr || window == 0)
+    if (display == nullptr)
         return 2;
+    if (window == 0) {
+        XCloseDisplay(display);
+        return 2;
+    }
     const Window root = DefaultRootWindow(display);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    const Atom ping = XInternAtom(display, close ? "WM_DELETE_WINDOW" : "_NET_WM_PING", False);
     // The answer goes to the root window, with the structure-notify mask or the
     // substructure ones (toolkits differ).
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
@@ -38,6 +45,10 @@ int main(int argc, char** argv)
     event.xclient.data.l[2] = long(window);
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+    if (close) {
+        XCloseDisplay(display);
+        return 0;
+    }
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     const int fd = ConnectionNumber(display);
