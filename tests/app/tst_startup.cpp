@@ -14,7 +14,10 @@
 #include "splitter.h"
 #include "status_bar.h"
 
+#include <QDir>
 #include <QFile>
+
+#include <memory>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -115,6 +118,66 @@ private slots:
         TProgram program(full);
         QCOMPARE(Form1->RichEdit1->Text(), expected);
         QVERIFY(Form1->StatusBar1->Panels(0).Text().endsWith(u' '));
+        QVERIFY(watcher.seen.empty());
+    }
+
+    // Which file start-up opens: an empty argument adds none, and the joined path names the
+    // file without the blank its joining added; a path from the list names itself.
+    void commandLineNames_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");      // created in the folder, each holding its name
+        QTest::addColumn<QByteArrayList>("arguments");  // relative to the folder; empty: a list click
+        QTest::addColumn<QByteArray>("listPath");       // loaded as a list click after start-up
+        QTest::addColumn<QString>("text");              // the view's text; empty: the welcome text
+        QTest::addColumn<QByteArray>("status");
+
+        const QByteArrayList both{"t", "t "};
+        QTest::newRow("empty argument before a name") << QByteArrayList{"a.txt"} << QByteArrayList{"", "a.txt"}
+                                                      << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
+        QTest::newRow("empty argument after a name") << QByteArrayList{"a.txt"} << QByteArrayList{"a.txt", ""}
+                                                     << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
+        QTest::newRow("empty argument alone") << QByteArrayList{} << QByteArrayList{""} << QByteArray()
+                                              << QString() << QByteArray();
+        QTest::newRow("two empty arguments") << QByteArrayList{} << QByteArrayList{"", ""} << QByteArray()
+                                             << QString() << QByteArray();
+        QTest::newRow("t opens t, not t blank") << both << QByteArrayList{"t"} << QByteArray() << "t\r\n"
+                                                << QByteArray("t ");
+        QTest::newRow("t blank opens t blank") << both << QByteArrayList{"t "} << QByteArray() << "t \r\n"
+                                               << QByteArray("t  ");
+        QTest::newRow("only t blank exists: t opens nothing") << QByteArrayList{"t "} << QByteArrayList{"t"}
+                                                              << QByteArray() << "\r\n" << QByteArray("t ");
+        QTest::newRow("list: t blank opens itself") << both << QByteArrayList{} << QByteArray("t ") << "t \r\n"
+                                                    << QByteArray("t ");
+        QTest::newRow("list: t blank gone, t not tried") << QByteArrayList{"t"} << QByteArrayList{}
+                                                         << QByteArray("t ") << "\r\n" << QByteArray("t ");
+    }
+
+    void commandLineNames()
+    {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, listPath);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, status);
+        // The panes move the process's current folder; the next test starts where this one did.
+        const std::unique_ptr<const QString, void (*)(const QString*)> restore(
+            new QString(QDir::currentPath()), [](const QString* before) {
+                QDir::setCurrent(*before);
+                delete before;
+            });
+        QTemporaryDir folder;
+        for (const QByteArray& name : files)
+            WriteTestFile(folder, QString::fromLocal8Bit(name), name + '\n');
+        QVERIFY(QDir::setCurrent(folder.path()));
+        TModalWatcher watcher;
+        TProgram program(std::vector<QByteArray>(arguments.begin(), arguments.end()));
+        if (!listPath.isEmpty())
+            Form1->LoadTextFile(listPath);
+        if (text.isEmpty())
+            QCOMPARE(Form1->RichEdit1->Lines().Strings(0), QStringLiteral("Welcome to Ondrivel v1.0"));
+        else
+            QCOMPARE(Form1->RichEdit1->Text(), text);
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLatin1(status));
         QVERIFY(watcher.seen.empty());
     }
 
