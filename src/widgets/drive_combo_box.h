@@ -11,7 +11,7 @@
 #include <vector>
 
 // TDriveComboBox is a drop-down list of the volumes of its volume source, each shown with
-// the picture of its kind and its text ("/ []", "/media/stick [STICK]", "/mnt/nas host:/x").
+// the picture of its kind and its text ("/ []", "/media/stick", "/mnt/nas host:/x").
 // Drive is the root path of the selected volume, or empty before set-up. The list is built
 // when the box is first shown or SetUp is called; it is not rebuilt by itself.
 class TDriveComboBox : public TControl<QComboBox> {
