@@ -34,6 +34,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Drawn flat, without a 3-D edge: a one-line border in the window-text colour around
+    // the parent colour, the selected volume's picture and text in TextRect, and the drop
+    // button at the right end.
+    void paintEvent(QPaintEvent* event) override;
+    QRect TextRect() const;
+    QRect DropButtonRect() const;
 
 private:
     // A user pick: takes the root as Drive and fires OnChange when it differs, then fires
