@@ -1,8 +1,11 @@
 // TFindDialog: the modeless find dialog (search box, direction, match case, whole word).
 #include "find_dialog.h"
 
+#include "window_system.h"
+
 #include <QCheckBox>
 #include <QDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -37,7 +41,11 @@ QString WithoutLoneSurrogates(const QString& text, int* cursor)
 
 }  // namespace
 
-TFindDialog::TFindDialog(QWidget* owner) : QObject(owner), m_owner(owner) {}
+TFindDialog::TFindDialog(QWidget* owner) : QObject(owner), m_owner(owner)
+{
+    m_frameCheck.setInterval(kFrameCheckInterval);
+    connect(&m_frameCheck, &QTimer::timeout, this, [this] { PlaceFrame(); });
+}
 
 TFindDialog::~TFindDialog()
 {
@@ -100,6 +108,10 @@ bool TFindDialog::Execute()
     // placed by Qt (centred on its owner) and the window system.
     if (m_hasPosition)
         m_dialog->move(m_position);
+    if (m_hasPosition) {
+        m_frameChecks = 0;
+        m_frameCheck.start();
+    }
     // QDialog gives the focus back to the control that had it when the window was hidden,
     // and a Cancel button clicked to close it would stay the default button. The box is
     // made the focus control before showing, so Find Next is the default again.
@@ -108,6 +120,33 @@ bool TFindDialog::Execute()
     m_dialog->raise();
     m_dialog->activateWindow();
     return true;
+}
+
+bool TFindDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dialog && event->type() == QEvent::Hide)
+        m_frameCheck.stop();
+    return QObject::eventFilter(watched, event);
+}
+
+// The window manager frames a newly shown window after Qt has placed it and may have put the
+// client area at the point; the frame is looked at as the window system has it until it
+// stands at the point (or a second has passed: no window manager frames the window).
+void TFindDialog::PlaceFrame()
+{
+    if (!IsOpen() || ++m_frameChecks > kFrameChecks) {
+        m_frameCheck.stop();
+        return;
+    }
+    const std::optional<TWindowFrame> frame = WindowManagerFrame(m_dialog);
+    if (!frame)
+        return;
+    if (frame->frame.topLeft() == m_position) {
+        m_frameCheck.stop();
+        return;
+    }
+    if (QWindow* window = m_dialog->windowHandle())
+        window->setPosition(m_position + (frame->client - frame->frame.topLeft()));
 }
 
 void TFindDialog::CloseDialog()
@@ -124,6 +163,7 @@ bool TFindDialog::IsOpen() const
 void TFindDialog::CreateDialog()
 {
     m_dialog = new QDialog(m_owner);
+    m_dialog->installEventFilter(this);
     m_dialog->setWindowTitle(QStringLiteral("Find"));
     m_dialog->setModal(false);
 
