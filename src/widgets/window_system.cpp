@@ -13,9 +13,19 @@
 
 namespace {
 
-// The X window with the input focus is the window itself, or (with a window manager that
-// focuses a frame, or a native child of ours) one of its descendants or ancestors below the
-// root: walk up from the focus and look for ours.
+// The window's parent; none when the window is a child of the root or the server cannot say.
+xcb_window_t ParentBelowRoot(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+    if (tree == nullptr)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t parent = tree->parent == tree->root ? xcb_window_t(XCB_WINDOW_NONE) : tree->parent;
+    std::free(tree);
+    return parent;
+}
+
+// The X window with the input focus is the window itself or a native child of it: walk up
+// from the focus and look for ours.
 bool XFocusIsIn(xcb_connection_t* connection, xcb_window_t ours)
 {
     xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
@@ -23,18 +33,12 @@ bool XFocusIsIn(xcb_connection_t* connection, xcb_window_t ours)
         return false;
     xcb_window_t window = focus->focus;
     std::free(focus);
-    for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE && window != XCB_INPUT_FOCUS_POINTER_ROOT; ++depth) {
+    if (window == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return false;
+    for (int depth = 0; depth < 64 && window != XCB_WINDOW_NONE; ++depth) {
         if (window == ours)
             return true;
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (tree == nullptr)
-            return false;
-        const xcb_window_t parent = tree->parent;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        if (parent == root)
-            return false;
-        window = parent;
+        window = ParentBelowRoot(connection, window);
     }
     return false;
 }
@@ -43,13 +47,8 @@ bool XFocusIsIn(xcb_connection_t* connection, xcb_window_t ours)
 xcb_window_t TopAncestor(xcb_connection_t* connection, xcb_window_t window)
 {
     for (int depth = 0; depth < 64; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (tree == nullptr)
-            return XCB_WINDOW_NONE;
-        const xcb_window_t parent = tree->parent;
-        const xcb_window_t root = tree->root;
-        std::free(tree);
-        if (parent == root || parent == XCB_WINDOW_NONE)
+        const xcb_window_t parent = ParentBelowRoot(connection, window);
+        if (parent == XCB_WINDOW_NONE)
             return window;
         window = parent;
     }

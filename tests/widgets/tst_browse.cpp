@@ -149,6 +149,9 @@ private slots:
 
 private:
     TVolumeSource TestVolumes() const;
+    // The panes started in the test's root holding entries (as MakeTree takes them), the
+    // tree focused and its top node expanded; null when that fails.
+    std::unique_ptr<TPanes> StartExpanded(const QByteArrayList& entries);
     void CheckUnreadable(const QByteArray& root);
 
     std::unique_ptr<TTempTree> m_temp;
@@ -178,6 +181,19 @@ TVolumeSource TstBrowse::TestVolumes() const
         return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
                                                   {root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable}});
     };
+}
+
+std::unique_ptr<TPanes> TstBrowse::StartExpanded(const QByteArrayList& entries)
+{
+    MakeTree(m_root, entries);
+    if (QTest::currentTestFailed() || !EnterFolder(m_root))
+        return nullptr;
+    auto panes = std::make_unique<TPanes>(TestVolumes());
+    if (!panes->Start())
+        return nullptr;
+    panes->tree->setFocus();
+    QTest::keyClick(panes->tree, Qt::Key_Plus);
+    return panes;
 }
 
 void TstBrowse::startUpThreeLevelsDeep()
@@ -728,12 +744,9 @@ void TstBrowse::arrowKeysOnlyMove()
     QFETCH(QString, from);
     QFETCH(int, key);
     QFETCH(QString, to);
-    MakeTree(m_root, {"a/", "a/x/", "b/", "c/"});
-    QVERIFY(EnterFolder(m_root));
-    TPanes panes(TestVolumes());
-    QVERIFY(panes.Start());
-    panes.tree->setFocus();
-    QTest::keyClick(panes.tree, Qt::Key_Plus);
+    const std::unique_ptr<TPanes> started = StartExpanded({"a/", "a/x/", "b/", "c/"});
+    QVERIFY(started);
+    TPanes& panes = *started;
     TNode* top = panes.tree->topLevelItem(0);
     const auto node = [&](const QString& name) { return name.isEmpty() ? top : top->child(ChildTexts(top).indexOf(name)); };
     panes.tree->setCurrentItem(node(from));
@@ -749,13 +762,9 @@ void TstBrowse::arrowKeysOnlyMove()
 // node; a press on a row's indentation selects the row and expands nothing.
 void TstBrowse::outlineLook()
 {
-    MakeTree(m_root, {"a/", "a/x/", "b/"});
-    QVERIFY(EnterFolder(m_root));
-    TPanes panes(TestVolumes());
-    QVERIFY(panes.Start());
-    TDirectoryOutline* tree = panes.tree;
-    tree->setFocus();
-    QTest::keyClick(tree, Qt::Key_Plus);
+    const std::unique_ptr<TPanes> panes = StartExpanded({"a/", "a/x/", "b/"});
+    QVERIFY(panes);
+    TDirectoryOutline* tree = panes->tree;
     TNode* top = tree->topLevelItem(0);
     TNode* a = top->child(0);
     TNode* b = top->child(1);
