@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -122,13 +121,6 @@ bool TFindDialog::Execute()
     return true;
 }
 
-bool TFindDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_dialog && event->type() == QEvent::Hide)
-        m_frameCheck.stop();
-    return QObject::eventFilter(watched, event);
-}
-
 // The window manager frames a newly shown window after Qt has placed it and may have put the
 // client area at the point; the frame is looked at as the window system has it until it
 // stands at the point (or a second has passed: no window manager frames the window).
@@ -163,7 +155,6 @@ bool TFindDialog::IsOpen() const
 void TFindDialog::CreateDialog()
 {
     m_dialog = new QDialog(m_owner);
-    m_dialog->installEventFilter(this);
     m_dialog->setWindowTitle(QStringLiteral("Find"));
     m_dialog->setModal(false);
 
@@ -217,7 +208,10 @@ void TFindDialog::ConnectControls()
     connect(m_findNext, &QPushButton::clicked, this, [this] { FindNextClicked(); });
     connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
     // finished() comes from done(), which Cancel, Esc and the close box all reach.
-    connect(m_dialog, &QDialog::finished, this, [this] { Fire(OnClose, this); });
+    connect(m_dialog, &QDialog::finished, this, [this] {
+        m_frameCheck.stop();
+        Fire(OnClose, this);
+    });
 }
 
 // Names for tests and for the program's own inspection of the window.

@@ -103,9 +103,6 @@ public:
     // The longest prefix of text that fits the box without splitting a surrogate pair.
     static QString CutToLimit(const QString& text);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void CreateDialog();
     void PlaceFrame();
