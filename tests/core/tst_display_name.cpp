@@ -80,13 +80,18 @@ void TstDisplayName::bidiControls()
 void TstDisplayName::volumeLabel()
 {
     const std::optional<TVolume> volume =
-        VolumeOf(TMountEntry {"/media/stick", "vfat", "/dev/sdb1", QStringLiteral(u"\u202EKCITS"), true, true});
+        VolumeOf(TMountEntry {"/mnt/disk", "ext4", "/dev/sdb1", QStringLiteral(u"\u202EKSID"), true, true});
     QVERIFY(volume.has_value());
-    QCOMPARE(volume->text, QStringLiteral("/media/stick [<U+202E>KCITS]"));
+    QCOMPARE(volume->text, QStringLiteral("/mnt/disk [<U+202E>KSID]"));
     const std::optional<TVolume> named =
-        VolumeOf(TMountEntry {"/media/\xE2\x80\xAEoof", "vfat", "/dev/sdb2", QString(), true, true});
+        VolumeOf(TMountEntry {"/mnt/\xE2\x80\xAEoof", "ext4", "/dev/sdb2", QString(), true, true});
     QVERIFY(named.has_value());
-    QCOMPARE(named->text, QStringLiteral("/media/<U+202E>oof []"));
+    QCOMPARE(named->text, QStringLiteral("/mnt/<U+202E>oof []"));
+    // A removable volume shows its mount point alone.
+    const std::optional<TVolume> stick =
+        VolumeOf(TMountEntry {"/media/\xE2\x80\xAEkcits", "vfat", "/dev/sdc1", QStringLiteral("STICK"), true, true});
+    QVERIFY(stick.has_value());
+    QCOMPARE(stick->text, QStringLiteral("/media/<U+202E>kcits"));
 }
 
 void TstDisplayName::localeCharset_data()
