@@ -21,7 +21,8 @@ public:
     // Appends the line and CR LF at the end of the text in one insertion, with the insertion
     // attributes that stand there; throws EOutOfResources when the view did not take it all.
     void Add(const QString& line);
-    // The same for bytes, decoded with the character set of those insertion attributes.
+    // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
+    // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
 
     TLineNo Count() const;
