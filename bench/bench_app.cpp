@@ -31,8 +31,8 @@ constexpr std::size_t kMegabyte = std::size_t(1) << 20;
 // The file of N MB the core benchmarks read too, so the figures compare.
 const std::string& FileOf(benchmark::State& state)
 {
-    static std::string paths[2];
-    std::string& path = paths[state.range(0) >= 100 ? 1 : 0];
+    static std::string paths[3];
+    std::string& path = paths[state.range(0) >= 1000 ? 2 : state.range(0) >= 100 ? 1 : 0];
     if (path.empty())
         path = TablatureFile(std::size_t(state.range(0)) * kMegabyte, true);
     return path;
@@ -117,8 +117,31 @@ bool ResetPeakResident()
     return std::fclose(file) == 0 && written;
 }
 
+// The memory the system can still hand out without swapping, in bytes (0 when unknown).
+long long AvailableMemory()
+{
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    while (info >> key) {
+        if (key == "MemAvailable:") {
+            long long kilobytes = 0;
+            info >> kilobytes;
+            return kilobytes * 1024;
+        }
+        info.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
 void BM_LoadTextFile(benchmark::State& state)
 {
+    // The file is generated in memory before it is written, and then loaded: about four
+    // times its size at once.
+    const long long needed = 4 * state.range(0) * (long long)kMegabyte;
+    if (state.range(0) >= 1000 && AvailableMemory() < needed) {
+        state.SkipWithError(("skipped: " + std::to_string(needed >> 20) + " MB of available memory needed").c_str());
+        return;
+    }
     const std::string& path = FileOf(state);
     if (path.empty()) {
         state.SkipWithError("cannot write the tablature file");
@@ -305,6 +328,7 @@ void BM_Restyle(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

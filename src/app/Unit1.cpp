@@ -307,6 +307,8 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // A line of n bytes gives at most n characters, plus the CR LF of its break.
         RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
         for (;;) {
+            // A line the view cannot take whole is cut while it is read, never held whole.
+            reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             const std::string_view line = reader.ReadLine();
             if (RadioButton1->Checked())
                 ColourTabLine(line);

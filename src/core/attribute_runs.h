@@ -4,6 +4,7 @@
 #include "pod_buffer.h"
 #include "text_attributes.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,27 +54,29 @@ public:
     const TTextAttributes& RunAttributes(std::size_t run) const { return m_palette[m_attrs[run]]; }
 
     // Applies the change to every position of the ranges, which must be sorted, not
-    // overlapping and inside [0, Length()). One pass over the runs they touch.
-    void Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
-    void Change(TCharRange range, const TAttributeChange& change) { Change(&range, 1, change); }
+    // overlapping and inside [0, Length()). One pass over the runs they touch. Returns
+    // whether any attributes changed.
+    bool Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
+    bool Change(TCharRange range, const TAttributeChange& change) { return Change(&range, 1, change); }
 
     std::string CheckInvariants() const;
 
 private:
     using TAttrIndex = std::uint8_t;
-    // A piece of rebuilt runs: its start and its entry, below 256 an entry of the present
-    // palette, from 256 on the changed set numbered (entry - 256).
-    struct TPiece {
-        TCharPos Start;
-        int Entry;
-    };
-
+    std::size_t RebuildWithCompaction(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
+                                      const TAttributeChange& change, std::array<TAttrIndex, kPaletteLimit>& renumber);
+    template <typename Piece>
+    void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     int Find(const TTextAttributes& attributes) const;
     TAttrIndex Intern(const TTextAttributes& attributes);
     void Compact();
 
     TPodBuffer<TCharPos> m_starts;
     TPodBuffer<TAttrIndex> m_attrs;
+    // Where a change writes the runs it rebuilds; a change of the whole text swaps them in.
+    TPodBuffer<TCharPos> m_spareStarts;
+    TPodBuffer<TAttrIndex> m_spareAttrs;
+    std::vector<TTextAttributes> m_sparePalette;  // the rebuilt palette of a change, until made
     std::vector<TTextAttributes> m_palette;
     TCharPos m_length = 0;
     std::size_t m_lastFound = 0;

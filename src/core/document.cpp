@@ -5,12 +5,16 @@
 #include "two_way_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
+#endif
+#ifdef __SSE2__
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -32,6 +36,29 @@ void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t b
     if (end > start)
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
+}
+
+// Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
+// at once, so dense hits cost no call each.
+template <typename Found>
+void ForEachByte(const char* data, std::size_t n, char c, Found found)
+{
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        while (hits != 0) {
+            found(i + std::size_t(std::countr_zero(hits)));
+            hits &= hits - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == c)
+            found(i);
+    }
 }
 
 bool AllAscii(std::u16string_view text)
@@ -58,6 +85,7 @@ void TDocument::Clear()
     m_lineStarts.Release();
     m_lineStarts.PushBack(0);  // 16 elements: never fails in practice, and Clear must not
     m_runs.Clear();
+    m_ranges.Release();
     ++m_revision;
 }
 
@@ -329,38 +357,38 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
 {
     const TCharPos length = Length();
     const auto m = TCharPos(needle.size());
-    std::vector<TCharRange> ranges;
+    TPodBuffer<TCharRange>& ranges = m_ranges;
+    ranges.Truncate(0);
     TCharPos last = -1;
-    std::size_t run = 0;
-    const auto visit = [&](TCharPos pos) {
-        last = pos;
-        while (m_runs.RunStop(run) <= pos)
-            ++run;  // occurrences come in order: the runs are walked once
-        if (m_runs.RunAttributes(run).Color == from)
-            ranges.push_back({pos, pos + m});
-    };
     if (m == 1 && needle[0] < 0x80) {
-        // One ASCII character, as Find Notes looks for digits: a byte scan.
-        const char c = char(needle[0]);
+        // One ASCII character, as Find Notes looks for digits: every occurrence is one, found
+        // by a scan of the bytes; the colour is looked at where the runs are walked anyway.
         const char* data = m_bytes.Data();
-        for (const char* p = data; p < data + length;) {
-            p = static_cast<const char*>(std::memchr(p, c, std::size_t(data + length - p)));
-            if (p == nullptr)
-                break;
-            visit(TCharPos(p - data));
-            ++p;
-        }
+        const char c = char(needle[0]);
+        ForEachByte(data, std::size_t(length), c, [&ranges](std::size_t pos) {
+            ranges.PushBack({TCharPos(pos), TCharPos(pos) + 1});
+        });
+        if (!ranges.Empty())
+            last = ranges.Back().Start;
     } else {
-        for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m))
-            visit(pos);
+        for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
+            last = pos;
+            // The colour of an occurrence is that of its first character.
+            if (AttributesAt(pos).Color == from)
+                ranges.PushBack({pos, pos + m});
+        }
     }
-    if (!ranges.empty()) {
+    if (!ranges.Empty()) {
         TAttributeChange change;
         change.Field = TAttributeField::afColor;
         change.Value.Color = to;
-        m_runs.Change(ranges.data(), ranges.size(), change);
-        ++m_revision;
+        change.OnlyWhereColor = m == 1;
+        change.WhereColor = from;
+        if (m_runs.Change(ranges.Data(), ranges.Size(), change))
+            ++m_revision;
     }
+    if (ranges.Capacity() > (std::size_t(1) << 16) && ranges.Size() < ranges.Capacity() / 4)
+        ranges.Release();
     return last;
 }
 

@@ -112,5 +112,6 @@ private:
     std::vector<TDecodedStretch> m_stretches;  // in order of their start
     TPodBuffer<TCharPos> m_lineStarts;         // start of every line; the first is 0
     TAttributeRuns m_runs;
+    TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
     std::uint64_t m_revision = 0;
 };

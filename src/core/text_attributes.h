@@ -81,9 +81,14 @@ enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, 
 struct TAttributeChange {
     TAttributeField Field = TAttributeField::afAll;
     TTextAttributes Value;
+    // With this set, only characters of this colour change (Find Notes marks staff lines only).
+    bool OnlyWhereColor = false;
+    TColor WhereColor = clWindowText;
 
     void ApplyTo(TTextAttributes& target) const
     {
+        if (OnlyWhereColor && target.Color != WhereColor)
+            return;
         switch (Field) {
         case TAttributeField::afColor: target.Color = Value.Color; break;
         case TAttributeField::afName: target.Name = Value.Name; break;

@@ -30,11 +30,25 @@ void TRichEditStrings::Add(std::string_view bytes)
     DecodeUtf8(taken, m_decoded);
     if (taken.size() < bytes.size())
         m_decoded.push_back(u'\0');  // the view stops there, as it does for every line
-    m_edit.AddLine(m_decoded);
-    if (m_decoded.capacity() > (std::size_t(1) << 20)) {
-        m_decoded.clear();
-        m_decoded.shrink_to_fit();
+    // The buffer is reused for the next line, but not kept large: neither after a long line
+    // nor after a failed one, which ends the load.
+    const auto release = [this] {
+        if (m_decoded.capacity() > (std::size_t(1) << 20))
+            std::u16string().swap(m_decoded);
+    };
+    try {
+        m_edit.AddLine(m_decoded);
+    } catch (...) {
+        release();
+        throw;
     }
+    release();
+}
+
+std::size_t TRichEditStrings::LongestLine() const
+{
+    const TCharPos room = std::max<TCharPos>(0, m_edit.Capacity() - m_edit.GetTextLen());
+    return std::size_t(room) * 3;
 }
 
 TLineNo TRichEditStrings::Count() const

@@ -25,6 +25,11 @@ public:
     // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
 
+    // The most bytes a line can have and still be taken whole, break included: the room
+    // left, three bytes for every character (a UTF-8 line takes at least one character for
+    // every three bytes, a line of bytes one for each).
+    std::size_t LongestLine() const;
+
     TLineNo Count() const;
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
