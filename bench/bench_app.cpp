@@ -333,7 +333,8 @@ BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+// Every run loads afresh (untimed), so a fixed count keeps the benchmark short.
+BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
