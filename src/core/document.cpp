@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <new>
-#include <system_error>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -77,19 +76,8 @@ TDocument::TDocument()
     m_lineStarts.PushBack(0);
 }
 
-TDocument::~TDocument() { StopPrefault(); }
-
-void TDocument::StopPrefault()
-{
-    if (m_prefault.joinable()) {
-        m_stopPrefault = true;
-        m_prefault.join();
-    }
-}
-
 void TDocument::Clear()
 {
-    StopPrefault();
     // Give the memory of a large document back rather than keep it for the next one.
     m_bytes.Release();
     m_units.Release();
@@ -101,64 +89,20 @@ void TDocument::Clear()
     ++m_revision;
 }
 
-void TDocument::Reserve(TCharPos characters, TCharPos expected)
+void TDocument::Reserve(TCharPos characters)
 {
     if (characters <= 0)
         return;
     // Only a hint: when the memory is not there, the buffers grow as the text comes.
-    StopPrefault();
     try {
         m_bytes.Reserve(std::size_t(characters));
         AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
     } catch (const std::bad_alloc&) {
-        return;
     }
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-    constexpr std::size_t kPiece = std::size_t(16) << 20;
-    const std::size_t from = m_bytes.Size();
-    const std::size_t to = std::min<std::size_t>(m_bytes.Capacity(), from + std::size_t(std::max<TCharPos>(expected, 0)));
-    if (to - from < 4 * kPiece)
-        return;
-    // The pages are only populated, their contents (zeros, or what the writer has put
-    // there) untouched, so the writer and the helper never race on the text itself. The
-    // helper stops before the buffer may move (StopPrefault); a kernel without the advice
-    // just refuses it.
-    // Zeroing pages goes at the speed of one core each: a few helpers take the pieces in
-    // turn, so together they stay ahead of the writer.
-    char* data = m_bytes.Data();
-    m_stopPrefault = false;
-    try {
-        m_prefault = std::thread([this, data, from, to] {
-            const auto populate = [this, data, from, to](std::size_t first, std::size_t step) {
-                const auto page = std::uintptr_t(4096);
-                for (std::size_t at = from + first * kPiece; at < to && !m_stopPrefault; at += step * kPiece) {
-                    const auto start = (reinterpret_cast<std::uintptr_t>(data + at) + page - 1) & ~(page - 1);
-                    const auto end = reinterpret_cast<std::uintptr_t>(data + std::min(to, at + kPiece)) & ~(page - 1);
-                    if (end > start && ::madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) != 0)
-                        break;
-                }
-            };
-            constexpr std::size_t kHelpers = 4;
-            std::vector<std::thread> others;
-            try {
-                for (std::size_t i = 1; i < kHelpers; ++i)
-                    others.emplace_back(populate, i, kHelpers);
-            } catch (const std::system_error&) {
-            }
-            populate(0, others.size() + 1 == kHelpers ? kHelpers : 1);
-            for (std::thread& other : others)
-                other.join();
-        });
-    } catch (const std::system_error&) {
-    }
-#else
-    (void)expected;
-#endif
 }
 
 void TDocument::ShrinkToFit()
 {
-    StopPrefault();
     m_bytes.ShrinkToFit();
     m_units.ShrinkToFit();
     m_lineStarts.ShrinkToFit();
@@ -208,8 +152,6 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
     const std::size_t unitCount = m_units.Size();
     const std::size_t stretches = m_stretches.size();
     const TCharPos stretchLength = stretches > 0 ? m_stretches.back().Length : 0;
-    if (base + count > m_bytes.Capacity())
-        StopPrefault();  // the buffer is about to move
     try {
         m_bytes.Resize(base + count);
         char* out = m_bytes.Data() + base;
@@ -237,16 +179,22 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
         }
         m_runs.Append(TCharPos(count), attributes);
     } catch (...) {
-        m_bytes.Truncate(base);
-        m_units.Truncate(unitCount);
-        m_stretches.resize(stretches);
-        if (stretches > 0)
-            m_stretches.back().Length = stretchLength;
-        m_lineStarts.Truncate(lines);
-        m_runs.Truncate(TCharPos(base));
+        RollBack(base, unitCount, stretches, stretchLength, lines);
         throw;
     }
     ++m_revision;
+}
+
+void TDocument::RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,
+                         std::size_t lines)
+{
+    m_bytes.Truncate(bytes);
+    m_units.Truncate(units);
+    m_stretches.resize(stretches);
+    if (stretches > 0)
+        m_stretches.back().Length = stretchLength;
+    m_lineStarts.Truncate(lines);
+    m_runs.Truncate(TCharPos(bytes));
 }
 
 const TDocument::TDecodedStretch* TDocument::StretchAt(TCharPos pos) const

@@ -6,11 +6,8 @@
 #include "pod_buffer.h"
 #include "text_attributes.h"
 
-#include <atomic>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -34,7 +31,6 @@ using TLineNo = std::int64_t;  // a zero-based line number
 class TDocument {
 public:
     TDocument();
-    ~TDocument();
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
 
@@ -49,11 +45,8 @@ public:
     std::string_view Bytes(TCharPos start, TCharPos length) const;
 
     void Clear();
-    // Capacity hint for a coming load, so a large file grows the buffers once. For a large
-    // load, a helper thread also makes the kernel supply the first `expected` characters'
-    // pages ahead of the writing (zeroing fresh pages is most of the time of a large load);
-    // the text is written by the caller's thread alone.
-    void Reserve(TCharPos characters, TCharPos expected = 0);
+    // Capacity hint for a coming load, so a large file grows the buffers once.
+    void Reserve(TCharPos characters);
     // Gives back the room reserved beyond the text (after a load that failed).
     void ShrinkToFit();
     // Appends text at the end, all with the same attributes, in its narrowest form; the
@@ -115,7 +108,8 @@ private:
     void AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
                       const TTextAttributes& attributes);
     const TDecodedStretch* StretchAt(TCharPos pos) const;
-    void StopPrefault();  // before the text's buffer moves or goes
+    // Takes an append back (never allocates).
+    void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength, std::size_t lines);
 
     TPodBuffer<char> m_bytes;                  // one per character
     TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
@@ -123,7 +117,5 @@ private:
     TPodBuffer<TCharPos> m_lineStarts;         // start of every line; the first is 0
     TAttributeRuns m_runs;
     TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
-    std::thread m_prefault;
-    std::atomic<bool> m_stopPrefault{false};
     std::uint64_t m_revision = 0;
 };

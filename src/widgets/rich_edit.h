@@ -64,14 +64,8 @@ public:
     TCharPos GetTextLen() const { return m_document.Length(); }
     const TDocument& Document() const { return m_document; }
     // Room for a coming load of about that many characters (never beyond the capacity), so
-    // a large file grows the buffers once instead of doubling them. The loader's hint is the
-    // file's size and a sixteenth more for the breaks a file of LF lines gains: the pages of
-    // the file's size are made ready ahead of the load.
-    void Reserve(TCharPos characters)
-    {
-        characters = std::min(characters, Capacity());
-        m_document.Reserve(characters, characters - characters / 17);
-    }
+    // a large file grows the buffers once instead of doubling them.
+    void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
     TCharPos SelStart() const { return std::min(m_anchor, m_caret); }
     void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling

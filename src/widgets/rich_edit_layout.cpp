@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -178,8 +179,24 @@ void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { N
 
 void TRichEditLayout::NoteAppended(std::string_view bytes, bool lineBreak) { NoteText(bytes, lineBreak); }
 
-// Every character of a load passes here: the stretches between LFs are measured with counts
-// the compiler can vectorise, not a branch per character.
+namespace {
+
+// Tabs are rare: for bytes memchr finds them many bytes at a time.
+TCharPos CountTabs(std::string_view text)
+{
+    TCharPos tabs = 0;
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)))) != nullptr; ++p)
+        ++tabs;
+    return tabs;
+}
+
+TCharPos CountTabs(std::u16string_view text) { return TCharPos(std::count(text.begin(), text.end(), u'\t')); }
+
+}  // namespace
+
+// Every character of a load passes here: the stretches between LFs are measured with scans
+// many characters at a time, not a branch per character.
 template <typename Char>
 void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak)
 {
@@ -188,7 +205,7 @@ void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak
         const std::basic_string_view<Char> piece = text.substr(0, lf);
         if (!piece.empty()) {
             m_tailChars += TCharPos(piece.size());
-            m_tailTabs += TCharPos(std::count(piece.begin(), piece.end(), Char('\t')));
+            m_tailTabs += CountTabs(piece);
             m_tailCr = piece.back() == Char('\r');
         }
         if (lf == std::basic_string_view<Char>::npos)

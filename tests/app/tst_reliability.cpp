@@ -351,8 +351,14 @@ private slots:
         QCOMPARE(View()->GetTextLen(), room);
         QCOMPARE(View()->TextOf(room - 3, 3), character.repeated(3));
         // The line is 64 MB: a load that held it whole would grow by that much at least.
+        // AddressSanitizer keeps freed memory in quarantine: there only the peak tells.
+#ifdef ONDRIVEL_ASAN
+        (void)after;
+        QVERIFY2(peak - before < 48 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
+#else
         QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
         QVERIFY2(after - before < 8 * 1024, qPrintable(QStringLiteral("%1 kB kept").arg(after - before)));
+#endif
         View()->SetMaxLength(0);
     }
 
