@@ -20,6 +20,7 @@
 namespace {
 
 constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
+constexpr TCharPos kFirstReserve = TCharPos(256) << 20;
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
 
@@ -93,9 +94,11 @@ void TDocument::Reserve(TCharPos characters)
 {
     if (characters <= 0)
         return;
-    // Only a hint: when the memory is not there, the buffers grow as the text comes.
+    // Only a hint: when the memory is not there, the buffers grow as the text comes. And
+    // not all of it: a file may claim any size (a sparse file, a file cut while read), and
+    // beyond the first stretch the buffer grows by remapping, without a copy.
     try {
-        m_bytes.Reserve(std::size_t(characters));
+        m_bytes.Reserve(std::size_t(std::min(characters, kFirstReserve)));
         AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
     } catch (const std::bad_alloc&) {
     }
@@ -153,7 +156,10 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
     const std::size_t stretches = m_stretches.size();
     const TCharPos stretchLength = stretches > 0 ? m_stretches.back().Length : 0;
     try {
+        const std::size_t capacity = m_bytes.Capacity();
         m_bytes.Resize(base + count);
+        if (m_bytes.Capacity() != capacity)
+            AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
         char* out = m_bytes.Data() + base;
         if (!bytes.empty()) {
             std::memcpy(out, bytes.data(), bytes.size());
