@@ -20,7 +20,17 @@
 namespace {
 
 constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
-constexpr TCharPos kFirstReserve = TCharPos(256) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+#else
+constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+#endif
+#else
+constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+#endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
 
@@ -94,11 +104,11 @@ void TDocument::Reserve(TCharPos characters)
 {
     if (characters <= 0)
         return;
-    // Only a hint: when the memory is not there, the buffers grow as the text comes. And
-    // not all of it: a file may claim any size (a sparse file, a file cut while read), and
-    // beyond the first stretch the buffer grows by remapping, without a copy.
+    // Only a hint: when the memory is not there, the buffers grow as the text comes. Room
+    // reserved and never written costs no memory, but under AddressSanitizer its shadow is
+    // written at once, so there the hint is taken only in part.
     try {
-        m_bytes.Reserve(std::size_t(std::min(characters, kFirstReserve)));
+        m_bytes.Reserve(std::size_t(std::min(characters, kMostReserved)));
         AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
     } catch (const std::bad_alloc&) {
     }
