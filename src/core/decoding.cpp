@@ -5,8 +5,6 @@
 #include <QStringDecoder>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -161,19 +159,13 @@ void DecodeUtf8(std::string_view bytes, std::u16string& out)
     AppendUtf8(bytes, out);
 }
 
-// Every line of a load passes here: eight bytes at a time.
+// Every line of a load passes here: a reduction the compiler vectorises.
 bool IsAscii(std::string_view bytes)
 {
-    std::uint64_t any = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        any |= word;
-    }
-    for (; i < bytes.size(); ++i)
-        any |= static_cast<unsigned char>(bytes[i]);
-    return (any & 0x8080808080808080ull) == 0;
+    unsigned char any = 0;
+    for (char c : bytes)
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 bool IsValidUtf8(std::string_view bytes)
