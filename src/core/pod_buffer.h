@@ -9,9 +9,9 @@
 #include <type_traits>
 #include <utility>
 
-// TPodBuffer grows by realloc, which moves a large block by remapping its pages instead of
-// copying them, so a buffer of a gigabyte grows without a second gigabyte beside it; and
-// Resize leaves new elements unwritten, so filling a buffer touches each page once.
+// TPodBuffer grows by realloc, by half again each time, and Resize leaves new elements
+// unwritten, so filling a buffer touches each page once. Growing a huge buffer may still copy
+// it: give it its size up front where it is known.
 // Invariant: size <= capacity; data is null exactly when capacity is 0.
 template <typename T>
 class TPodBuffer {
