@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "colour_map.h"
+#include "decoding.h"
 #include "huge_pages.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
@@ -104,42 +105,44 @@ QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
     AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
     char16_t* const first = reinterpret_cast<char16_t*>(out.data());
     char16_t* write = first;
-    // Piece by piece of whole lines, about a megabyte each, decoded as the view shows them;
-    // in each, line by line through the index: the text before each break is copied whole,
-    // and a break that lies in the range as a whole becomes one LF. A break cut by the
-    // range's edge keeps the part that lies inside.
-    constexpr TCharPos kPiece = TCharPos(1) << 20;
-    const TLineNo lines = m_document.LineCount();
-    TLineNo line = m_document.LineOf(start);
-    while (line < lines && std::max(start, m_document.LineStart(line)) < end) {
-        const TCharPos pieceStart = std::max(start, m_document.LineStart(line));
-        TLineNo last = line;
-        while (last + 1 < lines && m_document.LineStart(last + 1) < end
-               && m_document.LineStart(last + 1) - pieceStart < kPiece)
-            ++last;
-        const TCharPos pieceEnd = last + 1 < lines ? std::min(end, m_document.LineStart(last + 1)) : end;
-        const std::u16string text = m_document.Text(pieceStart, pieceEnd - pieceStart);
-        const auto copy = [&](TCharPos from, TCharPos to) {
-            write = std::copy(text.data() + (from - pieceStart), text.data() + (to - pieceStart), write);
-        };
-        for (; line <= last; ++line) {
-            const TCharPos lineStart = m_document.LineStart(line);
-            const TCharPos from = std::max(start, lineStart);
-            const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
-            TCharPos breakStart = next;
-            if (line + 1 < lines) {
-                breakStart = next - 1;  // the LF, and the CR before it
-                if (breakStart > lineStart && m_document.CharAt(breakStart - 1) == u'\r')
-                    --breakStart;
-            }
-            const TCharPos breakFrom = std::max(from, breakStart);
-            const TCharPos breakTo = std::min(end, next);
-            copy(from, std::min(end, breakFrom));
-            if (breakFrom == breakStart && breakTo == next && breakStart < next)
-                *write++ = u'\n';
-            else if (breakFrom < breakTo)
-                copy(breakFrom, breakTo);
+    // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
+    // bytes, any other is decoded by the document, as the view shows it.
+    const std::string_view stored = m_document.Bytes(start, end - start);
+    const auto copy = [&](TCharPos from, TCharPos to) {
+        const std::string_view bytes = stored.substr(std::size_t(from - start), std::size_t(std::max<TCharPos>(0, to - from)));
+        if (IsAscii(bytes)) {
+            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                write[i] = char16_t(source[i]);
+            write += bytes.size();
+        } else {
+            const std::u16string text = m_document.Text(from, to - from);
+            write = std::copy(text.begin(), text.end(), write);
         }
+    };
+    // Line by line through the index: the text before each break is copied whole, and a
+    // break that lies in the range as a whole becomes one LF. A break cut by the range's
+    // edge keeps the part that lies inside.
+    const TLineNo lines = m_document.LineCount();
+    for (TLineNo line = m_document.LineOf(start); line < lines; ++line) {
+        const TCharPos lineStart = m_document.LineStart(line);
+        const TCharPos from = std::max(start, lineStart);
+        if (from >= end)
+            break;
+        const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
+        TCharPos breakStart = next;
+        if (line + 1 < lines) {
+            breakStart = next - 1;  // the LF, and the CR before it
+            if (breakStart > lineStart && m_document.Bytes(breakStart - 1, 1) == "\r")
+                --breakStart;
+        }
+        const TCharPos breakFrom = std::max(from, breakStart);
+        const TCharPos breakTo = std::min(end, next);
+        copy(from, std::min(end, breakFrom));
+        if (breakFrom == breakStart && breakTo == next && breakStart < next)
+            *write++ = u'\n';
+        else if (breakFrom < breakTo)
+            copy(breakFrom, breakTo);
     }
     out.truncate(qsizetype(write - first));
     return out;

@@ -770,6 +770,10 @@ void TstRichEdit::clipboardText()
     QFETCH(QString, text);
     Load({"ab", "cd"});
     QCOMPARE(Edit().ClipboardText(start, length), text);
+    // Lines beyond ASCII are copied as the view shows them, in whole and in part.
+    Edit().Clear();
+    Load({QStringLiteral(u"\u03B1b"), QStringLiteral(u"c\u00E9")});
+    QCOMPARE(Edit().ClipboardText(start, length), QString(text).replace(u'a', u'\u03B1').replace(u'd', u'\u00E9'));
 }
 
 // Select All and Copy on 100 MB make no text: the clipboard holds an offer, and the text is
