@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -77,6 +78,16 @@ void NameControls(TForm1& form)
     name(form.Panel3, QStringLiteral("Display mode"), QString());
     name(form.Panel4, QStringLiteral("File list"), QString());
     name(form.Panel5, QStringLiteral("Drive selection"), QString());
+}
+
+// Room for the document of a file of that size: a line of n bytes gives at most n
+// characters, plus the CR LF of its break. The size is clamped to the view's capacity
+// first, as no document grows beyond it; a sparse file near 2^63 bytes would otherwise
+// overflow the sum.
+TCharPos ReserveHint(std::int64_t fileSize, TCharPos capacity)
+{
+    const TCharPos size = std::clamp<TCharPos>(fileSize, 0, capacity);
+    return size + size / 16 + 2;
 }
 
 }  // namespace
@@ -312,8 +323,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // The view takes nothing past a NUL and then refuses the line, so reading stops
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);
-        // A line of n bytes gives at most n characters, plus the CR LF of its break.
-        RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
+        RichEdit1->Reserve(ReserveHint(reader.SizeHint(), RichEdit1->Capacity()));
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
