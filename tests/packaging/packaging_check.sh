@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging folder and builds the Debian package from it, then
 # checks both: the desktop entry and AppStream file with their validators, the icons, the man
-# page, the package's contents and dependencies, and that no binary carries a RUNPATH.
+# page, the package's contents and dependencies, that no binary carries a RUNPATH, and that
+# lintian finds neither an error nor a warning in the package.
 # Usage: packaging_check.sh BUILD_DIR VERSION   (CMAKE and CPACK name the tools to use)
 set -uo pipefail
 build=$1
@@ -10,7 +11,7 @@ cmake=${CMAKE:-cmake}
 cpack=${CPACK:-cpack}
 
 for tool in "$cmake" "$cpack" desktop-file-validate appstreamcli dpkg dpkg-deb \
-            dpkg-shlibdeps readelf man lexgrog file gzip; do
+            dpkg-shlibdeps readelf man lexgrog file gzip lintian; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup test installs it)"
     exit 77
@@ -26,7 +27,9 @@ icon_sizes=(16 32 48 64 128)
 expected=(usr/bin/ondrivel
           usr/share/applications/ondrivel.desktop
           usr/share/icons/hicolor/scalable/apps/ondrivel.svg
-          usr/share/man/man1/ondrivel.1.gz)
+          usr/share/man/man1/ondrivel.1.gz
+          usr/share/doc/ondrivel/copyright
+          usr/share/doc/ondrivel/changelog.gz)
 for size in "${icon_sizes[@]}"; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ondrivel.png")
 done
@@ -72,6 +75,8 @@ if [ -n "$metainfo" ]; then
   out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
     || fail "appstreamcli validate failed: $out"
   grep -Eq '^[EWIP]: ' <<<"$out" && fail "appstreamcli validate reports: $out"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" \
+    || fail "the AppStream file does not name the licence GPL-3.0-or-later"
   id=$(basename "$metainfo" .metainfo.xml)
   grep -q "<id>$id</id>" "$metainfo" || fail "$(basename "$metainfo") does not hold the id $id"
   grep -q "<release version=\"$version\"" "$metainfo" \
@@ -139,7 +144,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Section)" ] || fail "the package has no Section"
-[ -n "$(field Maintainer)" ] || fail "the package has no Maintainer"
+[ "$(field Maintainer)" = "Ondrivel developers <maintainers@ondrivel.example>" ] \
+  || fail "the Maintainer is '$(field Maintainer)'"
+[ "$(field Homepage)" = "https://ondrivel.example/" ] || fail "the Homepage is '$(field Homepage)'"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the package has no long description"
 # The package names: strip versions and alternatives down to one name per line.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//')
@@ -153,12 +160,32 @@ if [ -f "$unpacked/usr/bin/ondrivel" ]; then
   check_no_runpath "$unpacked/usr/bin/ondrivel" "the packaged binary"
   file -b "$unpacked/usr/bin/ondrivel" | grep -q ', stripped' \
     || fail "the packaged binary is not stripped"
+  # A build with the distribution's hardening: full RELRO, bound at start, stack protector.
+  if [ "${HARDENED:-OFF}" = ON ]; then
+    # (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
+    dynamic=$(readelf -d "$unpacked/usr/bin/ondrivel")
+    segments=$(readelf -lW "$unpacked/usr/bin/ondrivel")
+    symbols=$(readelf --dyn-syms -W "$unpacked/usr/bin/ondrivel")
+    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the packaged binary is not bound at start (-z now)"
+    grep -q GNU_RELRO <<<"$segments" || fail "the packaged binary has no RELRO segment"
+    grep -q __stack_chk_fail <<<"$symbols" || fail "the packaged binary has no stack protector"
+  fi
 fi
 # The package holds the very files validated above.
 for path in usr/share/applications/ondrivel.desktop usr/share/man/man1/ondrivel.1.gz \
+            usr/share/doc/ondrivel/copyright usr/share/doc/ondrivel/changelog.gz \
             ${metainfo:+usr/share/metainfo/$(basename "$metainfo")}; do
   cmp -s "$stage/$path" "$unpacked/$path" || fail "/$path differs between install and package"
 done
+
+# The package as Debian's own checker sees it: every error and warning fails the check; the
+# informational and pedantic notes are shown.
+lintian_out=$(lintian --fail-on none --display-info --pedantic --no-cfg "$deb" 2>&1) \
+  || fail "lintian could not check the package: $lintian_out"
+lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out")
+lintian_bad=$(grep -E '^[EW]: ' <<<"$lintian_out")
+[ -z "$lintian_bad" ] || fail "lintian reports: $lintian_bad"
+[ -z "$lintian_out" ] || echo "lintian notes: $lintian_out"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures packaging check(s) failed"
