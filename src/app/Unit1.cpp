@@ -4,6 +4,7 @@
 
 #include "Unit2.h"
 #include "application.h"
+#include "busy_cursor.h"
 #include "button.h"
 #include "command_line.h"
 #include "decoding.h"
@@ -264,6 +265,9 @@ void TForm1::WireEvents()
     DirectoryOutLine1->OnChange = bind(&TForm1::DirectoryOutLine1Change);
     DriveComboBox1->OnChange = bind(&TForm1::DriveComboBox1Change);
     FileListBox1->OnClick = bind(&TForm1::FileListBox1Click);
+    // Ctrl+F is the Search Text button; F3 is the find dialog's Find Next, with its string.
+    AddShortCut(QKeySequence(Qt::CTRL | Qt::Key_F), [this](QObject*) { Button5Click(Button5); });
+    AddShortCut(QKeySequence(Qt::Key_F3), [this](QObject*) { FindDialog2->FindNext(); });
 }
 
 void TForm1::FormCreate(QObject*)
@@ -291,6 +295,7 @@ void TForm1::ApplyDefaults()
 
 void TForm1::LoadTextFile(const QByteArray& path)
 {
+    const TBusyCursor busy;
     StatusBar1->Panels(0).SetText(DisplayName(path));
     RichEdit1->Clear();
     if (RadioButton1->Checked()) {
@@ -373,6 +378,7 @@ void TForm1::Button6Click(QObject*)
 
 void TForm1::Button2Click(QObject* sender)
 {
+    const TBusyCursor busy;
     ShowMessage(QStringLiteral("Processing Tablature"));
     for (int digit = 0; digit <= 9; ++digit) {
         FindDialog1->SetFindText(QString::number(digit));

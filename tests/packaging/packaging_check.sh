@@ -102,8 +102,9 @@ if [ -f "$man_page" ]; then
   warnings=$(MANWIDTH=80 man --warnings -P cat -l "$man_page" 2>&1 >"$work/man.txt")
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
   for text in SYNOPSIS FILE "Tablature Mode" "Text Viewer Mode" "Find Notes" "Search Text" \
-              "Font Settings" Default KEYS; do
-    grep -q "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
+              "Font Settings" Default KEYS --help --version Ctrl+F F3 \
+              "GNU General Public License"; do
+    grep -qF -e "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
   done
   lexgrog "$man_page" | grep -q 'ondrivel - ' || fail "lexgrog finds no NAME line: $(lexgrog "$man_page")"
   if command -v mandoc >/dev/null; then
