@@ -3,6 +3,7 @@
 
 #include "browse_pictures.h"
 #include "dir_listing.h"
+#include "focus_rect.h"
 
 #include <QShowEvent>
 
@@ -11,6 +12,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m
     setEditable(false);
     setIconSize(QSize(16, 16));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    InstallFocusRect(this);
     // activated comes from the user only (mouse, keys, wheel), never from setCurrentIndex.
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
 }

@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "dir_listing.h"
+#include "focus_rect.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>
@@ -112,6 +113,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // a 100,000-entry list lays out without measuring each row
     setDragEnabled(false);
+    InstallFocusRect(this);
     m_directory = CurrentFolder();
 }
 
