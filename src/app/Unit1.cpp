@@ -53,6 +53,16 @@ TFont ViewFont()
     return font;
 }
 
+// The window icon in every size a task bar or a window switcher asks for; the 16-pixel one
+// shows the spectacles alone.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/ondrivel/ondrivel%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // What screen readers call the controls that show no caption of their own (buttons and
 // radio buttons are named by their captions).
 void NameControls(TForm1& form)
@@ -85,7 +95,7 @@ void NameControls(TForm1& form)
 TForm1::TForm1(QWidget* parent) : TForm(parent)
 {
     SetCaption(QStringLiteral("Ondrivel v1.0   ") + kMakerNotice);
-    SetIcon(QIcon(QStringLiteral(":/ondrivel/ondrivel32.png")));
+    SetIcon(ProgramIcon());
     SetBorderWidth(10);
     SetColor(kSteelBlue);
     SetFont(WindowFont());
