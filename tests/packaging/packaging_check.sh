@@ -179,6 +179,27 @@ for path in usr/share/applications/ondrivel.desktop usr/share/man/man1/ondrivel.
   cmp -s "$stage/$path" "$unpacked/$path" || fail "/$path differs between install and package"
 done
 
+# Installed by dpkg into a private root (the system's packages stand in for its dependencies),
+# started through its menu entry's command line, and removed again without a trace.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+if ! dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$work/dpkg.log" 2>&1; then
+  fail "dpkg cannot install the package: $(cat "$work/dpkg.log")"
+else
+  installed_desktop=$root/usr/share/applications/ondrivel.desktop
+  exec_line=$(sed -n 's/^Exec=//p' "$installed_desktop")
+  # The entry's command with --version in place of the file: it runs the installed program.
+  read -r -a command <<<"${exec_line/\%f/--version}"
+  command[0]=$root/usr/bin/${command[0]##*/}
+  started=$("${command[@]}" 2>&1) || fail "the menu entry's command '${command[*]}' failed: $started"
+  [ "$started" = "ondrivel $version" ] || fail "the menu entry's command printed '$started'"
+  dpkg --root="$root" --force-not-root --purge ondrivel >"$work/dpkg.log" 2>&1 \
+    || fail "dpkg cannot remove the package: $(cat "$work/dpkg.log")"
+  left=$(cd "$root" && find . -mindepth 1 -not -path './var*' | head -5)
+  [ -z "$left" ] || fail "removing the package leaves: $left"
+fi
+
 # The package as Debian's own checker sees it: every error and warning fails the check; the
 # informational and pedantic notes are shown.
 lintian_out=$(lintian --fail-on none --display-info --pedantic --no-cfg "$deb" 2>&1) \
