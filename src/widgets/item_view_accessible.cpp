@@ -2,11 +2,47 @@
 #include "item_view_accessible.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <QWindow>
 
 // ---- The view -------------------------------------------------------------------------
+
+namespace {
+
+// Tells assistive technologies that the current entry's focused state changed when the view
+// gains or loses the focus: those that keep the states they were told of would otherwise
+// keep it focused.
+class TFocusStateNotifier : public QObject {
+public:
+    explicit TFocusStateNotifier(QAbstractItemView* view) : QObject(view), m_view(view)
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && QAccessible::isActive()) {
+            auto* face = dynamic_cast<TItemViewAccessible*>(QAccessible::queryAccessibleInterface(m_view));
+            const QModelIndex current = m_view->currentIndex();
+            const int number = face != nullptr && current.isValid() ? face->ChildNumber(current) : -1;
+            if (number >= 0) {
+                QAccessible::State changed;
+                changed.focused = true;
+                QAccessibleStateChangeEvent change(face->child(number), changed);
+                QAccessible::updateAccessibility(&change);
+            }
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView* m_view;
+};
+
+}  // namespace
 
 TItemViewAccessible::TItemViewAccessible(QAbstractItemView* view, QAccessible::Role role)
     : QAccessibleWidget(view, role)
@@ -24,6 +60,7 @@ TItemViewAccessible::TItemViewAccessible(QAbstractItemView* view, QAccessible::R
         QObject::connect(tree, &QTreeView::expanded, view, mark);
         QObject::connect(tree, &QTreeView::collapsed, view, mark);
     }
+    new TFocusStateNotifier(view);
 }
 
 TItemViewAccessible::~TItemViewAccessible()

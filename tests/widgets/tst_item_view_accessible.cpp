@@ -14,9 +14,28 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#ifdef ONDRIVEL_QPA_PRIVATE
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
+#endif
+
 #include <sys/stat.h>
 
 namespace {
+
+// The names of the entries whose focused state was reported as changed.
+QStringList g_focusChanges;
+
+void RecordEvent(QAccessibleEvent* event)
+{
+    if (event->type() != QAccessible::StateChanged)
+        return;
+    const auto* change = static_cast<QAccessibleStateChangeEvent*>(event);
+    QAccessibleInterface* face = event->accessibleInterface();
+    if (change->changedStates().focused && face != nullptr && face->object() == nullptr)
+        g_focusChanges << face->text(QAccessible::Name);
+}
 
 TVolumeTable RootOnly()
 {
@@ -85,7 +104,34 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&m_window));
     }
 
-    void cleanupTestCase() { QDir::setCurrent(QDir::tempPath()); }
+    void cleanupTestCase()
+    {
+        QAccessible::installUpdateHandler(nullptr);
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // Those who keep the states they were told of learn that the current entry is no longer
+    // focused when the focus leaves its view, and focused again when it comes back.
+    void focusChangesAreReported()
+    {
+#ifdef ONDRIVEL_QPA_PRIVATE
+        if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->setActive(true);
+#endif
+        if (!QAccessible::isActive())
+            QSKIP("accessibility cannot be switched on here (needs qt6-base-private-dev)");
+        m_button->setFocus();
+        QTRY_VERIFY(m_button->hasFocus());
+        QAccessible::installUpdateHandler(&RecordEvent);
+        m_list->selectionModel()->setCurrentIndex(m_list->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+        QAccessible::queryAccessibleInterface(m_list)->childCount();
+        m_list->setFocus();
+        QTRY_VERIFY(m_list->hasFocus());
+        m_button->setFocus();
+        QTRY_VERIFY(m_button->hasFocus());
+        QCOMPARE(g_focusChanges, (QStringList{QStringLiteral("[..]"), QStringLiteral("[..]")}));
+        QAccessible::installUpdateHandler(nullptr);
+    }
 
     // The tree's entries follow the rows shown, child 0 being the hidden header; a node
     // that is expanded or collapsed adds or takes away its folders at once.
