@@ -2,7 +2,6 @@
 // drive box.
 #include "focus_rect.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -22,7 +21,6 @@ void DrawFocusRect(QPainter& painter, const QRect& rect)
         return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setClipping(false);
     // Every pixel of the outline, coloured by the parity of its position, so the dots of
     // two sides meet evenly at the corners.
     const auto dot = [&painter](int x, int y) {
