@@ -12,9 +12,9 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m
     setEditable(false);
     setIconSize(QSize(16, 16));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    InstallFocusRect(this);
     // activated comes from the user only (mouse, keys, wheel), never from setCurrentIndex.
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
+    InstallFocusRect(this);
 }
 
 void TDriveComboBox::SetUp()
