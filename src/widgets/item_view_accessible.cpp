@@ -16,17 +16,20 @@ namespace {
 // keep it focused.
 class TFocusStateNotifier : public QObject {
 public:
-    explicit TFocusStateNotifier(QAbstractItemView* view) : QObject(view), m_view(view)
+    explicit TFocusStateNotifier(QAbstractItemView* view) : QObject(view)
     {
         view->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && QAccessible::isActive()) {
-            auto* face = dynamic_cast<TItemViewAccessible*>(QAccessible::queryAccessibleInterface(m_view));
-            const QModelIndex current = m_view->currentIndex();
+        // A view being destroyed is a mere QWidget by the time ~QWidget takes its focus away.
+        auto* view = qobject_cast<QAbstractItemView*>(watched);
+        if (view != nullptr && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            && QAccessible::isActive()) {
+            auto* face = dynamic_cast<TItemViewAccessible*>(QAccessible::queryAccessibleInterface(view));
+            const QModelIndex current = view->currentIndex();
             const int number = face != nullptr && current.isValid() ? face->ChildNumber(current) : -1;
             if (number >= 0) {
                 QAccessible::State changed;
@@ -37,9 +40,6 @@ protected:
         }
         return false;
     }
-
-private:
-    QAbstractItemView* m_view;
 };
 
 }  // namespace
@@ -71,9 +71,15 @@ TItemViewAccessible::~TItemViewAccessible()
         QAccessible::deleteAccessibleInterface(m_header);
 }
 
+// Null while the view is being destroyed (its item view part already gone).
 QAbstractItemView* TItemViewAccessible::View() const
 {
-    return static_cast<QAbstractItemView*>(widget());
+    return qobject_cast<QAbstractItemView*>(widget());
+}
+
+bool TItemViewAccessible::isValid() const
+{
+    return QAccessibleWidget::isValid() && View() != nullptr;
 }
 
 QAccessible::State TItemViewAccessible::state() const
@@ -93,7 +99,7 @@ const std::vector<QPersistentModelIndex>& TItemViewAccessible::Rows() const
     m_rows.clear();
     m_rowOf.clear();
     QAbstractItemView* view = View();
-    const QAbstractItemModel* model = view->model();
+    const QAbstractItemModel* model = view != nullptr ? view->model() : nullptr;
     if (model != nullptr) {
         auto* tree = qobject_cast<QTreeView*>(view);
         std::vector<QModelIndex> pending;  // a stack, last child first
@@ -145,6 +151,8 @@ QAccessibleInterface* TItemViewAccessible::Entry(const QModelIndex& index) const
 
 QAccessibleInterface* TItemViewAccessible::child(int index) const
 {
+    if (View() == nullptr)
+        return nullptr;
     if (IsTree() && index == 0) {
         if (m_header == 0)
             m_header = QAccessible::registerAccessibleInterface(
@@ -178,6 +186,8 @@ int TItemViewAccessible::indexOfChild(const QAccessibleInterface* child) const
 QAccessibleInterface* TItemViewAccessible::childAt(int x, int y) const
 {
     QAbstractItemView* view = View();
+    if (view == nullptr)
+        return nullptr;
     const QPoint point = view->viewport()->mapFromGlobal(QPoint(x, y));
     const QModelIndex index = view->indexAt(point);
     return index.isValid() && ChildNumber(index) >= 0 ? Entry(index.siblingAtColumn(0)) : nullptr;
@@ -186,6 +196,8 @@ QAccessibleInterface* TItemViewAccessible::childAt(int x, int y) const
 QAccessibleInterface* TItemViewAccessible::focusChild() const
 {
     QAbstractItemView* view = View();
+    if (view == nullptr)
+        return nullptr;
     const QModelIndex current = view->currentIndex();
     if (!view->hasFocus() || !current.isValid() || ChildNumber(current) < 0)
         return nullptr;
@@ -201,7 +213,9 @@ TItemAccessible::TItemAccessible(QAbstractItemView* view, const QModelIndex& ind
 
 bool TItemAccessible::isValid() const
 {
-    return m_view != nullptr && (m_role == QAccessible::ColumnHeader || m_index.isValid());
+    // qobject_cast rather than the pointer alone: a view being destroyed is already no view.
+    return qobject_cast<QAbstractItemView*>(m_view.data()) != nullptr
+           && (m_role == QAccessible::ColumnHeader || m_index.isValid());
 }
 
 QWindow* TItemAccessible::window() const

@@ -26,6 +26,7 @@ public:
     TItemViewAccessible(QAbstractItemView* view, QAccessible::Role role);
     ~TItemViewAccessible() override;
 
+    bool isValid() const override;
     QAccessible::State state() const override;
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;
