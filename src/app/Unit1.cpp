@@ -28,6 +28,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <utility>
+
 TForm1* Form1 = nullptr;
 TFont* TabFont = nullptr;
 TColor LineColour = clSilver;
@@ -290,6 +292,7 @@ void TForm1::FormCreate(QObject*)
     std::vector<QByteArray> arguments;
     for (int i = 1; i <= count; ++i)
         arguments.push_back(Application->ParamStr(i));
+    m_dropJoiningBlank = true;
     LoadTextFile(JoinArguments(arguments));
 }
 
@@ -306,6 +309,11 @@ void TForm1::ApplyDefaults()
 void TForm1::LoadTextFile(const QByteArray& path)
 {
     const TBusyCursor busy;
+    // The file system keeps trailing blanks in names: the command-line path names the file
+    // without the blank its joining added, every other path names exactly itself.
+    const bool dropBlank = std::exchange(m_dropJoiningBlank, false);
+    Q_ASSERT(!dropBlank || path.endsWith(' '));
+    const QByteArray name = dropBlank ? path.chopped(1) : path;
     StatusBar1->Panels(0).SetText(DisplayName(path));
     RichEdit1->Clear();
     if (RadioButton1->Checked()) {
@@ -315,7 +323,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
         RichEdit1->DefAttributes().SetStyle(FontDialog1->Font().Style());
     }
     if (!path.endsWith(']')) {
-        TLineReader reader(path);
+        TLineReader reader(name);
         // The view takes nothing past a NUL and then refuses the line, so reading stops
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);

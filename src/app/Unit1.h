@@ -83,6 +83,10 @@ private:
     void CreateCommandPanel();
     void AddWelcomeText();
     void WireEvents();
+
+    // Set by FormCreate for the one load of the command-line path, whose last blank the
+    // joining added: that load opens the name without it. Taken back by LoadTextFile.
+    bool m_dropJoiningBlank = false;
 };
 
 extern TForm1* Form1;

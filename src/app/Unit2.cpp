@@ -7,8 +7,6 @@
 #include "maker.h"
 #include "panel.h"
 
-#include <algorithm>
-
 TAboutBox* AboutBox = nullptr;
 
 TAboutBox::TAboutBox(QWidget* parent) : TForm(parent)
@@ -42,10 +40,7 @@ TAboutBox::TAboutBox(QWidget* parent) : TForm(parent)
     Comments->SetWordWrap(true);
     Comments->SetWidth(243);
     Comments->AdjustBounds();
-    // The faces here are a little wider than the ones the box was laid out for, so the
-    // comment may wrap to a fourth line; the line under it then moves down to stay clear.
-    Label1 = AddLabel(24, std::max(136, Comments->Top() + Comments->Height() + 2),
-                      QStringLiteral("Visit Our Home Page at ") + kMakerHomePage);
+    Label1 = AddLabel(24, 136, QStringLiteral("Visit Our Home Page at ") + kMakerHomePage);
 
     OKButton = new TButton(this);
     OKButton->SetBounds(111, 180, 75, 25);

@@ -42,8 +42,6 @@ TLineReader::TLineReader(const QByteArray& path)
     if (path.isEmpty() || path.contains('\0'))
         return;
     m_fd = OpenRegularFile(path, m_sizeHint);
-    if (m_fd < 0 && path.endsWith(' '))
-        m_fd = OpenRegularFile(path.chopped(1), m_sizeHint);
     if (m_fd >= 0)
         m_buffer.resize(kBlockSize);
 }

@@ -15,8 +15,7 @@
 // no bytes, so it yields one empty line and then the end.
 class TLineReader {
 public:
-    // Opens the path exactly as given; when that finds no file and the path ends in a blank,
-    // opens it without that one final blank.
+    // Opens the path exactly as given.
     explicit TLineReader(const QByteArray& path);
     ~TLineReader();
     TLineReader(const TLineReader&) = delete;

@@ -86,6 +86,9 @@ std::optional<TVolume> VolumeOf(const TMountEntry& mount)
     if (Contains(kHiddenTypes, mount.fsType) || IsHiddenPlace(mount.root))
         return std::nullopt;
     const TVolumeKind kind = KindOf(mount);
+    // A removable medium is shown by its root alone: its label is not read.
+    if (kind == TVolumeKind::vkRemovable)
+        return TVolume {mount.root, DisplayName(mount.root), kind};
     const QByteArray source = kind == TVolumeKind::vkNetwork ? mount.device : QByteArray();
     return TVolume {mount.root, TextOf(mount.root, mount.label, source), kind};
 }
@@ -163,7 +166,8 @@ TVolumeTable SystemVolumes()
         mount.root = QFile::encodeName(storage.rootPath());
         mount.fsType = storage.fileSystemType();
         mount.device = storage.device();
-        mount.label = storage.name();
+        if (KindOf(mount) != TVolumeKind::vkRemovable)
+            mount.label = storage.name();
         mount.ready = storage.isValid() && storage.isReady();
         mount.isFolder = PathKind(mount.root) == TPathKind::pkFolder;
         mounts.push_back(std::move(mount));

@@ -13,7 +13,7 @@ enum class TVolumeKind { vkFixed, vkRemovable, vkOptical, vkNetwork, vkRam };
 
 struct TVolume {
     QByteArray root;  // the mount point, exact bytes; the volume's "drive"
-    QString text;     // "root [label]", or "root source" for a network file system
+    QString text;     // "root [label]"; "root source" for a network file system; removable: "root"
     TVolumeKind kind = TVolumeKind::vkFixed;
 };
 
@@ -27,10 +27,11 @@ struct TMountEntry {
     bool isFolder = true;  // false for a file bind-mounted over a file (/etc/hosts in a container)
 };
 
-// The volume a mount entry stands for, or nothing when the drive box hides it: kernel and
-// pseudo file systems (proc, sysfs, cgroup, ...), RAM and image file systems (tmpfs, ramfs,
-// squashfs), overlays, anything mounted below /proc, /sys, /dev or /run (but /run/media),
-// anything not ready and anything that is not a folder.
+// The volume a mount entry stands for, or nothing when the drive box hides it. A removable
+// medium (mounted below /media or /run/media) is written as its root alone, label unread.
+// Hidden: kernel and pseudo file systems (proc, sysfs, cgroup, ...), RAM and image file
+// systems (tmpfs, ramfs, squashfs), overlays, anything mounted below /proc, /sys, /dev or
+// /run (but /run/media), anything not ready and anything that is not a folder.
 std::optional<TVolume> VolumeOf(const TMountEntry& mount);
 
 // The listed volumes, sorted by root path, so "/" comes first. "/" is always listed, even

@@ -42,8 +42,12 @@ void TApplication::SetIcon(const QIcon& icon)
 void TApplication::SetArguments(int argc, char* argv[])
 {
     m_arguments.clear();
-    for (int i = 0; i < argc; ++i)
-        m_arguments.emplace_back(argv[i]);
+    // A shell hands over "" as an empty argument; like a pair of quotes standing alone on a
+    // command line split by the program's own rules, it adds no argument.
+    for (int i = 0; i < argc; ++i) {
+        if (i == 0 || argv[i][0] != '\0')
+            m_arguments.emplace_back(argv[i]);
+    }
 }
 
 void TApplication::SetCommandLine(std::string_view commandLine)

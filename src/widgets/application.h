@@ -38,8 +38,9 @@ public:
     void SetIcon(const QIcon& icon);
 
     // The command line as the system handed it over, argument 0 being the program's name.
-    // On Linux the shell has already split it (SetArguments); a system that gives one
-    // string has it split by the program's own rules (SetCommandLine).
+    // On Linux the shell has already split it (SetArguments, which drops empty arguments);
+    // a system that gives one string has it split by the program's own rules
+    // (SetCommandLine).
     void SetArguments(int argc, char* argv[]);
     void SetCommandLine(std::string_view commandLine);
     int ParamCount() const;

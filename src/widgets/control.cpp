@@ -3,6 +3,7 @@
 
 #include "colour_map.h"
 
+#include <QAbstractScrollArea>
 #include <QKeyEvent>
 #include <QPalette>
 #include <QVariant>
@@ -45,6 +46,14 @@ TColor ControlColor(const QWidget* control)
             break;
     }
     return clBtnFace;
+}
+
+void SetFlatPane(QAbstractScrollArea* pane)
+{
+    pane->setFrameStyle(QFrame::Box | QFrame::Plain);
+    pane->setLineWidth(1);
+    pane->viewport()->setBackgroundRole(QPalette::Window);
+    pane->viewport()->setAutoFillBackground(true);
 }
 
 bool FocusSibling(QWidget* current, bool forward)

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+class QAbstractScrollArea;
 class QKeyEvent;
 
 // Colour of a control. A control with its own colour paints its background with it (the
@@ -18,6 +19,12 @@ void SetControlParentColor(QWidget* control);
 // The control's own colour, or the inherited one; clBtnFace where no parent names one.
 TColor ControlColor(const QWidget* control);
 bool ControlHasParentColor(const QWidget* control);
+
+// The look of a list pane without a 3-D edge that takes its parent's colour (the folder tree
+// and the file list): a flat border of one line in the window-text colour, and the
+// background of the parent colour (the palette's Window role, which comes down from the
+// parent) instead of the white of an edit field. The text keeps the window-text colour.
+void SetFlatPane(QAbstractScrollArea* pane);
 
 // The arrow-key rule of buttons and radio buttons: moves the focus to the next (forward) or
 // previous control in tab order that has the same parent and can take the focus, wrapping

@@ -4,10 +4,13 @@
 #include "browse_pictures.h"
 #include "decoding.h"
 #include "focus_rect.h"
+#include "outline_look.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <set>
@@ -68,6 +71,16 @@ private:
     bool m_old;
 };
 
+QStyle* OutlineStyle()
+{
+    static QPointer<QStyle> style;
+    if (style == nullptr && qApp != nullptr) {
+        style = new TOutlineStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
 }  // namespace
 
 TDirectoryOutline::TDirectoryOutline(QWidget* parent)
@@ -79,8 +92,17 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
 {
     setColumnCount(1);
     setHeaderHidden(true);
-    setIconSize(QSize(14, 14));
+    // The outline look: rows of 13 pixels with picture and text, tree lines, no expand
+    // buttons (Enter, double-click, "+", "-" and "*" expand and collapse), and no line to
+    // the left of the top node.
+    if (QStyle* style = OutlineStyle())
+        setStyle(style);
+    setItemDelegate(new TOutlineDelegate(this));
+    setRootIsDecorated(false);
+    setIndentation(OutlineRow::kIndentation);
+    setIconSize(QSize(OutlineRow::kPictureSize, OutlineRow::kPictureSize));
     setUniformRowHeights(true);
+    SetFlatPane(this);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
@@ -308,6 +330,21 @@ void TDirectoryOutline::Selected(QTreeWidgetItem* node)
     // A folder that cannot be entered still becomes Directory; the file list copes.
     EnterFolder(path);
     Fire(OnChange, this);
+}
+
+void TDirectoryOutline::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    DrawOutlineLines(painter, rect, itemFromIndex(index), palette().color(QPalette::WindowText));
+}
+
+// Left and Right move the selection as Up and Down do: no arrow key expands or collapses.
+QModelIndex TDirectoryOutline::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if (action == MoveLeft)
+        action = MoveUp;
+    else if (action == MoveRight)
+        action = MoveDown;
+    return QTreeWidget::moveCursor(action, modifiers);
 }
 
 void TDirectoryOutline::keyPressEvent(QKeyEvent* event)

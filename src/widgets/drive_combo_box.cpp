@@ -5,13 +5,20 @@
 #include "dir_listing.h"
 #include "focus_rect.h"
 
+#include <QAbstractItemView>
+#include <QPainter>
 #include <QShowEvent>
+#include <QStyleOption>
+#include <QStyledItemDelegate>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m_volumeSource(SystemVolumes)
 {
     setEditable(false);
     setIconSize(QSize(16, 16));
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // The dropped list as a plain list in the box's colours, not as a styled menu.
+    setItemDelegate(new QStyledItemDelegate(this));
+    view()->viewport()->setBackgroundRole(QPalette::Window);
     // activated comes from the user only (mouse, keys, wheel), never from setCurrentIndex.
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
     InstallFocusRect(this);
@@ -62,4 +69,46 @@ void TDriveComboBox::showEvent(QShowEvent* event)
     QComboBox::showEvent(event);
     if (!m_isSetUp)
         SetUp();
+}
+
+QRect TDriveComboBox::DropButtonRect() const
+{
+    const int side = height() - 2;
+    return QRect(width() - 1 - side, 1, side, side);
+}
+
+QRect TDriveComboBox::TextRect() const
+{
+    return QRect(2, 2, DropButtonRect().left() - 4, height() - 4);
+}
+
+void TDriveComboBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+    painter.fillRect(rect(), palette().brush(group, QPalette::Window));
+    painter.setPen(palette().color(group, QPalette::WindowText));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    const QRect button = DropButtonRect();
+    painter.fillRect(button, palette().brush(group, QPalette::Button));
+    painter.drawLine(button.topLeft() - QPoint(1, 0), button.bottomLeft() - QPoint(1, 0));
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = button.adjusted(3, 3, -3, -3);
+    arrow.palette.setColor(QPalette::ButtonText, palette().color(group, QPalette::ButtonText));
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+
+    const QRect text = TextRect();
+    int left = text.left() + 1;
+    const QIcon icon = itemIcon(currentIndex());
+    if (!icon.isNull()) {
+        const QSize size = iconSize();
+        icon.paint(&painter, QRect(QPoint(left, text.top() + (text.height() - size.height()) / 2), size));
+        left += size.width() + 3;
+    }
+    painter.setPen(palette().color(group, QPalette::Text));
+    painter.drawText(QRect(left, text.top(), text.right() - left, text.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     fontMetrics().elidedText(currentText(), Qt::ElideRight, text.right() - left));
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 // TDriveComboBox is a drop-down list of the volumes of its volume source, each shown with
-// the picture of its kind and its text ("/ []", "/media/stick [STICK]", "/mnt/nas host:/x").
+// the picture of its kind and its text ("/ []", "/media/stick", "/mnt/nas host:/x").
 // Drive is the root path of the selected volume, or empty before set-up. The list is built
 // when the box is first shown or SetUp is called; it is not rebuilt by itself.
 class TDriveComboBox : public TControl<QComboBox> {
@@ -34,6 +34,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Drawn flat, without a 3-D edge: a one-line border in the window-text colour around
+    // the parent colour, the selected volume's picture and text in TextRect, and the drop
+    // button at the right end.
+    void paintEvent(QPaintEvent* event) override;
+    QRect TextRect() const;
+    QRect DropButtonRect() const;
 
 private:
     // A user pick: takes the root as Drive and fires OnChange when it differs, then fires

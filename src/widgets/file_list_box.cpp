@@ -112,6 +112,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // a 100,000-entry list lays out without measuring each row
+    SetFlatPane(this);
     setDragEnabled(false);
     InstallFocusRect(this);
     m_directory = CurrentFolder();

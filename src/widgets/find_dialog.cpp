@@ -1,6 +1,8 @@
 // TFindDialog: the modeless find dialog (search box, direction, match case, whole word).
 #include "find_dialog.h"
 
+#include "window_system.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QGridLayout>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -37,7 +40,11 @@ QString WithoutLoneSurrogates(const QString& text, int* cursor)
 
 }  // namespace
 
-TFindDialog::TFindDialog(QWidget* owner) : QObject(owner), m_owner(owner) {}
+TFindDialog::TFindDialog(QWidget* owner) : QObject(owner), m_owner(owner)
+{
+    m_frameCheck.setInterval(kFrameCheckInterval);
+    connect(&m_frameCheck, &QTimer::timeout, this, [this] { PlaceFrame(); });
+}
 
 TFindDialog::~TFindDialog()
 {
@@ -100,6 +107,10 @@ bool TFindDialog::Execute()
     // placed by Qt (centred on its owner) and the window system.
     if (m_hasPosition)
         m_dialog->move(m_position);
+    if (m_hasPosition) {
+        m_frameChecks = 0;
+        m_frameCheck.start();
+    }
     // QDialog gives the focus back to the control that had it when the window was hidden,
     // and a Cancel button clicked to close it would stay the default button. The box is
     // made the focus control before showing, so Find Next is the default again.
@@ -108,6 +119,26 @@ bool TFindDialog::Execute()
     m_dialog->raise();
     m_dialog->activateWindow();
     return true;
+}
+
+// The window manager frames a newly shown window after Qt has placed it and may have put the
+// client area at the point; the frame is looked at as the window system has it until it
+// stands at the point (or a second has passed: no window manager frames the window).
+void TFindDialog::PlaceFrame()
+{
+    if (!IsOpen() || ++m_frameChecks > kFrameChecks) {
+        m_frameCheck.stop();
+        return;
+    }
+    const std::optional<TWindowFrame> frame = WindowManagerFrame(m_dialog);
+    if (!frame)
+        return;
+    if (frame->frame.topLeft() == m_position) {
+        m_frameCheck.stop();
+        return;
+    }
+    if (QWindow* window = m_dialog->windowHandle())
+        window->setPosition(m_position + (frame->client - frame->frame.topLeft()));
 }
 
 void TFindDialog::CloseDialog()
@@ -177,7 +208,10 @@ void TFindDialog::ConnectControls()
     connect(m_findNext, &QPushButton::clicked, this, [this] { FindNext(); });
     connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
     // finished() comes from done(), which Cancel, Esc and the close box all reach.
-    connect(m_dialog, &QDialog::finished, this, [this] { Fire(OnClose, this); });
+    connect(m_dialog, &QDialog::finished, this, [this] {
+        m_frameCheck.stop();
+        Fire(OnClose, this);
+    });
 }
 
 // Names for tests and for the program's own inspection of the window.

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <initializer_list>
@@ -108,6 +109,7 @@ public:
 
 private:
     void CreateDialog();
+    void PlaceFrame();
     void NameControls();
     void ConnectControls();
     void ShowOptions();
@@ -119,6 +121,11 @@ private:
     TFindOptions m_options{TFindOption::frDown};
     QPoint m_position;
     bool m_hasPosition = false;
+    // Checks of a newly opened dialog's frame (PlaceFrame), every 20 ms for a second.
+    static constexpr int kFrameCheckInterval = 20;
+    static constexpr int kFrameChecks = 50;
+    QTimer m_frameCheck;
+    int m_frameChecks = 0;
 
     QPointer<QDialog> m_dialog;
     QLineEdit* m_searchBox = nullptr;

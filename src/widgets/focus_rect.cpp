@@ -49,6 +49,9 @@ QRect FocusRectOf(QWidget* control)
         const QRect area = view->viewport()->rect();
         const QModelIndex current = view->currentIndex();
         QRect row = current.isValid() ? view->visualRect(current) : QRect();
+        // Around the caption, as the outline's lines and pictures stay clear of it.
+        if (row.isValid() && current.data(Qt::DecorationRole).isValid())
+            row.setLeft(row.left() + view->iconSize().width() + 2);
         if (!row.isValid()) {
             const int height = view->model() != nullptr && view->model()->rowCount() > 0
                                    ? view->sizeHintForRow(0)

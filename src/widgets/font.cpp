@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,36 +48,65 @@ TTextAttributes TFont::Attributes() const
     return attributes;
 }
 
+namespace {
+
+// "MS Sans Serif" is the face of every form, a bitmap face that Linux does not have;
+// fontconfig would give DejaVu Sans, whose wider letters overflow the captions laid out for
+// it. Liberation Sans drawn at ten elevenths of the size fits every caption and label of both
+// windows in its designed box as the original did: the About box's comment wraps to three
+// lines within its 243 pixels, "Text Viewer Mode" fits its 105-pixel radio button and every
+// button caption its 75 pixels (the form tests measure it).
+struct TSubstitute {
+    QString face;
+    QString family;
+    int numerator;
+    int denominator;
+};
+
+const TSubstitute* SubstituteOf(const QString& face)
+{
+    static const TSubstitute substitutes[] = {
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), 10, 11},
+    };
+    static const bool registered = [] {
+        for (const TSubstitute& substitute : substitutes)
+            QFont::insertSubstitution(substitute.face, substitute.family);
+        return true;
+    }();
+    (void)registered;
+    for (const TSubstitute& substitute : substitutes) {
+        if (face.compare(substitute.face, Qt::CaseInsensitive) == 0)
+            return &substitute;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 QFont TFont::ToQFont() const
 {
     QFont font = AttributesToQFont(Attributes());
     // A positive height is the cell height; Qt's pixel size is the character height, close
     // enough for the few places that give one.
-    if (m_height != 0)
-        font.setPixelSize(std::abs(m_height));
+    if (m_height != 0) {
+        const TSubstitute* substitute = SubstituteOf(m_name);
+        const int pixels = std::abs(m_height);
+        font.setPixelSize(substitute != nullptr
+                              ? std::max(1, MulDiv(pixels, substitute->numerator, substitute->denominator))
+                              : pixels);
+    }
     return font;
 }
 
-namespace {
-
-// "MS Sans Serif" is the face of every form; fontconfig would give DejaVu Sans, whose wider
-// letters overflow captions laid out for it. Liberation Sans keeps the widths close.
-void RegisterSubstitutes()
-{
-    static const bool registered = [] {
-        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-        return true;
-    }();
-    (void)registered;
-}
-
-}  // namespace
-
 QFont AttributesToQFont(const TTextAttributes& attributes)
 {
-    RegisterSubstitutes();
+    const TSubstitute* substitute = SubstituteOf(attributes.Name);
     QFont font(attributes.Name);
-    font.setPointSize(attributes.Size > 0 ? attributes.Size : 1);
+    const int points = attributes.Size > 0 ? attributes.Size : 1;
+    if (substitute != nullptr)
+        font.setPointSizeF(double(points) * substitute->numerator / substitute->denominator);
+    else
+        font.setPointSize(points);
     font.setBold(attributes.Style.Contains(TFontStyle::fsBold));
     font.setItalic(attributes.Style.Contains(TFontStyle::fsItalic));
     font.setUnderline(attributes.Style.Contains(TFontStyle::fsUnderline));

@@ -66,14 +66,27 @@ bool Slanted(const QString& family, const QString& style)
 
 }  // namespace
 
+QString PlainFamilyName(const QString& family)
+{
+    // Qt writes "C059 [urw]" when several foundries make a family of that name.
+    if (family.endsWith(u']')) {
+        const qsizetype open = family.lastIndexOf(QStringLiteral(" ["));
+        if (open > 0)
+            return family.left(open);
+    }
+    return family;
+}
+
 QString InstalledFamily(const QString& face)
 {
     const QString trimmed = face.trimmed();
     if (trimmed.isEmpty())
         return {};
-    for (const QString& family : QFontDatabase::families())
-        if (family.compare(trimmed, Qt::CaseInsensitive) == 0)
-            return family;
+    for (const QString& family : QFontDatabase::families()) {
+        const QString plain = PlainFamilyName(family);
+        if (plain.compare(trimmed, Qt::CaseInsensitive) == 0 || family.compare(trimmed, Qt::CaseInsensitive) == 0)
+            return plain;
+    }
     return {};
 }
 
@@ -88,9 +101,14 @@ QString ResolvedFamily(const QString& face)
 QStringList ListedFamilies()
 {
     QStringList families;
-    for (const QString& family : QFontDatabase::families())
-        if (!QFontDatabase::isPrivateFamily(family))
-            families.append(family);
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        const QString plain = PlainFamilyName(family);
+        if (families.isEmpty() || families.back() != plain)
+            families.append(plain);
+    }
+    families.removeDuplicates();
     return families;
 }
 

@@ -19,7 +19,11 @@
 QString ResolvedFamily(const QString& face);
 // The installed family of exactly that name, ignoring case; empty when there is none.
 QString InstalledFamily(const QString& face);
-// The faces the chooser lists: the screen's font families, without private ones.
+// A family's name without the foundry Qt adds when several foundries make it ("C059 [urw]"
+// is "C059").
+QString PlainFamilyName(const QString& family);
+// The faces the chooser lists: the screen's font families by their plain names, once each,
+// without private ones.
 QStringList ListedFamilies();
 
 // One of the four styles the chooser offers, named as the face names it when the face has a

@@ -224,10 +224,13 @@ void TFontChooser::ShowFont(const TFont& font)
     m_initialFace = font.Name();
     m_initialCharset = font.Charset();
     const QString installed = InstalledFamily(font.Name());
-    // A face that is not installed stays in the box as it was written.
-    m_faceBox->setCurrentIndex(installed.isEmpty() ? -1 : m_faceBox->findText(installed));
-    m_faceBox->setEditText(installed.isEmpty() ? font.Name() : installed);
     m_family = ResolvedFamily(font.Name());
+    // A face that is not installed is listed all the same, by the name the font gives, and
+    // selected: the styles, sizes and sample are those of the face drawn in its place.
+    if (installed.isEmpty() && !font.Name().trimmed().isEmpty())
+        ListSubstitutedFace(font.Name().trimmed());
+    m_faceBox->setCurrentIndex(m_faceBox->findText(installed.isEmpty() ? font.Name().trimmed() : installed));
+    m_faceBox->setEditText(installed.isEmpty() ? font.Name() : installed);
 
     FillStyles();
     const TFontStyles style = font.Style();
@@ -252,6 +255,18 @@ void TFontChooser::ShowFont(const TFont& font)
         FillColours(font.Color());
     }
     UpdateSample();
+}
+
+void TFontChooser::ListSubstitutedFace(const QString& face)
+{
+    int row = 0;
+    while (row < m_faceBox->count() && m_faceBox->itemText(row).compare(face, Qt::CaseInsensitive) < 0)
+        ++row;
+    m_faceBox->insertItem(row, face);
+    m_faceBox->setItemData(row, QStringLiteral("Not installed: drawn in %1").arg(m_family), Qt::ToolTipRole);
+    QFont italic = m_faceBox->font();
+    italic.setItalic(true);
+    m_faceBox->setItemData(row, italic, Qt::FontRole);
 }
 
 void TFontChooser::Guarded(const std::function<void()>& reaction)
@@ -363,9 +378,10 @@ void TFontChooser::FillColours(TColor current)
 
 void TFontChooser::UpdateSample()
 {
+    // Drawn in the installed family the face stands for, never by a name the font system
+    // would substitute anew for each script.
     TTextAttributes attributes;
-    const QString face = m_faceBox->currentText().trimmed();
-    attributes.Name = face.isEmpty() ? m_family : face;
+    attributes.Name = m_family;
     bool valid = false;
     const int size = SizeInBox(&valid);
     attributes.Size = valid ? size : std::clamp(m_fontSize, m_sizes.Low, m_sizes.High);
@@ -375,7 +391,12 @@ void TFontChooser::UpdateSample()
     if (row % 2 == 1)
         attributes.Style.Include(TFontStyle::fsItalic);
     QColor text = ColorToQColor(clWindowText);
-    if (m_colourBox != nullptr) {
+    if (m_colourBox == nullptr) {
+        // Without effects OK keeps the font's underline and strikeout: so does the sample.
+        for (TFontStyle effect : {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut})
+            if (m_font.Style().Contains(effect))
+                attributes.Style.Include(effect);
+    } else {
         if (m_underlineBox->isChecked())
             attributes.Style.Include(TFontStyle::fsUnderline);
         if (m_strikeoutBox->isChecked())

@@ -61,6 +61,7 @@ private:
     void LayOut();
     void SetTabOrder();
     void ShowFont(const TFont& font);
+    void ListSubstitutedFace(const QString& face);
     void ConnectControls();
     // Runs a reaction to the user through the application's dispatch, so that nothing thrown
     // in it unwinds through the event loop.

@@ -3,6 +3,7 @@
 
 #include "application.h"
 #include "colour_map.h"
+#include "control.h"
 #include "control_accessible.h"
 
 #include <QCloseEvent>
@@ -32,10 +33,8 @@ TForm::~TForm()
 void TForm::SetColor(TColor color)
 {
     m_color = color;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, ColorToQColor(color));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    // As a control's own colour, so that the controls with the parent colour report it.
+    SetControlColor(this, color);
 }
 
 void TForm::SetBorderWidth(int width)

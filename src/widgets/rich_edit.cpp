@@ -6,6 +6,7 @@
 #include "colour_map.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
+#include "window_system.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -283,10 +284,15 @@ void TRichEdit::SetFocus()
     QWidget* top = window();
     if (top->focusWidget() != this)
         setFocus(Qt::OtherFocusReason);
-    if (QApplication::activeWindow() != top && !m_activationRequested) {
+    // Qt's active window follows the window system's only as its events arrive: a click in
+    // another of our windows may already have made that one active. So the window system is
+    // asked itself, once until control returns to the event loop (a run of Find Notes calls
+    // this for every note it marks).
+    if (!m_activationRequested) {
         m_activationRequested = true;
-        top->activateWindow();
         ScheduleSettle();
+        if (!IsActiveInWindowSystem(top))
+            top->activateWindow();
     }
 }
 

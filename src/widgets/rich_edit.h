@@ -170,7 +170,7 @@ private:
 
     bool m_settlePosted = false;
     bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
-    bool m_activationRequested = false;  // the window's activation asked, not yet settled
+    bool m_activationRequested = false;  // the window's activation seen to, not yet settled
     bool m_scrollPending = false;
     TCharPos m_scrollTarget = 0;
     int m_xScale = 1;            // pixels per unit of the horizontal scroll bar

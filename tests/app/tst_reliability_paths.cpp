@@ -229,8 +229,6 @@ private slots:
         QTest::newRow("not valid UTF-8") << QByteArrayList{"names/caf\xE9.txt"} << QStringLiteral("latin-1 name\r\n");
         QTest::newRow("longer than PATH_MAX") << QByteArrayList{"/" + QByteArray("x/").repeated(3000) + "a.txt"}
                                               << QStringLiteral("\r\n");
-        QTest::newRow("one empty argument") << QByteArrayList{""} << QStringLiteral("\r\n");
-        QTest::newRow("two empty arguments") << QByteArrayList{"", ""} << QStringLiteral("\r\n");
         QTest::newRow("ending in ]") << QByteArrayList{"tab]"} << QStringLiteral("bracket\r\n");
         QTest::newRow("relative") << QByteArrayList{"song.txt"} << QStringLiteral("song\r\n");
         QTest::newRow("relative, in a subfolder") << QByteArrayList{"sub/song.txt"} << QStringLiteral("sub song\r\n");

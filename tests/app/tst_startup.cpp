@@ -14,7 +14,11 @@
 #include "splitter.h"
 #include "status_bar.h"
 
+#include <QAbstractScrollArea>
+#include <QDir>
 #include <QFile>
+
+#include <memory>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -118,6 +122,66 @@ private slots:
         QVERIFY(watcher.seen.empty());
     }
 
+    // Which file start-up opens: an empty argument adds none, and the joined path names the
+    // file without the blank its joining added; a path from the list names itself.
+    void commandLineNames_data()
+    {
+        QTest::addColumn<QByteArrayList>("files");      // created in the folder, each holding its name
+        QTest::addColumn<QByteArrayList>("arguments");  // relative to the folder; empty: a list click
+        QTest::addColumn<QByteArray>("listPath");       // loaded as a list click after start-up
+        QTest::addColumn<QString>("text");              // the view's text; empty: the welcome text
+        QTest::addColumn<QByteArray>("status");
+
+        const QByteArrayList both{"t", "t "};
+        QTest::newRow("empty argument before a name") << QByteArrayList{"a.txt"} << QByteArrayList{"", "a.txt"}
+                                                      << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
+        QTest::newRow("empty argument after a name") << QByteArrayList{"a.txt"} << QByteArrayList{"a.txt", ""}
+                                                     << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
+        QTest::newRow("empty argument alone") << QByteArrayList{} << QByteArrayList{""} << QByteArray()
+                                              << QString() << QByteArray();
+        QTest::newRow("two empty arguments") << QByteArrayList{} << QByteArrayList{"", ""} << QByteArray()
+                                             << QString() << QByteArray();
+        QTest::newRow("t opens t, not t blank") << both << QByteArrayList{"t"} << QByteArray() << "t\r\n"
+                                                << QByteArray("t ");
+        QTest::newRow("t blank opens t blank") << both << QByteArrayList{"t "} << QByteArray() << "t \r\n"
+                                               << QByteArray("t  ");
+        QTest::newRow("only t blank exists: t opens nothing") << QByteArrayList{"t "} << QByteArrayList{"t"}
+                                                              << QByteArray() << "\r\n" << QByteArray("t ");
+        QTest::newRow("list: t blank opens itself") << both << QByteArrayList{} << QByteArray("t ") << "t \r\n"
+                                                    << QByteArray("t ");
+        QTest::newRow("list: t blank gone, t not tried") << QByteArrayList{"t"} << QByteArrayList{}
+                                                         << QByteArray("t ") << "\r\n" << QByteArray("t ");
+    }
+
+    void commandLineNames()
+    {
+        QFETCH(QByteArrayList, files);
+        QFETCH(QByteArrayList, arguments);
+        QFETCH(QByteArray, listPath);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, status);
+        // The panes move the process's current folder; the next test starts where this one did.
+        const std::unique_ptr<const QString, void (*)(const QString*)> restore(
+            new QString(QDir::currentPath()), [](const QString* before) {
+                QDir::setCurrent(*before);
+                delete before;
+            });
+        QTemporaryDir folder;
+        for (const QByteArray& name : files)
+            WriteTestFile(folder, QString::fromLocal8Bit(name), name + '\n');
+        QVERIFY(QDir::setCurrent(folder.path()));
+        TModalWatcher watcher;
+        TProgram program(std::vector<QByteArray>(arguments.begin(), arguments.end()));
+        if (!listPath.isEmpty())
+            Form1->LoadTextFile(listPath);
+        if (text.isEmpty())
+            QCOMPARE(Form1->RichEdit1->Lines().Strings(0), QStringLiteral("Welcome to Ondrivel v1.0"));
+        else
+            QCOMPARE(Form1->RichEdit1->Text(), text);
+        QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLatin1(status));
+        QVERIFY(watcher.seen.empty());
+    }
+
     void insertionErrorAtStartup()
     {
         const QByteArray path = WriteFile(QStringLiteral("binary.dat"), QByteArray("first\nsec\0ond\nthird\n", 20));
@@ -154,6 +218,78 @@ private slots:
         QCOMPARE(Form1->ProgressBar1->geometry(), QRect(0, 105, 247, 15));
         QCOMPARE(Form1->DriveComboBox1->geometry().topLeft(), QPoint(2, 3));
         QCOMPARE(Form1->StatusBar1->PanelRect(0).width(), 438);
+    }
+
+    // The substitute of the forms' face fits every caption and label in its designed box,
+    // measured in the fonts the controls draw with.
+    void captionsFitTheirBoxes()
+    {
+        TProgram program;
+        const auto fits = [](QWidget* control, const QString& text, int room) {
+            const int width = control->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(width <= room, qPrintable(QStringLiteral("\"%1\" is %2 pixels wide, %3 designed")
+                                                   .arg(text).arg(width).arg(room)));
+        };
+        for (TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4,
+                                Form1->Button5, Form1->Button6, AboutBox->OKButton}) {
+            QCOMPARE(button->width(), 75);
+            // The caption keeps the style's margin clear on either side.
+            const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            fits(button, button->Caption(), 75 - 2 * margin);
+        }
+        for (TRadioButton* radio : {Form1->RadioButton1, Form1->RadioButton2}) {
+            QCOMPARE(radio->width(), 105);
+            QVERIFY2(radio->sizeHint().width() <= 105, qPrintable(radio->Caption()));
+        }
+        fits(AboutBox->ProductName, AboutBox->ProductName->Caption(), 112);
+        fits(AboutBox->Notice, AboutBox->Notice->Caption(), 154);
+        fits(AboutBox->Label1, AboutBox->Label1->Caption(), 229);
+        for (TLabel* label : {AboutBox->ProductName, AboutBox->Version, AboutBox->Notice, AboutBox->Label1})
+            QVERIFY2(label->height() <= 13 + 3, qPrintable(label->Caption()));
+
+        // The comment: three lines within its 243 pixels, ending above the line under it.
+        TLabel* comments = AboutBox->Comments;
+        QCOMPARE(comments->geometry().topLeft(), QPoint(16, 88));
+        QCOMPARE(comments->width(), 243);
+        const QFontMetrics metrics = comments->fontMetrics();
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, 243, 1000), Qt::TextWordWrap, comments->Caption());
+        QCOMPARE(wrapped.height() / metrics.lineSpacing(), 3);
+        QVERIFY(comments->height() <= 39);
+        QCOMPARE(AboutBox->Label1->geometry().topLeft(), QPoint(24, 136));
+        QVERIFY(comments->geometry().bottom() < AboutBox->Label1->geometry().top());
+        QVERIFY(AboutBox->Label1->geometry().right() < AboutBox->Panel1->width() - 2);
+    }
+
+    // The tree, the list and the drive box take the window's steel blue, with a flat border
+    // of one line in the window-text colour; the text keeps the window-text colour.
+    void panesTakeTheParentColour()
+    {
+        TProgram program;
+        Form1->SetClientSize(608, 439);
+        const QColor steelBlue(48, 145, 177);
+        const QColor text = Form1->palette().color(QPalette::WindowText);
+        QCOMPARE(Form1->DirectoryOutLine1->Color(), TColor(0x00B19130));
+        QCOMPARE(Form1->FileListBox1->Color(), TColor(0x00B19130));
+        QCOMPARE(Form1->DriveComboBox1->Color(), TColor(0x00B19130));
+        for (QAbstractScrollArea* pane : {static_cast<QAbstractScrollArea*>(Form1->DirectoryOutLine1),
+                                          static_cast<QAbstractScrollArea*>(Form1->FileListBox1)}) {
+            const QImage image = pane->grab().toImage();
+            const int frame = pane->frameWidth();
+            QCOMPARE(frame, 1);
+            QCOMPARE(image.pixelColor(0, image.height() / 2), text);
+            QCOMPARE(image.pixelColor(image.width() / 2, 0), text);
+            // The viewport's corner far from any text.
+            const QRect viewport = pane->viewport()->geometry();
+            QCOMPARE(image.pixelColor(viewport.right() - 1, viewport.bottom() - 1), steelBlue);
+            QCOMPARE(image.pixelColor(frame, frame), steelBlue);  // no second, sunken line
+            QCOMPARE(pane->viewport()->palette().color(QPalette::Text), text);
+        }
+        TDriveComboBox* box = Form1->DriveComboBox1;
+        const QImage image = box->grab().toImage();
+        QCOMPARE(image.pixelColor(0, image.height() / 2), text);
+        QCOMPARE(image.pixelColor(1, image.height() / 2), steelBlue);
+        QCOMPARE(image.pixelColor(image.width() / 2, 1), steelBlue);
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 2), steelBlue);
     }
 
     void layoutAfterResize()

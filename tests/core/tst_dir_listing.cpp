@@ -370,8 +370,8 @@ void TstDirListing::volumeOfMount_data()
     const auto fixed = TVolumeKind::vkFixed;
     QTest::newRow("root without label") << QByteArray("/") << QByteArray("ext4") << QByteArray("/dev/vda") << QString() << true << true << "/ []" << fixed;
     QTest::newRow("label keeps its case") << QByteArray("/data") << QByteArray("xfs") << QByteArray("/dev/sdb1") << "Music" << true << true << "/data [Music]" << fixed;
-    QTest::newRow("removable under /media") << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true << true << "/media/ann/STICK [STICK]" << TVolumeKind::vkRemovable;
-    QTest::newRow("removable under /run/media") << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card" << true << true << "/run/media/ann/Card [Card]" << TVolumeKind::vkRemovable;
+    QTest::newRow("removable under /media") << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true << true << "/media/ann/STICK" << TVolumeKind::vkRemovable;
+    QTest::newRow("removable under /run/media") << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card" << true << true << "/run/media/ann/Card" << TVolumeKind::vkRemovable;
     QTest::newRow("optical") << QByteArray("/media/cdrom") << QByteArray("iso9660") << QByteArray("/dev/sr0") << "TABS_2001" << true << true << "/media/cdrom [TABS_2001]" << TVolumeKind::vkOptical;
     QTest::newRow("udf") << QByteArray("/mnt/dvd") << QByteArray("udf") << QByteArray("/dev/sr1") << QString() << true << true << "/mnt/dvd []" << TVolumeKind::vkOptical;
     QTest::newRow("nfs shows its source") << QByteArray("/mnt/nas") << QByteArray("nfs4") << QByteArray("nas:/export/tabs") << QString() << true << true << "/mnt/nas nas:/export/tabs" << TVolumeKind::vkNetwork;

@@ -310,8 +310,6 @@ void TstLineReader::fifoDoesNotBlock()
     reader.ReadLine(line);
     QCOMPARE(line, std::string());
     QVERIFY(reader.AtEnd());
-    // The same with the final blank of a command-line path.
-    QCOMPARE(Hex(ReadAll(path + ' ')), Hex({""}));
 }
 
 void TstLineReader::socketIsNotRead()
@@ -373,27 +371,24 @@ void TstLineReader::procFileIsReadToItsEnd()
     QVERIFY(!lines.back().empty());  // the final LF adds no empty line
 }
 
-// A command-line path ends in one blank; the file is found without it, unless a file with
-// the blank exists.
+// The reader opens exactly the name it is given: a blank at the end is part of the name, and
+// no other name is tried when that one is missing.
 void TstLineReader::trailingBlank()
 {
     WriteFile(Path("song.txt"), "without blank\n");
-    QCOMPARE(Hex(ReadAll(Path("song.txt "))), Hex({"without blank"}));
     QCOMPARE(Hex(ReadAll(Path("song.txt"))), Hex({"without blank"}));
-    QCOMPARE(Hex(ReadAll(Path("song.txt  "))), Hex({""}));  // only one blank is dropped
-    QCOMPARE(Hex(ReadAll(Path("song.txt\t"))), Hex({""}));  // and only a blank
+    QCOMPARE(Hex(ReadAll(Path("song.txt "))), Hex({""}));
 
     WriteFile(Path("song.txt "), "with blank\n");
     QCOMPARE(Hex(ReadAll(Path("song.txt "))), Hex({"with blank"}));
-    QCOMPARE(Hex(ReadAll(Path("song.txt  "))), Hex({"with blank"}));
+    QCOMPARE(Hex(ReadAll(Path("song.txt"))), Hex({"without blank"}));
+    QCOMPARE(Hex(ReadAll(Path("song.txt  "))), Hex({""}));
 
-    QCOMPARE(Hex(ReadAll(Path("missing.txt "))), Hex({""}));
     QCOMPARE(Hex(ReadAll(" ")), Hex({""}));
-    // A folder named with the blank is no file, so the name without the blank is tried.
+    // A folder named with the blank is no file, whatever the name without the blank is.
     QVERIFY(QDir(m_dir.path()).mkdir("tabs "));
     WriteFile(Path("tabs"), "file named like the folder\n");
-    errno = 0;  // whatever an earlier call left in errno must not matter
-    QCOMPARE(Hex(ReadAll(Path("tabs "))), Hex({"file named like the folder"}));
+    QCOMPARE(Hex(ReadAll(Path("tabs "))), Hex({""}));
 }
 
 void TstLineReader::nonUtf8FileName()
@@ -401,11 +396,9 @@ void TstLineReader::nonUtf8FileName()
     const QByteArray path = Path("\xe9t\xe9 \xff.txt");
     WriteFile(path, "latin\n");
     const TLines exact = ReadAll(path);
-    const TLines withBlank = ReadAll(path + ' ');
     // QDir skips names that are not UTF-8, so QTemporaryDir would leave this one behind.
     ::unlink(path.constData());
     QCOMPARE(Hex(exact), Hex({"latin"}));
-    QCOMPARE(Hex(withBlank), Hex({"latin"}));
 }
 
 void TstLineReader::realFixture_data()

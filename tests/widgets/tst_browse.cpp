@@ -143,9 +143,15 @@ private slots:
     void volumeThatCannotBeEntered();
     void startUpBelowHiddenFolder();
     void leafPicture();
+    void arrowKeysOnlyMove_data();
+    void arrowKeysOnlyMove();
+    void outlineLook();
 
 private:
     TVolumeSource TestVolumes() const;
+    // The panes started in the test's root holding entries (as MakeTree takes them), the
+    // tree focused and its top node expanded; null when that fails.
+    std::unique_ptr<TPanes> StartExpanded(const QByteArrayList& entries);
     void CheckUnreadable(const QByteArray& root);
 
     std::unique_ptr<TTempTree> m_temp;
@@ -175,6 +181,19 @@ TVolumeSource TstBrowse::TestVolumes() const
         return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
                                                   {root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable}});
     };
+}
+
+std::unique_ptr<TPanes> TstBrowse::StartExpanded(const QByteArrayList& entries)
+{
+    MakeTree(m_root, entries);
+    if (QTest::currentTestFailed() || !EnterFolder(m_root))
+        return nullptr;
+    auto panes = std::make_unique<TPanes>(TestVolumes());
+    if (!panes->Start())
+        return nullptr;
+    panes->tree->setFocus();
+    QTest::keyClick(panes->tree, Qt::Key_Plus);
+    return panes;
 }
 
 void TstBrowse::startUpThreeLevelsDeep()
@@ -284,7 +303,7 @@ void TstBrowse::sortOrdersAndCapitals()
     QCOMPARE(panes.list->Directory(), m_root + "/MixedCase");
     QCOMPARE(CurrentFolder(), m_root + "/MixedCase");
     QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Sub]"}));
-    QTest::keyClick(panes.tree, Qt::Key_Right);  // expands; not a change of folder
+    QTest::keyClick(panes.tree, Qt::Key_Return);  // expands; not a change of folder
     QCOMPARE(ChildTexts(top->child(5)), QStringList {"Sub"});
     QCOMPARE(panes.treeChanges, 2);
     QTest::keyClick(panes.tree, Qt::Key_Down);  // a selection by key is a change of folder
@@ -702,6 +721,92 @@ void TstBrowse::leafPicture()
         for (int x = 0; x < 14; ++x)
             QVERIFY(leaf.pixel(x, y) != qRgb(123, 0, 123));
     }
+}
+
+void TstBrowse::arrowKeysOnlyMove_data()
+{
+    QTest::addColumn<QString>("from");  // empty: the top node
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Right moves down, not into a") << "a" << int(Qt::Key_Right) << "b";
+    QTest::newRow("Left moves up") << "b" << int(Qt::Key_Left) << "a";
+    QTest::newRow("Left from the first child: the top node") << "a" << int(Qt::Key_Left) << "";
+    QTest::newRow("Right from the top node: the first child") << "" << int(Qt::Key_Right) << "a";
+    QTest::newRow("Left on the top node stays") << "" << int(Qt::Key_Left) << "";
+    QTest::newRow("Right on the last row stays") << "c" << int(Qt::Key_Right) << "c";
+    QTest::newRow("Down as Right") << "a" << int(Qt::Key_Down) << "b";
+    QTest::newRow("Up as Left") << "b" << int(Qt::Key_Up) << "a";
+}
+
+// The arrow keys move the selection, with its change of folder; none expands or collapses.
+void TstBrowse::arrowKeysOnlyMove()
+{
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    const std::unique_ptr<TPanes> started = StartExpanded({"a/", "a/x/", "b/", "c/"});
+    QVERIFY(started);
+    TPanes& panes = *started;
+    TNode* top = panes.tree->topLevelItem(0);
+    const auto node = [&](const QString& name) { return name.isEmpty() ? top : top->child(ChildTexts(top).indexOf(name)); };
+    panes.tree->setCurrentItem(node(from));
+    QTest::keyClick(panes.tree, Qt::Key(key));
+    QCOMPARE(panes.tree->currentItem(), node(to));
+    QCOMPARE(panes.tree->Directory(), to.isEmpty() ? m_root : m_root + '/' + to.toLatin1());
+    QVERIFY(top->isExpanded());
+    for (int i = 0; i < top->childCount(); ++i)
+        QVERIFY2(!top->child(i)->isExpanded(), qPrintable(top->child(i)->text(0)));
+}
+
+// Rows of 13 pixels; dotted lines join each node to its parent, none stands left of the top
+// node; a press on a row's indentation selects the row and expands nothing.
+void TstBrowse::outlineLook()
+{
+    const std::unique_ptr<TPanes> panes = StartExpanded({"a/", "a/x/", "b/"});
+    QVERIFY(panes);
+    TDirectoryOutline* tree = panes->tree;
+    TNode* top = tree->topLevelItem(0);
+    TNode* a = top->child(0);
+    TNode* b = top->child(1);
+    for (TNode* node : {top, a, b})
+        QCOMPARE(tree->visualItemRect(node).height(), 13);
+    QCOMPARE(tree->visualItemRect(top).left(), 0);
+
+    const QImage image = tree->viewport()->grab().toImage();
+    const QRgb background = tree->viewport()->palette().color(QPalette::Window).rgb();
+    const QRgb line = tree->palette().color(QPalette::WindowText).rgb();
+    const auto count = [&](const QRect& area, QRgb colour) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += image.pixel(x, y) == colour ? 1 : 0;
+        return n;
+    };
+    // Nothing left of the top node's picture; the lines stand in the children's indentation.
+    const QRect topRow = tree->visualItemRect(top);
+    QCOMPARE(count(QRect(0, topRow.top(), 2, topRow.height()), background), 2 * topRow.height());
+    for (TNode* node : {a, b}) {
+        const QRect row = tree->visualItemRect(node);
+        const QRect indentation(0, row.top(), row.left(), row.height());
+        QVERIFY2(row.left() > 0, qPrintable(node->text(0)));
+        // A dotted line down from the parent's picture, under its centre, and one across to
+        // the node's picture at the middle of the row.
+        const int x = tree->indentation() / 2;
+        const int middle = row.top() + row.height() / 2;
+        QVERIFY2(count(QRect(x, row.top(), 1, row.height() / 2), line) >= 3, qPrintable(node->text(0)));
+        QVERIFY2(count(QRect(x + 1, middle, row.left() - x - 1, 1), line) >= 3, qPrintable(node->text(0)));
+        QVERIFY2(count(indentation, background) > 0, qPrintable(node->text(0)));
+    }
+    // The last child's line stops at its middle: nothing below it in its parent's column.
+    const QRect last = tree->visualItemRect(b);
+    QCOMPARE(count(QRect(0, last.top() + last.height() / 2 + 1, last.left(), last.height() / 2 - 1), line), 0);
+
+    // a has an unread subfolder; a press where an expand button would be selects it.
+    const QRect row = tree->visualItemRect(a);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() / 2, row.center().y()));
+    QCOMPARE(tree->currentItem(), a);
+    QVERIFY(!a->isExpanded());
+    QCOMPARE(tree->Directory(), m_root + "/a");
 }
 
 QTEST_MAIN(TstBrowse)

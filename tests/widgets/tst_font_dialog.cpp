@@ -12,7 +12,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QSet>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -152,6 +156,9 @@ private slots:
     void ScriptsFollowFace_data();
     void ScriptsFollowFace();
     void SampleShowsChoice();
+    void SampleIsTheFontOkApplies_data();
+    void SampleIsTheFontOkApplies();
+    void FaceListByPlainNames();
     void SizeLimits_data();
     void SizeLimits();
     void BadEntriesKeepChooserOpen_data();
@@ -661,7 +668,8 @@ void TestFontDialog::SampleShowsChoice()
         colour = sample->palette().color(QPalette::WindowText);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
-    QCOMPARE(before.family(), QStringLiteral("Courier New"));
+    // Drawn in the face that stands for Courier New, by its own name.
+    QCOMPARE(before.family(), QStringLiteral("Liberation Mono"));
     QCOMPARE(before.pointSize(), 10);
     QVERIFY(!before.bold());
     QVERIFY(greek.contains(QChar(0x03b1)));
@@ -673,6 +681,97 @@ void TestFontDialog::SampleShowsChoice()
     QVERIFY(!after.strikeOut());
     QVERIFY(cyrillic.contains(QChar(0x0431)));
     QCOMPARE(colour, QColor(255, 0, 0));
+}
+
+void TestFontDialog::SampleIsTheFontOkApplies_data()
+{
+    QTest::addColumn<TFont>("font");
+    QTest::addColumn<bool>("effects");
+    QTest::addColumn<QString>("script");  // chosen before looking; empty: as it opens
+    QTest::addColumn<QString>("family");  // the one every letter of the sample is drawn in
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<bool>("strikeout");
+
+    const TFont marked = MakeFont("DejaVu Sans", ANSI_CHARSET, -13, {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+    QTest::newRow("Courier New, Greek") << TabFont() << false << "" << "Liberation Mono" << false << false;
+    QTest::newRow("Courier New, Western") << TabFont() << false << "Western" << "Liberation Mono" << false << false;
+    QTest::newRow("Courier New, Greek, effects") << TabFont() << true << "" << "Liberation Mono" << false << false;
+    QTest::newRow("no effects: the font's underline and strikeout stay")
+        << marked << false << "" << "DejaVu Sans" << true << true;
+    QTest::newRow("effects: as the boxes show them") << marked << true << "" << "DejaVu Sans" << true << true;
+}
+
+// The sample shows the font as OK will apply it: every letter in the face drawn for the chosen
+// one, whatever the script, and the style the font will carry.
+void TestFontDialog::SampleIsTheFontOkApplies()
+{
+    QFETCH(TFont, font);
+    QFETCH(bool, effects);
+    QFETCH(QString, script);
+    QFETCH(QString, family);
+    QFETCH(bool, underline);
+    QFETCH(bool, strikeout);
+    m_fontDialog->SetFont(font);
+    m_fontDialog->SetOptions(effects ? TFontDialogOptions{TFontDialogOption::fdEffects} : TFontDialogOptions{});
+    QFont shown;
+    QString text;
+    Run([&](QDialog* dialog) {
+        if (!script.isEmpty())
+            Child<QComboBox>(dialog, "scriptBox")->setCurrentText(script);
+        auto* sample = Child<QLabel>(dialog, "sample");
+        shown = sample->font();
+        text = sample->text();
+        QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QVERIFY(m_acted);
+    QCOMPARE(shown.family(), family);
+    QTextLayout layout(text, shown);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    QVERIFY(!runs.isEmpty());
+    for (const QGlyphRun& run : runs)
+        QCOMPARE(run.rawFont().familyName(), family);
+    QCOMPARE(shown.underline(), underline);
+    QCOMPARE(shown.strikeOut(), strikeout);
+    QCOMPARE(m_fontDialog->Font().Style().Contains(TFontStyle::fsUnderline), underline);
+    QCOMPARE(m_fontDialog->Font().Style().Contains(TFontStyle::fsStrikeOut), strikeout);
+}
+
+// One entry per family by its plain name; the font's own face, which fontconfig draws with
+// another, is listed and selected, with the styles and sizes of the face drawn for it.
+void TestFontDialog::FaceListByPlainNames()
+{
+    m_fontDialog->SetFont(TabFont());
+    QStringList faces;
+    QString current, tip;
+    QStringList styles, sizes;
+    Run([&](QDialog* dialog) {
+        auto* faceBox = Child<QComboBox>(dialog, "faceBox");
+        faces = Items(faceBox);
+        current = faceBox->currentIndex() >= 0 ? faceBox->itemText(faceBox->currentIndex()) : QString();
+        tip = faceBox->itemData(faceBox->currentIndex(), Qt::ToolTipRole).toString();
+        auto* styleList = Child<QListWidget>(dialog, "styleList");
+        for (int row = 0; row < styleList->count(); ++row)
+            styles << styleList->item(row)->text();
+        sizes = Items(Child<QComboBox>(dialog, "sizeBox"));
+        QTest::mouseClick(Button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    for (const QString& face : faces)
+        QVERIFY2(!face.endsWith(u']'), qPrintable(face));
+    QCOMPARE(QSet<QString>(faces.begin(), faces.end()).size(), faces.size());
+    QVERIFY(faces.contains(QStringLiteral("Liberation Mono")));
+    QCOMPARE(current, QStringLiteral("Courier New"));
+    QVERIFY2(tip.contains(QStringLiteral("Liberation Mono")), qPrintable(tip));
+    QStringList expectedStyles;
+    for (const TFaceStyle& style : FaceStyles(QStringLiteral("Liberation Mono")))
+        expectedStyles << style.Name;
+    QCOMPARE(styles, expectedStyles);
+    QStringList expectedSizes;
+    for (int size : SizesOfFamily(QStringLiteral("Liberation Mono"), 1, TFontDialog::LargestSize))
+        expectedSizes << QString::number(size);
+    QCOMPARE(sizes, expectedSizes);
 }
 
 // --- Sizes ---------------------------------------------------------------------------------
