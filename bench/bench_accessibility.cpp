@@ -55,6 +55,7 @@ private:
 TViewFixture& DocumentFixture(int megabytes)
 {
     static std::map<int, std::unique_ptr<TViewFixture>> fixtures;
+    [[maybe_unused]] static const bool released = (AtRunsEnd().push_back([] { fixtures.clear(); }), true);
     auto& fixture = fixtures[megabytes];
     if (!fixture) {
         fixtures.clear();  // one large document at a time
@@ -115,6 +116,7 @@ void BM_CharacterRect(benchmark::State& state)
 void BM_InsideALongLine(benchmark::State& state)
 {
     static std::unique_ptr<TViewFixture> fixture;
+    [[maybe_unused]] static const bool released = (AtRunsEnd().push_back([] { fixture.reset(); }), true);
     if (!fixture) {
         std::string text = GenerateTablature(50 * kMegabyte, false, 7);
         std::replace(text.begin(), text.end(), '\n', ' ');

@@ -17,6 +17,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -29,8 +31,8 @@ constexpr std::size_t kMegabyte = std::size_t(1) << 20;
 // The file of N MB the core benchmarks read too, so the figures compare.
 const std::string& FileOf(benchmark::State& state)
 {
-    static std::string paths[2];
-    std::string& path = paths[state.range(0) >= 100 ? 1 : 0];
+    static std::string paths[3];
+    std::string& path = paths[state.range(0) >= 1000 ? 2 : state.range(0) >= 100 ? 1 : 0];
     if (path.empty())
         path = TablatureFile(std::size_t(state.range(0)) * kMegabyte, true);
     return path;
@@ -82,10 +84,11 @@ void EnsureLoaded(const std::string& path)
         Load(path);
 }
 
-std::u16string_view TextOfView()
+// The view's text as it is stored: one byte per character.
+std::string_view StoredText()
 {
     const TDocument& document = Form1->RichEdit1->Document();
-    return document.View(0, document.Length());
+    return document.Bytes(0, document.Length());
 }
 
 // Peak resident memory since the last reset, in bytes (VmHWM; 0 when unknown).
@@ -114,8 +117,31 @@ bool ResetPeakResident()
     return std::fclose(file) == 0 && written;
 }
 
+// The memory the system can still hand out without swapping, in bytes (0 when unknown).
+long long AvailableMemory()
+{
+    std::ifstream info("/proc/meminfo");
+    std::string key;
+    while (info >> key) {
+        if (key == "MemAvailable:") {
+            long long kilobytes = 0;
+            info >> kilobytes;
+            return kilobytes * 1024;
+        }
+        info.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
 void BM_LoadTextFile(benchmark::State& state)
 {
+    // The file is generated in memory before it is written, and then loaded: about four
+    // times its size at once.
+    const long long needed = 4 * state.range(0) * (long long)kMegabyte;
+    if (state.range(0) >= 1000 && AvailableMemory() < needed) {
+        state.SkipWithError(("skipped: " + std::to_string(needed >> 20) + " MB of available memory needed").c_str());
+        return;
+    }
     const std::string& path = FileOf(state);
     if (path.empty()) {
         state.SkipWithError("cannot write the tablature file");
@@ -151,26 +177,26 @@ void BM_DigitScanLimit(benchmark::State& state)
         return;
     }
     EnsureLoaded(path);
-    const std::u16string_view text = TextOfView();
+    const std::string_view text = StoredText();
     for (auto _ : state) {
         std::size_t notes = 0;
         std::size_t digits = 0;
         bool staff = false;
-        for (char16_t c : text) {
-            if (c == u'\n') {
+        for (char c : text) {
+            if (c == '\n') {
                 notes += staff ? digits : 0;
                 digits = 0;
                 staff = false;
-            } else if (c == u'|') {
+            } else if (c == '|') {
                 staff = true;
-            } else if (c >= u'0' && c <= u'9') {
+            } else if (c >= '0' && c <= '9') {
                 ++digits;
             }
         }
         notes += staff ? digits : 0;
         benchmark::DoNotOptimize(notes);
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size() * sizeof(char16_t)));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
 // A whole run of Find Notes as the button gives it, both messages answered at once, on a
@@ -195,7 +221,7 @@ void BM_FindNotes(benchmark::State& state)
     }
     if (answerer.answered != 2 * int(state.iterations()))
         state.SkipWithError("Find Notes did not show its two messages");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(characters * sizeof(char16_t)));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(characters));
 }
 
 // The search string of the search benchmarks: the last line of the text, which occurs
@@ -208,11 +234,11 @@ QString LastLine(std::size_t* lineStart)
         --line;
     const TCharPos start = document.LineStart(line);
     const TCharPos length = std::min<TCharPos>(document.LineLength(line), TFindDialog::MaxFindTextLength);
-    const std::u16string_view needle = document.View(start, length);
+    const std::u16string needle = document.Text(start, length);
     if (needle.size() < 2 || document.Find(needle, 0, document.Length()) != start)
         return {};
     *lineStart = std::size_t(start);
-    return QString(reinterpret_cast<const QChar*>(needle.data()), qsizetype(needle.size()));
+    return QString::fromStdU16String(needle);
 }
 
 // Both search benchmarks: the document loaded, and the text of its last line, which is what
@@ -248,37 +274,67 @@ void BM_SearchText(benchmark::State& state)
     }
     if (answerer.answered != 0 || Form1->RichEdit1->SelStart() != TCharPos(expected))
         state.SkipWithError("the search did not select the last line");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected * sizeof(char16_t)));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected));
 }
 
-// The floor of Search Text: the same search over a plain copy of the same text.
+// The floor of Search Text: the C library's memmem over the file's own bytes, for the bytes
+// of the same last line.
 void BM_SearchLimit(benchmark::State& state)
 {
-    std::size_t expected = 0;
-    const QString needleText = SearchSetUp(state, &expected);
-    if (needleText.isEmpty())
+    const std::string& path = FileOf(state);
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (path.empty() || bytes.empty()) {
+        state.SkipWithError("cannot read the tablature file");
         return;
-    const std::u16string needle(reinterpret_cast<const char16_t*>(needleText.constData()), std::size_t(needleText.size()));
-    const std::u16string text(TextOfView());
-    std::size_t found = 0;
+    }
+    std::size_t end = bytes.size();
+    while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
+        --end;
+    const std::size_t lineStart = bytes.rfind('\n', end == 0 ? 0 : end - 1) + 1;
+    const std::string needle = bytes.substr(lineStart, std::min<std::size_t>(end - lineStart, TFindDialog::MaxFindTextLength));
+    const void* found = nullptr;
     for (auto _ : state) {
-        const auto at = std::search(text.begin(), text.end(),
-                                    std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-        found = std::size_t(at - text.begin());
+        found = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
         benchmark::DoNotOptimize(found);
     }
-    if (found != expected)
-        state.SkipWithError("the search did not find the last line");
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected * sizeof(char16_t)));
+    if (found != bytes.data() + lineStart)
+        state.SkipWithError("memmem did not find the last line where it starts");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(lineStart));
+}
+
+// The Default button on a freshly loaded document (its staff lines in their own colour, so
+// the restyle has every run of the load to remove).
+void BM_Restyle(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    std::size_t runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (Loaded().path != path || !Loaded().fresh)
+            Load(path);
+        runs = Form1->RichEdit1->Document().Runs().RunCount();
+        state.ResumeTiming();
+        Form1->Button6->Click();
+        Loaded().fresh = false;
+    }
+    state.counters["runs"] = double(runs);
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+// Every run loads afresh (untimed), so a fixed count keeps the benchmark short.
+BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

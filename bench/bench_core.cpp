@@ -56,7 +56,7 @@ void BM_SplitLimit(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
 }
 
-// What a load in Tablature Mode does with every line: read, decode, test for a staff line,
+// What a load in Tablature Mode does with every line: read, test for a staff line, validate,
 // append with CR LF in the line's colour.
 void BM_LoadDocument(benchmark::State& state)
 {
@@ -71,20 +71,20 @@ void BM_LoadDocument(benchmark::State& state)
     silver.Charset = GREEK_CHARSET;
     TTextAttributes teal = silver;
     teal.Color = clTabLine;
-    std::u16string text;
+    std::u16string decoded;
     for (auto _ : state) {
         TDocument document;
         TLineReader reader(QByteArray::fromStdString(path));
         document.Reserve(reader.SizeHint() + reader.SizeHint() / 16);
         for (;;) {
-            // As the view appends: ASCII lines widened straight in, others decoded first.
+            // As the view appends: bytes as they are, UTF-8 beyond ASCII decoded.
             const std::string_view line = reader.ReadLine();
             const TTextAttributes& attributes = IsStaffLine(line) ? teal : silver;
-            if (IsAscii(line) && line.find('\0') == std::string_view::npos) {
-                document.AppendAsciiLine(line, attributes);
+            if (IsAscii(line) || !IsValidUtf8(line)) {
+                document.AppendBytesLine(line, attributes);
             } else {
-                DecodeLine(line, GREEK_CHARSET, text);
-                document.AppendLine(text, attributes);
+                DecodeUtf8(line, decoded);
+                document.AppendLine(decoded, attributes);
             }
             if (reader.AtEnd())
                 break;

@@ -79,6 +79,7 @@ private:
 TPaintFixture& PageFixture(int megabytes)
 {
     static std::map<int, std::unique_ptr<TPaintFixture>> fixtures;
+    [[maybe_unused]] static const bool released = (AtRunsEnd().push_back([] { fixtures.clear(); }), true);
     auto& fixture = fixtures[megabytes];
     if (!fixture) {
         fixtures.clear();  // one large document at a time
@@ -92,6 +93,7 @@ TPaintFixture& PageFixture(int megabytes)
 TPaintFixture& LongLineFixture()
 {
     static std::unique_ptr<TPaintFixture> fixture;
+    [[maybe_unused]] static const bool released = (AtRunsEnd().push_back([] { fixture.reset(); }), true);
     if (!fixture) {
         std::string text = GenerateTablature(50 * kMegabyte, false, 7);
         std::replace(text.begin(), text.end(), '\n', ' ');

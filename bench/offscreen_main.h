@@ -5,6 +5,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <vector>
+
+// Fixtures that hold widgets live in function-local statics, which outlive main and with it
+// the QApplication: each registers here how to let them go, which happens when the runs end.
+inline std::vector<std::function<void()>>& AtRunsEnd()
+{
+    static std::vector<std::function<void()>> calls;
+    return calls;
+}
+
 inline int RunOffscreenBenchmarks(int argc, char** argv)
 {
     // No display is needed: everything is laid out and painted offscreen.
@@ -16,5 +27,8 @@ inline int RunOffscreenBenchmarks(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    for (const std::function<void()>& call : AtRunsEnd())
+        call();
+    AtRunsEnd().clear();
     return 0;
 }

@@ -1,5 +1,7 @@
 // Fuzz target: the input drives a series of document operations; the invariants hold after
-// each, and the document agrees with a plain model of text and attributes.
+// each, and the document agrees with a plain model of text and attributes, also after a
+// change it refused.
+#include "decoding.h"
 #include "document.h"
 
 #include <algorithm>
@@ -31,9 +33,21 @@ private:
     std::size_t m_pos = 0;
 };
 
+// Per character: its unit as appended, its stored byte (-1 when appended decoded), its set.
 struct TModel {
-    std::u16string text;
+    std::u16string units;
+    std::vector<int> raw;
     std::vector<TTextAttributes> attrs;
+
+    std::u16string Decoded() const
+    {
+        std::u16string text = units;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] >= 0x80)
+                text[i] = HighHalf(attrs[i].Charset)[std::size_t(raw[i] - 0x80)];
+        }
+        return text;
+    }
 };
 
 void Check(bool condition)
@@ -58,14 +72,15 @@ public:
             try {
                 Step();
             } catch (const std::length_error&) {
-                Check(!m_narrow);  // only a wide set of attributes can fill the palette
-                m_tracking = false;
+                // Only a wide set of attributes can fill the palette; the refused change
+                // was not made, so the model, which skipped it, still holds.
+                Check(!m_narrow);
             }
             Check(m_document.CheckInvariants().empty());
-            Check(m_document.Length() == TCharPos(m_model.text.size()));
+            Check(m_document.Length() == TCharPos(m_model.units.size()));
         }
-        Check(m_document.Text() == m_model.text);
-        for (TCharPos p = 0; m_tracking && p < m_document.Length(); ++p)
+        Check(m_document.Text() == m_model.Decoded());
+        for (TCharPos p = 0; p < m_document.Length(); ++p)
             Check(m_document.AttributesAt(p) == m_model.attrs[std::size_t(p)]);
     }
 
@@ -79,12 +94,13 @@ private:
         result.Size = m_narrow ? 8 + b % 2 : 8 + b;
         result.Style = TFontStyles::FromBits(m_narrow ? b / 2 % 2 : b);
         result.Name = m_narrow || a % 2 ? QStringLiteral("Courier New") : QString::number(b);
+        result.Charset = a % 4 == 0 ? ANSI_CHARSET : a % 4 == 1 ? RUSSIAN_CHARSET : GREEK_CHARSET;
         return result;
     }
 
     std::u16string Text(int longest)
     {
-        static constexpr char16_t kChars[] = u"ab|-3\r\n\xe9";
+        static constexpr char16_t kChars[] = u"ab|-3\r\n\xe9\xfc";
         std::u16string text;
         for (int n = m_input.Byte() % longest; n > 0; --n)
             text += kChars[m_input.Byte() % (std::size(kChars) - 1)];
@@ -94,7 +110,7 @@ private:
     template <typename Edit>
     void Change(TCharPos start, TCharPos length, Edit edit)
     {
-        const TCharPos size = TCharPos(m_model.text.size());
+        const TCharPos size = TCharPos(m_model.units.size());
         start = std::clamp<TCharPos>(start, 0, size);
         const TCharPos end = start + std::clamp<TCharPos>(length, 0, size - start);
         for (TCharPos p = start; p < end; ++p)
@@ -103,7 +119,7 @@ private:
 
     void Step()
     {
-        const std::uint8_t op = m_input.Byte() % 10;
+        const std::uint8_t op = m_input.Byte() % 13;
         const TCharPos start = m_input.Position(m_document.Length());
         const TCharPos length = m_input.Position(m_document.Length() / 2 + 4);
         const TTextAttributes a = Attributes();
@@ -112,10 +128,37 @@ private:
         case 1: {
             const std::u16string text = Text(24);
             m_document.Append(text, a);
-            m_model.text += text;
+            m_model.units += text;
+            m_model.raw.insert(m_model.raw.end(), text.size(), -1);
             m_model.attrs.insert(m_model.attrs.end(), text.size(), a);
             break;
         }
+        case 10: {
+            // Bytes as a line is stored: one character each, whatever their value.
+            std::string bytes;
+            for (int n = m_input.Byte() % 24; n > 0; --n)
+                bytes += char(m_input.Byte());
+            const bool line = m_input.Byte() % 2 == 0;
+            if (line)
+                m_document.AppendBytesLine(bytes, a);
+            else
+                m_document.AppendBytes(bytes, a);
+            if (line)
+                bytes += "\r\n";
+            for (char c : bytes) {
+                m_model.units += char16_t(static_cast<unsigned char>(c));
+                m_model.raw.push_back(static_cast<unsigned char>(c));
+            }
+            m_model.attrs.insert(m_model.attrs.end(), bytes.size(), a);
+            break;
+        }
+        case 11:
+            m_document.SetCharset(start, length, a.Charset);
+            Change(start, length, [&a](TTextAttributes& x) { x.Charset = a.Charset; });
+            break;
+        case 12:
+            Recolour(Text(3), a.Color, TColor(m_input.Byte() % 8));
+            break;
         case 2:
             m_document.SetColor(start, length, a.Color);
             Change(start, length, [&a](TTextAttributes& x) { x.Color = a.Color; });
@@ -143,7 +186,6 @@ private:
             if (m_input.Byte() % 8 == 0) {
                 m_document.Clear();
                 m_model = TModel();
-                m_tracking = true;
             }
             break;
         default:
@@ -152,14 +194,39 @@ private:
         }
     }
 
+    // Occurrences one after the other, as Find Notes walks them.
+    void Recolour(const std::u16string& needle, TColor from, TColor to)
+    {
+        const std::u16string text = m_model.Decoded();
+        const std::size_t m = needle.size();
+        std::vector<std::size_t> marked;
+        TCharPos last = -1;
+        for (std::size_t p = 0; m > 0 && p + m <= text.size();) {
+            if (text.compare(p, m, needle) != 0) {
+                ++p;
+                continue;
+            }
+            last = TCharPos(p);
+            if (m_model.attrs[p].Color == from)
+                marked.push_back(p);
+            p += m;
+        }
+        Check(m_document.RecolourOccurrences(needle, from, to) == last);
+        for (std::size_t p : marked) {
+            for (std::size_t i = p; i < p + m; ++i)
+                m_model.attrs[i].Color = to;
+        }
+    }
+
     void Find(const std::u16string& needle, TCharPos start, TCharPos length)
     {
-        const TCharPos size = TCharPos(m_model.text.size());
+        const std::u16string text = m_model.Decoded();
+        const TCharPos size = TCharPos(text.size());
         const TCharPos from = std::clamp<TCharPos>(start, 0, size);
         const TCharPos to = from + std::clamp<TCharPos>(length, 0, size - from);
         TCharPos expected = -1;
         for (TCharPos p = from; !needle.empty() && p + TCharPos(needle.size()) <= to && expected < 0; ++p) {
-            if (std::u16string_view(m_model.text).substr(std::size_t(p), needle.size()) == needle)
+            if (std::u16string_view(text).substr(std::size_t(p), needle.size()) == needle)
                 expected = p;
         }
         Check(m_document.Find(needle, start, length) == expected);
@@ -185,7 +252,6 @@ private:
     TDocument m_document;
     TModel m_model;
     bool m_narrow = true;
-    bool m_tracking = true;
 };
 
 }  // namespace

@@ -330,6 +330,8 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // A line of n bytes gives at most n characters, plus the CR LF of its break.
         RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
         for (;;) {
+            // A line the view cannot take whole is cut while it is read, never held whole.
+            reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             const std::string_view line = reader.ReadLine();
             if (RadioButton1->Checked())
                 ColourTabLine(line);
@@ -411,20 +413,18 @@ void TForm1::Button2Click(QObject* sender)
 
 void TForm1::FindDialog1Find(QObject*)
 {
+    // The pass finds every occurrence from the start, each just after the one before, and
+    // marks those still in the staff-line colour. Nothing runs between the two messages, so
+    // selecting each occurrence on the way shows nothing: the view does the walk in one scan
+    // and only the last occurrence is selected, as a walk one by one would leave it.
     const QString text = FindDialog1->FindText();
     RichEdit1->SetSelLength(0);
-    for (;;) {
-        const TCharPos start = RichEdit1->SelLength() != 0 ? RichEdit1->SelStart() + RichEdit1->SelLength() : 0;
-        const TCharPos found = RichEdit1->FindText(text, start, RichEdit1->GetTextLen() - start,
-                                                   TSearchTypes{TSearchType::stMatchCase});
-        if (found == -1)
-            return;
-        RichEdit1->SetFocus();
-        RichEdit1->SetSelStart(found);
-        RichEdit1->SetSelLength(text.size());
-        if (RichEdit1->SelAttributes().Color() == clTabLine)
-            RichEdit1->SelAttributes().SetColor(clNote);
-    }
+    const TCharPos last = RichEdit1->RecolourOccurrences(text, clTabLine, clNote);
+    if (last == -1)
+        return;
+    RichEdit1->SetFocus();
+    RichEdit1->SetSelStart(last);
+    RichEdit1->SetSelLength(text.size());
 }
 
 void TForm1::Button5Click(QObject*)

@@ -135,6 +135,31 @@ void AppendCodePage(std::string_view bytes, TFontCharset charset, std::u16string
 
 }  // namespace
 
+const std::array<char16_t, 128>& HighHalf(TFontCharset charset)
+{
+    static std::array<std::unique_ptr<std::array<char16_t, 128>>, 256> tables;
+    auto& table = tables[charset];
+    if (!table) {
+        auto made = std::make_unique<std::array<char16_t, 128>>();
+        QStringDecoder& decoder = DecoderFor(charset);
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char single = char(byte);
+            const QString text = decoder.decode(QByteArrayView(&single, 1));
+            const bool one = text.size() == 1 && text[0] != QChar(0xFFFD);
+            (*made)[std::size_t(byte - 0x80)] = one ? char16_t(text[0].unicode()) : char16_t(byte);
+        }
+        table = std::move(made);
+    }
+    return *table;
+}
+
+void DecodeUtf8(std::string_view bytes, std::u16string& out)
+{
+    out.clear();
+    AppendUtf8(bytes, out);
+}
+
+// Every line of a load passes here: a reduction the compiler vectorises.
 bool IsAscii(std::string_view bytes)
 {
     unsigned char any = 0;

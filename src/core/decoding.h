@@ -7,6 +7,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
+
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,15 @@ bool IsValidUtf8(std::string_view bytes);
 // The code page used for a line that is not valid UTF-8 ("windows-1253" for Greek,
 // "windows-1252" for the default and ANSI sets, and so on).
 const char* CodePageName(TFontCharset charset);
+
+// The characters that bytes 128 to 255 stand for, one character each, under the code page of
+// the character set: what a byte of a line that is not UTF-8 shows as. A byte the page
+// leaves undefined, or that it reads only as part of a longer sequence, shows as its
+// Latin-1 character. Bytes below 128 are ASCII under every character set.
+const std::array<char16_t, 128>& HighHalf(TFontCharset charset);
+
+// Decodes bytes that are valid UTF-8 (see IsValidUtf8), replacing out.
+void DecodeUtf8(std::string_view bytes, std::u16string& out);
 
 // Decodes one line, replacing out. Nothing is dropped: every byte becomes some character.
 void DecodeLine(std::string_view bytes, TFontCharset charset, std::u16string& out);

@@ -1,24 +1,41 @@
-// The document of the text view: append-only text, line index and attribute palette.
+// The document of the text view: stored bytes, decoded stretches, line index, runs, search.
 #include "document.h"
 
-#include "char_scan.h"
+#include "decoding.h"
+#include "two_way_search.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
-#include <stdexcept>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
+constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
+#if defined(__SANITIZE_ADDRESS__)
+constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+#else
+constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+#endif
+#else
+constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+#endif
+// A search for text beyond ASCII decodes the text in pieces of this many characters.
+constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
+
 // A large document's buffers are filled front to back once; huge pages spare the kernel
-// most of the page faults of filling them (a third of a large load's time otherwise).
+// most of the page faults of filling them.
 void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
 {
 #ifdef __linux__
@@ -32,53 +49,54 @@ void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t b
 #endif
 }
 
-// The first unit equal to unit in [first, last), or last. memchr looks for its low byte
-// many bytes at a time; a hit on the wrong byte of a unit, or on a unit whose other byte
-// differs, is skipped. Find Notes calls this for every digit of the text.
-const char16_t* FindChar(const char16_t* first, const char16_t* last, char16_t unit)
+// Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
+// at once, so dense hits cost no call each.
+template <typename Found>
+void ForEachByte(const char* data, std::size_t n, char c, Found found)
 {
-    if constexpr (std::endian::native != std::endian::little) {
-        const std::size_t i = FindUnit(std::u16string_view(first, std::size_t(last - first)), unit);
-        return first + i;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        while (hits != 0) {
+            found(i + std::size_t(std::countr_zero(hits)));
+            hits &= hits - 1;
+        }
     }
-    const auto* begin = reinterpret_cast<const unsigned char*>(first);
-    const auto* end = reinterpret_cast<const unsigned char*>(last);
-    const auto low = static_cast<unsigned char>(unit & 0xFF);
-    for (const unsigned char* p = begin; p < end;) {
-        const void* hit = std::memchr(p, low, std::size_t(end - p));
-        if (hit == nullptr)
-            return last;
-        const auto offset = std::size_t(static_cast<const unsigned char*>(hit) - begin);
-        if (offset % 2 == 0 && first[offset / 2] == unit)
-            return first + offset / 2;
-        p = begin + offset + 1;
+#endif
+    for (; i < n; ++i) {
+        if (data[i] == c)
+            found(i);
     }
-    return last;
+}
+
+bool AllAscii(std::u16string_view text)
+{
+    char16_t any = 0;
+    for (char16_t c : text)
+        any |= c;
+    return any < 0x80;
 }
 
 }  // namespace
 
 TDocument::TDocument()
 {
-    m_lineStarts.push_back(0);
-    m_memo.fill(-1);
-}
-
-std::u16string_view TDocument::View(TCharPos start, TCharPos length) const
-{
-    start = std::clamp<TCharPos>(start, 0, Length());
-    length = std::clamp<TCharPos>(length, 0, Length() - start);
-    return std::u16string_view(m_text).substr(std::size_t(start), std::size_t(length));
+    m_lineStarts.PushBack(0);
 }
 
 void TDocument::Clear()
 {
     // Give the memory of a large document back rather than keep it for the next one.
-    std::u16string().swap(m_text);
-    std::vector<TAttrIndex>().swap(m_attrs);
-    m_palette.clear();
-    std::vector<TCharPos>(1, 0).swap(m_lineStarts);
-    m_lastInterned = 0;
+    m_bytes.Release();
+    m_units.Release();
+    std::vector<TDecodedStretch>().swap(m_stretches);
+    m_lineStarts.Release();
+    m_lineStarts.PushBack(0);  // 16 elements: never fails in practice, and Clear must not
+    m_runs.Clear();
+    m_ranges.Release();
     ++m_revision;
 }
 
@@ -86,74 +104,173 @@ void TDocument::Reserve(TCharPos characters)
 {
     if (characters <= 0)
         return;
-    // Only a hint: when the memory is not there, the buffers grow as the text comes.
+    // Only a hint: when the memory is not there, the buffers grow as the text comes. Room
+    // reserved and never written costs no memory, but under AddressSanitizer its shadow is
+    // written at once, so there the hint is taken only in part.
     try {
-        m_text.reserve(std::size_t(characters));
-        m_attrs.reserve(std::size_t(characters));
-        AdviseHugePages(m_text.data(), m_text.capacity() * sizeof(char16_t));
-        AdviseHugePages(m_attrs.data(), m_attrs.capacity());
+        m_bytes.Reserve(std::size_t(std::min(characters, kMostReserved)));
+        AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
     } catch (const std::bad_alloc&) {
-        m_text.shrink_to_fit();
-        m_attrs.shrink_to_fit();
     }
+}
+
+void TDocument::ShrinkToFit()
+{
+    m_bytes.ShrinkToFit();
+    m_units.ShrinkToFit();
+    m_lineStarts.ShrinkToFit();
+    m_stretches.shrink_to_fit();
+}
+
+std::string_view TDocument::Bytes(TCharPos start, TCharPos length) const
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    length = std::clamp<TCharPos>(length, 0, Length() - start);
+    return {m_bytes.Data() + start, std::size_t(length)};
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
 {
-    AppendText(text, false, attributes);
+    AppendStored({}, text, false, attributes);
 }
 
 void TDocument::AppendLine(std::u16string_view text, const TTextAttributes& attributes)
 {
-    AppendText(text, true, attributes);
+    AppendStored({}, text, true, attributes);
 }
 
-void TDocument::AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes)
+void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attributes)
 {
-    AppendWith(text.size() + (withBreak ? 2 : 0), attributes, [&](char16_t* out) {
-        std::copy(text.begin(), text.end(), out);
-        if (withBreak) {
-            out[text.size()] = u'\r';
-            out[text.size() + 1] = u'\n';
-        }
-    });
+    AppendStored(bytes, {}, false, attributes);
 }
 
-void TDocument::AppendAsciiLine(std::string_view ascii, const TTextAttributes& attributes)
+void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes)
 {
-    AppendWith(ascii.size() + 2, attributes, [&](char16_t* out) {
-        for (std::size_t i = 0; i < ascii.size(); ++i)
-            out[i] = char16_t(static_cast<unsigned char>(ascii[i]));
-        out[ascii.size()] = u'\r';
-        out[ascii.size() + 1] = u'\n';
-    });
+    AppendStored(bytes, {}, true, attributes);
 }
 
-// Appends count characters, which write puts in place, with one set of attributes, and
-// indexes the lines they start. Memory running out part-way must not leave text without
-// attributes or line starts: the document is put back as it was and the failure goes on.
-template <typename Write>
-void TDocument::AppendWith(std::size_t count, const TTextAttributes& attributes, Write write)
+// Appends either bytes or units (the other empty), and the break. Memory running out
+// part-way must not leave text without attributes or line starts: everything is put back
+// as it was and the failure goes on.
+void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
+                             const TTextAttributes& attributes)
 {
+    const std::size_t body = bytes.size() + units.size();
+    const std::size_t count = body + (withBreak ? 2 : 0);
     if (count == 0)
         return;
-    const TAttrIndex index = Intern(attributes);
-    const std::size_t base = m_text.size();
-    const std::size_t lines = m_lineStarts.size();
+    const bool decoded = !units.empty() && !AllAscii(units);
+    const std::size_t base = m_bytes.Size();
+    const std::size_t lines = m_lineStarts.Size();
+    const std::size_t unitCount = m_units.Size();
+    const std::size_t stretches = m_stretches.size();
+    const TCharPos stretchLength = stretches > 0 ? m_stretches.back().Length : 0;
     try {
-        m_text.resize(base + count);
-        write(m_text.data() + base);
-        m_attrs.insert(m_attrs.end(), count, index);
-        const std::u16string_view added(m_text.data() + base, count);
-        for (std::size_t i = FindUnit(added, u'\n'); i < count; i = FindUnit(added, u'\n', i + 1))
-            m_lineStarts.push_back(TCharPos(base + i + 1));
+        const std::size_t capacity = m_bytes.Capacity();
+        m_bytes.Resize(base + count);
+        if (m_bytes.Capacity() != capacity)
+            AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
+        char* out = m_bytes.Data() + base;
+        if (!bytes.empty()) {
+            std::memcpy(out, bytes.data(), bytes.size());
+        } else {
+            for (std::size_t i = 0; i < units.size(); ++i)
+                out[i] = units[i] < 0x80 ? char(units[i]) : kAboveAscii;
+        }
+        if (withBreak) {
+            out[body] = '\r';
+            out[body + 1] = '\n';
+        }
+        if (decoded) {
+            m_units.Append(units.data(), units.size());
+            TDecodedStretch* last = m_stretches.empty() ? nullptr : &m_stretches.back();
+            if (last != nullptr && last->Start + last->Length == TCharPos(base))
+                last->Length += TCharPos(units.size());
+            else
+                m_stretches.push_back({TCharPos(base), TCharPos(units.size()), unitCount});
+        }
+        for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
+            ++p;
+            m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
+        }
+        m_runs.Append(TCharPos(count), attributes);
     } catch (...) {
-        m_text.resize(base);
-        m_attrs.resize(base);
-        m_lineStarts.resize(lines);
+        RollBack(base, unitCount, stretches, stretchLength, lines);
         throw;
     }
     ++m_revision;
+}
+
+void TDocument::RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,
+                         std::size_t lines)
+{
+    m_bytes.Truncate(bytes);
+    m_units.Truncate(units);
+    m_stretches.resize(stretches);
+    if (stretches > 0)
+        m_stretches.back().Length = stretchLength;
+    m_lineStarts.Truncate(lines);
+    m_runs.Truncate(TCharPos(bytes));
+}
+
+const TDocument::TDecodedStretch* TDocument::StretchAt(TCharPos pos) const
+{
+    const auto after = std::upper_bound(m_stretches.begin(), m_stretches.end(), pos,
+                                        [](TCharPos p, const TDecodedStretch& s) { return p < s.Start; });
+    if (after == m_stretches.begin())
+        return nullptr;
+    const TDecodedStretch& stretch = *(after - 1);
+    return pos < stretch.Start + stretch.Length ? &stretch : nullptr;
+}
+
+char16_t TDocument::CharAt(TCharPos pos) const
+{
+    Q_ASSERT(pos >= 0 && pos < Length());
+    const auto byte = static_cast<unsigned char>(m_bytes[std::size_t(pos)]);
+    if (byte < 0x80)
+        return byte;
+    if (const TDecodedStretch* stretch = StretchAt(pos))
+        return m_units[stretch->Offset + std::size_t(pos - stretch->Start)];
+    return HighHalf(AttributesAt(pos).Charset)[byte - 0x80];
+}
+
+std::u16string TDocument::Text(TCharPos start, TCharPos length) const
+{
+    const std::string_view bytes = Bytes(start, length);
+    start = std::clamp<TCharPos>(start, 0, Length());
+    const TCharPos end = start + TCharPos(bytes.size());
+    std::u16string text(bytes.size(), u'\0');
+    if (bytes.empty())
+        return text;
+    // Bytes through the code page of each run's character set; ASCII as it is.
+    for (std::size_t run = m_runs.RunIndexAt(start); run < m_runs.RunCount() && m_runs.RunStart(run) < end; ++run) {
+        const TCharPos from = std::max(start, m_runs.RunStart(run));
+        const TCharPos to = std::min(end, m_runs.RunStop(run));
+        const std::array<char16_t, 128>* high = nullptr;
+        for (TCharPos pos = from; pos < to; ++pos) {
+            const auto byte = static_cast<unsigned char>(m_bytes[std::size_t(pos)]);
+            if (byte < 0x80) {
+                text[std::size_t(pos - start)] = byte;
+            } else {
+                if (high == nullptr)
+                    high = &HighHalf(m_runs.RunAttributes(run).Charset);
+                text[std::size_t(pos - start)] = (*high)[byte - 0x80];
+            }
+        }
+    }
+    // The decoded stretches in the range, as they were decoded.
+    auto stretch = std::upper_bound(m_stretches.begin(), m_stretches.end(), start,
+                                    [](TCharPos p, const TDecodedStretch& s) { return p < s.Start; });
+    if (stretch != m_stretches.begin())
+        --stretch;
+    for (; stretch != m_stretches.end() && stretch->Start < end; ++stretch) {
+        const TCharPos from = std::max(start, stretch->Start);
+        const TCharPos to = std::min(end, stretch->Start + stretch->Length);
+        if (from < to)
+            std::copy_n(m_units.Data() + stretch->Offset + std::size_t(from - stretch->Start), std::size_t(to - from),
+                        text.begin() + std::ptrdiff_t(from - start));
+    }
+    return text;
 }
 
 TLineNo TDocument::LineOf(TCharPos pos) const
@@ -167,258 +284,176 @@ TCharPos TDocument::LineEnd(TLineNo line) const
     if (line + 1 >= LineCount())
         return Length();
     TCharPos end = m_lineStarts[std::size_t(line + 1)] - 1;  // the LF
-    if (end > LineStart(line) && m_text[std::size_t(end - 1)] == u'\r')
+    if (end > LineStart(line) && m_bytes[std::size_t(end - 1)] == '\r')
         --end;
     return end;
 }
 
-const TTextAttributes& TDocument::AttributesAt(TCharPos pos) const
-{
-    return m_palette[m_attrs[std::size_t(pos)]];
-}
-
-TCharPos TDocument::RunEnd(TCharPos pos, TCharPos limit) const
-{
-    limit = std::min(limit, Length());
-    if (pos >= limit)
-        return limit;
-    const TAttrIndex index = m_attrs[std::size_t(pos)];
-    const auto begin = m_attrs.begin() + std::ptrdiff_t(pos);
-    const auto end = m_attrs.begin() + std::ptrdiff_t(limit);
-    return TCharPos(std::find_if(begin, end, [index](TAttrIndex i) { return i != index; }) - m_attrs.begin());
-}
-
-TDocument::TAttrIndex TDocument::Intern(const TTextAttributes& attributes)
-{
-    if (m_lastInterned < m_palette.size() && m_palette[m_lastInterned] == attributes)
-        return m_lastInterned;
-    auto found = std::find(m_palette.begin(), m_palette.end(), attributes);
-    if (found == m_palette.end()) {
-        if (m_palette.size() >= kPaletteLimit) {
-            CompactPalette();
-            if (m_palette.size() >= kPaletteLimit)
-                throw std::length_error("Too many different text attributes");
-        }
-        m_palette.push_back(attributes);
-        found = m_palette.end() - 1;
-    }
-    m_lastInterned = TAttrIndex(found - m_palette.begin());
-    return m_lastInterned;
-}
-
-// Drops the palette entries no character uses and renumbers the rest; linear in the text.
-void TDocument::CompactPalette()
-{
-    std::array<bool, kPaletteLimit> used{};
-    for (TAttrIndex index : m_attrs)
-        used[index] = true;
-    std::array<TAttrIndex, kPaletteLimit> renumber{};
-    std::vector<TTextAttributes> kept;
-    for (std::size_t i = 0; i < m_palette.size(); ++i) {
-        if (used[i]) {
-            renumber[i] = TAttrIndex(kept.size());
-            kept.push_back(std::move(m_palette[i]));
-        }
-    }
-    for (TAttrIndex& index : m_attrs)
-        index = renumber[index];
-    m_palette = std::move(kept);
-    m_lastInterned = 0;
-    ++m_compactions;
-}
-
-// Applies change to the attributes of every character in the range, in one pass over the
-// index array: each distinct old entry is changed and interned once.
-template <typename Change>
-void TDocument::ChangeRange(TCharPos start, TCharPos length, Change change)
+void TDocument::Change(TCharPos start, TCharPos length, const TAttributeChange& change)
 {
     start = std::clamp<TCharPos>(start, 0, Length());
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
     if (start == end)
         return;
-    if (end - start == 1) {
-        // The common case of Find Notes: one character, no memo needed.
-        TAttrIndex& index = m_attrs[std::size_t(start)];
-        TTextAttributes changed = m_palette[index];
-        change(changed);
-        if (changed == m_palette[index])
-            return;
-        if (!CanIntern(changed)) {
-            RebuildPalette(start, end, change);
-        } else {
-            const TAttrIndex fresh = Intern(changed);
-            m_attrs[std::size_t(start)] = fresh;  // Intern may have renumbered: index again
-        }
-        ++m_revision;
-        return;
-    }
-    // The memo maps an old palette entry to its changed one. Only the entries this call
-    // touches are reset afterwards, so a one-character change costs no more than it needs
-    // (Find Notes changes millions of single characters).
-    std::array<int, kPaletteLimit>& memo = m_memo;
-    std::vector<TAttrIndex>& touched = m_memoTouched;
-    const auto resetMemo = [&] {
-        for (TAttrIndex t : touched)
-            memo[t] = -1;
-        touched.clear();
-    };
-    for (TCharPos pos = start; pos < end; ++pos) {
-        TAttrIndex& index = m_attrs[std::size_t(pos)];
-        if (memo[index] < 0) {
-            TTextAttributes changed = m_palette[index];
-            change(changed);
-            const std::uint64_t compactions = m_compactions;
-            if (!CanIntern(changed)) {
-                // Every palette entry is in use: rebuild the palette for the rest of the range.
-                RebuildPalette(pos, end, change);
-                resetMemo();
-                ++m_revision;
-                return;
-            }
-            const TAttrIndex fresh = Intern(changed);
-            if (m_compactions != compactions) {
-                // Every index was renumbered, so the memo no longer applies: start it afresh
-                // and redo this character.
-                resetMemo();
-                --pos;
-                continue;
-            }
-            memo[index] = fresh;
-            touched.push_back(index);
-        }
-        index = TAttrIndex(memo[index]);
-    }
-    resetMemo();
+    m_runs.Change({start, end}, change);
     ++m_revision;
 }
 
-bool TDocument::CanIntern(const TTextAttributes& attributes)
+namespace {
+
+TAttributeChange FieldChange(TAttributeField field, const std::function<void(TTextAttributes&)>& set)
 {
-    if (m_palette.size() < kPaletteLimit
-        || std::find(m_palette.begin(), m_palette.end(), attributes) != m_palette.end())
-        return true;
-    CompactPalette();
-    return m_palette.size() < kPaletteLimit;
+    TAttributeChange change;
+    change.Field = field;
+    set(change.Value);
+    return change;
 }
 
-// The slow path of a change while all 256 entries are in use: a new palette of the entries
-// used outside [start, end) and the changed entries of the range, in two linear passes.
-template <typename Change>
-void TDocument::RebuildPalette(TCharPos start, TCharPos end, Change change)
-{
-    std::array<bool, kPaletteLimit> usedOutside{};
-    std::array<bool, kPaletteLimit> usedInside{};
-    for (TCharPos pos = 0; pos < Length(); ++pos)
-        (pos >= start && pos < end ? usedInside : usedOutside)[m_attrs[std::size_t(pos)]] = true;
-    std::vector<TTextAttributes> palette;
-    std::array<TAttrIndex, kPaletteLimit> outside{};
-    std::array<TAttrIndex, kPaletteLimit> inside{};
-    const auto place = [&palette](const TTextAttributes& attributes) {
-        auto found = std::find(palette.begin(), palette.end(), attributes);
-        if (found != palette.end())
-            return TAttrIndex(found - palette.begin());
-        if (palette.size() >= kPaletteLimit)
-            throw std::length_error("Too many different text attributes");
-        palette.push_back(attributes);
-        return TAttrIndex(palette.size() - 1);
-    };
-    for (std::size_t i = 0; i < m_palette.size(); ++i) {
-        if (usedOutside[i])
-            outside[i] = place(m_palette[i]);
-    }
-    for (std::size_t i = 0; i < m_palette.size(); ++i) {
-        if (usedInside[i]) {
-            TTextAttributes changed = m_palette[i];
-            change(changed);
-            inside[i] = place(changed);
-        }
-    }
-    for (TCharPos pos = 0; pos < Length(); ++pos) {
-        TAttrIndex& index = m_attrs[std::size_t(pos)];
-        index = pos >= start && pos < end ? inside[index] : outside[index];
-    }
-    m_palette = std::move(palette);
-    m_lastInterned = 0;
-    ++m_compactions;
-}
+}  // namespace
 
 void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)
 {
-    ChangeRange(start, length, [color](TTextAttributes& a) { a.Color = color; });
+    Change(start, length, FieldChange(TAttributeField::afColor, [color](TTextAttributes& a) { a.Color = color; }));
 }
 
 void TDocument::SetName(TCharPos start, TCharPos length, const QString& name)
 {
-    ChangeRange(start, length, [&name](TTextAttributes& a) { a.Name = name; });
+    Change(start, length, FieldChange(TAttributeField::afName, [&name](TTextAttributes& a) { a.Name = name; }));
 }
 
 void TDocument::SetCharset(TCharPos start, TCharPos length, TFontCharset charset)
 {
-    ChangeRange(start, length, [charset](TTextAttributes& a) { a.Charset = charset; });
+    Change(start, length, FieldChange(TAttributeField::afCharset, [charset](TTextAttributes& a) { a.Charset = charset; }));
 }
 
 void TDocument::SetSize(TCharPos start, TCharPos length, int size)
 {
-    ChangeRange(start, length, [size](TTextAttributes& a) { a.Size = size; });
+    Change(start, length, FieldChange(TAttributeField::afSize, [size](TTextAttributes& a) { a.Size = size; }));
 }
 
 void TDocument::SetStyle(TCharPos start, TCharPos length, TFontStyles style)
 {
-    ChangeRange(start, length, [style](TTextAttributes& a) { a.Style = style; });
+    Change(start, length, FieldChange(TAttributeField::afStyle, [style](TTextAttributes& a) { a.Style = style; }));
 }
 
 void TDocument::SetPitch(TCharPos start, TCharPos length, TFontPitch pitch)
 {
-    ChangeRange(start, length, [pitch](TTextAttributes& a) { a.Pitch = pitch; });
+    Change(start, length, FieldChange(TAttributeField::afPitch, [pitch](TTextAttributes& a) { a.Pitch = pitch; }));
 }
 
 void TDocument::Assign(TCharPos start, TCharPos length, const TTextAttributes& attributes)
 {
-    ChangeRange(start, length, [&attributes](TTextAttributes& a) { a = attributes; });
+    Change(start, length, TAttributeChange{TAttributeField::afAll, attributes});
 }
 
 TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos length) const
 {
     start = std::clamp<TCharPos>(start, 0, Length());
     length = std::clamp<TCharPos>(length, 0, Length() - start);
-    if (needle.empty() || TCharPos(needle.size()) > length)
+    const auto m = TCharPos(needle.size());
+    if (needle.empty() || m > length)
         return -1;
-    if (needle.size() == 1) {
-        const char16_t* first = m_text.data() + start;
-        const char16_t* found = FindChar(first, first + length, needle[0]);
-        return found == first + length ? -1 : TCharPos(found - m_text.data());
+    if (AllAscii(needle)) {
+        // ASCII is its own byte everywhere, and no other character is.
+        std::string narrow(needle.begin(), needle.end());
+        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + start);
+        const std::size_t found = TwoWayFind(haystack, std::size_t(length),
+                                             reinterpret_cast<const std::uint8_t*>(narrow.data()), narrow.size());
+        return found == kNotFound ? -1 : start + TCharPos(found);
     }
-    const auto first = m_text.begin() + std::ptrdiff_t(start);
-    const auto last = first + std::ptrdiff_t(length);
-    const auto found = std::search(first, last, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
-    return found == last ? -1 : TCharPos(found - m_text.begin());
+    // Beyond ASCII the characters are compared decoded, piece by piece; pieces overlap by
+    // the needle's length less one, so no occurrence falls between two.
+    const TCharPos end = start + length;
+    for (TCharPos from = start; from + m <= end; from += kSearchPiece - m + 1) {
+        const std::u16string piece = Text(from, std::min(kSearchPiece, end - from));
+        const std::size_t found = TwoWayFind(piece.data(), piece.size(), needle.data(), needle.size());
+        if (found != kNotFound)
+            return from + TCharPos(found);
+        if (from + TCharPos(piece.size()) >= end)
+            break;
+    }
+    return -1;
+}
+
+TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from, TColor to)
+{
+    const TCharPos length = Length();
+    const auto m = TCharPos(needle.size());
+    TPodBuffer<TCharRange>& ranges = m_ranges;
+    ranges.Truncate(0);
+    TCharPos last = -1;
+    if (m == 1 && needle[0] < 0x80) {
+        // One ASCII character, as Find Notes looks for digits: every occurrence is one, found
+        // by a scan of the bytes; the colour is looked at where the runs are walked anyway.
+        const char* data = m_bytes.Data();
+        const char c = char(needle[0]);
+        ForEachByte(data, std::size_t(length), c, [&ranges](std::size_t pos) {
+            ranges.PushBack({TCharPos(pos), TCharPos(pos) + 1});
+        });
+        if (!ranges.Empty())
+            last = ranges.Back().Start;
+    } else {
+        for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
+            last = pos;
+            // The colour of an occurrence is that of its first character.
+            if (AttributesAt(pos).Color == from)
+                ranges.PushBack({pos, pos + m});
+        }
+    }
+    if (!ranges.Empty()) {
+        TAttributeChange change;
+        change.Field = TAttributeField::afColor;
+        change.Value.Color = to;
+        change.OnlyWhereColor = m == 1;
+        change.WhereColor = from;
+        if (m_runs.Change(ranges.Data(), ranges.Size(), change))
+            ++m_revision;
+    }
+    if (ranges.Capacity() > (std::size_t(1) << 16) && ranges.Size() < ranges.Capacity() / 4)
+        ranges.Release();
+    return last;
 }
 
 std::string TDocument::CheckInvariants() const
 {
-    if (m_attrs.size() != m_text.size())
-        return "attribute count differs from character count";
-    if (m_lineStarts.empty() || m_lineStarts.front() != 0)
+    if (m_lineStarts.Empty() || m_lineStarts[0] != 0)
         return "line index does not start with 0";
     std::size_t line = 1;
-    for (std::size_t i = 0; i < m_text.size(); ++i) {
-        if (m_text[i] != u'\n')
-            continue;
-        if (line >= m_lineStarts.size() || m_lineStarts[line] != TCharPos(i + 1))
-            return "line index misses the line after position " + std::to_string(i);
+    const char* data = m_bytes.Data();
+    const char* end = data + m_bytes.Size();
+    for (const char* p = data; p != nullptr && p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (p == nullptr)
+            break;
+        ++p;
+        if (line >= m_lineStarts.Size() || m_lineStarts[line] != TCharPos(p - data))
+            return "line index misses the line after position " + std::to_string(p - data - 1);
         ++line;
     }
-    if (line != m_lineStarts.size())
+    if (line != m_lineStarts.Size())
         return "line index holds starts that follow no LF";
-    for (TAttrIndex index : m_attrs) {
-        if (index >= m_palette.size())
-            return "attribute index outside the palette";
-    }
-    for (std::size_t i = 0; i < m_palette.size(); ++i) {
-        for (std::size_t j = i + 1; j < m_palette.size(); ++j) {
-            if (m_palette[i] == m_palette[j])
-                return "palette holds two equal entries";
+    if (m_runs.Length() != Length())
+        return "attribute runs do not cover the text";
+    const std::string runs = m_runs.CheckInvariants();
+    if (!runs.empty())
+        return runs;
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < m_stretches.size(); ++i) {
+        const TDecodedStretch& s = m_stretches[i];
+        if (s.Length <= 0 || s.Start < 0 || s.Start + s.Length > Length())
+            return "decoded stretch outside the text";
+        if (i > 0 && s.Start < m_stretches[i - 1].Start + m_stretches[i - 1].Length)
+            return "decoded stretches overlap or are out of order";
+        if (s.Offset != units)
+            return "decoded stretch does not own its units in order";
+        units += std::size_t(s.Length);
+        for (TCharPos k = 0; k < s.Length; ++k) {
+            const char16_t unit = m_units[s.Offset + std::size_t(k)];
+            if (m_bytes[std::size_t(s.Start + k)] != (unit < 0x80 ? char(unit) : kAboveAscii))
+                return "byte of a decoded stretch differs from its unit";
         }
     }
+    if (units != m_units.Size())
+        return "units that belong to no decoded stretch";
     return {};
 }

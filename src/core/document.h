@@ -1,59 +1,78 @@
-// The document of the text view: characters, the line index and per-character attributes.
+// The document of the text view: characters in their narrowest form, the line index and
+// attributes as runs.
 #pragma once
 
+#include "attribute_runs.h"
+#include "pod_buffer.h"
 #include "text_attributes.h"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-using TCharPos = std::int64_t;  // a character position; each CR LF counts two
-using TLineNo = std::int64_t;   // a zero-based line number
+using TLineNo = std::int64_t;  // a zero-based line number
 
-// TDocument holds the text of the view as UTF-16 code units, appended at the end and cleared
-// as a whole. Lines are separated by LF; a CR right before the LF belongs to the break.
-// Every character carries an index into a small palette of distinct attribute sets.
+// TDocument holds the text of the view, appended at the end and cleared as a whole. Lines
+// are separated by LF; a CR right before the LF belongs to the break.
+//
+// Every character is stored as one byte. A stretch appended as bytes keeps them: a byte
+// above 127 is shown as the character its code page gives it, and the code page is that of
+// the character set in the character's attributes, so the same bytes read differently when
+// the attributes change. A stretch appended as UTF-16 text beyond ASCII (a UTF-8 line,
+// decoded once) is a decoded stretch: its units are kept beside the bytes, where each unit
+// above ASCII stands as the byte 0x80. So every ASCII character is its own byte wherever it
+// lies, and a search for ASCII runs over the bytes alone.
 //
 // Invariants (CheckInvariants): the line index starts with 0, is strictly increasing, and
-// holds exactly the positions that follow an LF; there is one attribute index per character
-// and each names a palette entry; the palette holds no two equal entries.
+// holds exactly the positions that follow an LF; the attribute runs cover exactly the text;
+// the decoded stretches are sorted, do not overlap, lie inside the text, own their units
+// in order, and their bytes are their units (0x80 above ASCII).
 class TDocument {
 public:
     TDocument();
+    TDocument(const TDocument&) = delete;
+    TDocument& operator=(const TDocument&) = delete;
 
-    TCharPos Length() const { return TCharPos(m_text.size()); }
-    char16_t CharAt(TCharPos pos) const { return m_text[std::size_t(pos)]; }
-    // The characters [start, start + length), clamped to the text.
-    std::u16string_view View(TCharPos start, TCharPos length) const;
-    // A copy of the whole text (linear; for tests and the clipboard, never a hot path).
-    std::u16string Text() const { return m_text; }
+    TCharPos Length() const { return TCharPos(m_bytes.Size()); }
+    // The character at pos (inside the text), decoded.
+    char16_t CharAt(TCharPos pos) const;
+    // The characters [start, start + length), clamped to the text, decoded: what is painted,
+    // copied and read to a screen reader.
+    std::u16string Text(TCharPos start, TCharPos length) const;
+    std::u16string Text() const { return Text(0, Length()); }
+    // The stored bytes of [start, start + length), clamped (see the class comment).
+    std::string_view Bytes(TCharPos start, TCharPos length) const;
 
     void Clear();
     // Capacity hint for a coming load, so a large file grows the buffers once.
     void Reserve(TCharPos characters);
-    // Appends the characters at the end, all with the same attributes. When memory runs
-    // out the document stays as it was and std::bad_alloc goes on to the caller.
+    // Gives back the room reserved beyond the text (after a load that failed).
+    void ShrinkToFit();
+    // Appends text at the end, all with the same attributes, in its narrowest form; the
+    // Line forms add a CR LF break. When memory runs out, or the attributes cannot be
+    // held, the document stays as it was and the exception goes on to the caller.
     void Append(std::u16string_view text, const TTextAttributes& attributes);
-    // The same, followed by a CR LF break, in one step.
     void AppendLine(std::u16string_view text, const TTextAttributes& attributes);
-    // An ASCII line (every byte below 128) and CR LF, widened straight into the text.
-    void AppendAsciiLine(std::string_view ascii, const TTextAttributes& attributes);
+    // The same for bytes, one character each.
+    void AppendBytes(std::string_view bytes, const TTextAttributes& attributes);
+    void AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
-    TLineNo LineCount() const { return TLineNo(m_lineStarts.size()); }
+    TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
     TLineNo LineOf(TCharPos pos) const;           // O(log n); pos may equal Length()
     TCharPos LineStart(TLineNo line) const { return m_lineStarts[std::size_t(line)]; }
     TCharPos LineEnd(TLineNo line) const;         // where the line's break (CR LF or LF) starts
     TCharPos LineLength(TLineNo line) const { return LineEnd(line) - LineStart(line); }
 
     // Attributes. pos must lie inside the text.
-    const TTextAttributes& AttributesAt(TCharPos pos) const;
+    const TTextAttributes& AttributesAt(TCharPos pos) const { return m_runs.At(pos); }
     // The end of the run of equal attributes that pos starts or lies in, at most limit.
-    TCharPos RunEnd(TCharPos pos, TCharPos limit) const;
+    TCharPos RunEnd(TCharPos pos, TCharPos limit) const { return m_runs.RunEnd(pos, limit); }
+    const TAttributeRuns& Runs() const { return m_runs; }
 
-    // Each changes one attribute over [start, start + length) (clamped) and leaves the rest.
+    // Applies the change over [start, start + length), clamped.
+    void Change(TCharPos start, TCharPos length, const TAttributeChange& change);
     void SetColor(TCharPos start, TCharPos length, TColor color);
     void SetName(TCharPos start, TCharPos length, const QString& name);
     void SetCharset(TCharPos start, TCharPos length, TFontCharset charset);
@@ -64,9 +83,14 @@ public:
     void Assign(TCharPos start, TCharPos length, const TTextAttributes& attributes);
 
     // The first occurrence of needle that lies wholly inside [start, start + length),
-    // compared exactly (case-sensitive, anywhere in a word); -1 when there is none or the
-    // needle is empty.
+    // compared exactly with the decoded characters (case-sensitive, anywhere in a word); -1
+    // when there is none or the needle is empty. Linear in the range and the needle.
     TCharPos Find(std::u16string_view needle, TCharPos start, TCharPos length) const;
+    // Finds the occurrences of needle one after the other from the start of the text (each
+    // search starting just after the occurrence found before) and gives those whose first
+    // character has the colour from the colour to, all in one pass and one change. Returns
+    // the last occurrence found, whatever its colour, or -1.
+    TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
 
     // Bumped by every change of text or attributes; the view caches its layouts by it.
     std::uint64_t Revision() const { return m_revision; }
@@ -75,27 +99,23 @@ public:
     std::string CheckInvariants() const;
 
 private:
-    using TAttrIndex = std::uint8_t;
-    static constexpr std::size_t kPaletteLimit = 256;
+    struct TDecodedStretch {
+        TCharPos Start;
+        TCharPos Length;
+        std::size_t Offset;  // of its first unit in m_units
+    };
 
-    void AppendText(std::u16string_view text, bool withBreak, const TTextAttributes& attributes);
-    template <typename Write>
-    void AppendWith(std::size_t count, const TTextAttributes& attributes, Write write);
-    TAttrIndex Intern(const TTextAttributes& attributes);
-    bool CanIntern(const TTextAttributes& attributes);  // may compact the palette
-    template <typename Change>
-    void RebuildPalette(TCharPos start, TCharPos end, Change change);
-    void CompactPalette();
-    template <typename Change>
-    void ChangeRange(TCharPos start, TCharPos length, Change change);
+    void AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
+                      const TTextAttributes& attributes);
+    const TDecodedStretch* StretchAt(TCharPos pos) const;
+    // Takes an append back (never allocates).
+    void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength, std::size_t lines);
 
-    std::u16string m_text;
-    std::vector<TAttrIndex> m_attrs;          // one per character
-    std::vector<TTextAttributes> m_palette;   // distinct attribute sets
-    std::vector<TCharPos> m_lineStarts;       // start of every line; the first is 0
-    TAttrIndex m_lastInterned = 0;
-    std::uint64_t m_compactions = 0;
-    std::array<int, kPaletteLimit> m_memo;      // scratch of ChangeRange, all -1 between calls
-    std::vector<TAttrIndex> m_memoTouched;
+    TPodBuffer<char> m_bytes;                  // one per character
+    TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
+    std::vector<TDecodedStretch> m_stretches;  // in order of their start
+    TPodBuffer<TCharPos> m_lineStarts;         // start of every line; the first is 0
+    TAttributeRuns m_runs;
+    TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
     std::uint64_t m_revision = 0;
 };

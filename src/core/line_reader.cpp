@@ -99,6 +99,8 @@ void TLineReader::ReadLine(std::string& line)
         }
         line.append(data, chunk);
         m_pos += chunk + (lf ? 1 : 0);
+        if (line.size() > m_lineLimit && CutAtLimit(line))
+            break;
         if (lf)
             break;
     }
@@ -116,6 +118,23 @@ void TLineReader::ReadLine(std::string& line)
     }
 }
 
+// Past the limit: the CRs go first (they are no part of the line), and when the line is
+// still longer it is cut and the input ends.
+bool TLineReader::CutAtLimit(std::string& line)
+{
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (line.size() <= m_lineLimit)
+        return false;
+    std::size_t keep = std::min(line.size(), m_lineLimit + 4);
+    for (int back = 0; back < 3 && keep > m_lineLimit + 1 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80; ++back)
+        --keep;
+    line.resize(keep);
+    line.shrink_to_fit();
+    m_eof = true;
+    m_pos = m_end;
+    return true;
+}
+
 std::string_view TLineReader::ReadLine()
 {
     if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kCtrlZ) {
@@ -126,7 +145,7 @@ std::string_view TLineReader::ReadLine()
             std::size_t length = chunk;
             if (length > 0 && data[length - 1] == '\r')
                 --length;
-            const bool plain = std::memchr(data, '\r', length) == nullptr
+            const bool plain = std::memchr(data, '\r', length) == nullptr && length <= m_lineLimit
                             && !(m_stopAtNul && std::memchr(data, '\0', chunk) != nullptr);
             if (plain) {
                 m_pos += chunk + 1;

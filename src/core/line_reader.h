@@ -29,6 +29,11 @@ public:
     // and including the NUL, and nothing after it is read. For a reader whose consumer takes
     // nothing past a NUL, so that a huge file of zeros is not read into memory whole.
     void SetStopAtNul(bool stop) { m_stopAtNul = stop; }
+    // A line longer than this many bytes (its CRs removed) is cut while it is read: it comes
+    // back with at least limit + 1 and at most limit + 4 of its first bytes, never cutting a
+    // UTF-8 sequence, and then the input ends. For a consumer that takes no more, so that a
+    // huge line is never held whole.
+    void SetLineLimit(std::size_t limit) { m_lineLimit = limit; }
 
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
@@ -41,6 +46,7 @@ public:
 
 private:
     bool Fill();  // reads the next block; false at end of file or on a read error
+    bool CutAtLimit(std::string& line);
 
     int m_fd = -1;
     std::int64_t m_sizeHint = 0;
@@ -50,5 +56,6 @@ private:
     bool m_eof = false;
     bool m_firstLine = true;
     bool m_stopAtNul = false;
+    std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
 };

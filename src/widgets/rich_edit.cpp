@@ -2,7 +2,6 @@
 #include "rich_edit.h"
 
 #include "application.h"
-#include "char_scan.h"
 #include "colour_map.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
@@ -32,11 +31,6 @@ constexpr qreal kMaxScroll = 1 << 30;
 std::u16string_view ToView(const QString& text)
 {
     return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
-}
-
-QString ToQString(std::u16string_view text)
-{
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
 bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
@@ -93,54 +87,61 @@ void TRichEdit::Clear()
     TextChanged();
 }
 
-QString TRichEdit::Text() const { return ToQString(m_document.View(0, m_document.Length())); }
+QString TRichEdit::Text() const { return TextOf(0, m_document.Length()); }
 
-QString TRichEdit::SelText() const { return ToQString(m_document.View(SelStart(), SelLength())); }
+QString TRichEdit::SelText() const { return TextOf(SelStart(), SelLength()); }
 
-void TRichEdit::AddLine(std::u16string_view line)
+QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
 {
-    const TCharPos pos = m_document.Length();
-    PlaceSelection(pos, pos);
-    // The view takes a line only up to a NUL, and then no break; and no more than fits.
-    const std::size_t nul = FindUnit(line, u'\0');
-    const bool whole = nul == line.size();
-    std::u16string_view text = line.substr(0, nul);
-    std::u16string_view lineBreak = whole ? std::u16string_view(u"\r\n") : std::u16string_view();
-    const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
-    if (TCharPos(text.size() + lineBreak.size()) > room) {
-        if (TCharPos(text.size()) >= room) {
-            text = text.substr(0, std::size_t(room));
-            lineBreak = {};
-        } else {
-            lineBreak = {};  // a CR without its LF would be no break at all
-        }
-    }
-    // Each step leaves the view consistent, should memory run out at the next one.
-    m_layout.AddFont(m_insertion);
-    if (lineBreak.empty())
-        m_document.Append(text, m_insertion);
-    else
-        m_document.AppendLine(text, m_insertion);
-    m_layout.NoteAppended(text);
-    m_layout.NoteAppended(lineBreak);
-    m_anchor = m_caret = m_document.Length();
-    TextChanged();
-    m_notifier.TextAppended();  // accessibility
-    if (m_caret != pos + TCharPos(line.size()) + 2)
-        throw EOutOfResources("RichEdit line insertion error");
+    return QString::fromStdU16String(m_document.Text(start, length));
 }
 
-void TRichEdit::AddAsciiLine(std::string_view ascii)
+void TRichEdit::AddLine(std::u16string_view line) { AddText(line); }
+
+void TRichEdit::AddBytesLine(std::string_view line) { AddText(line); }
+
+// The view takes a line only up to a NUL, and then no break; and no more than fits. Each
+// step leaves the view consistent, should memory run out at the next one.
+template <typename Char>
+void TRichEdit::AddText(std::basic_string_view<Char> line)
 {
     const TCharPos pos = m_document.Length();
     PlaceSelection(pos, pos);
+    const std::size_t nul = std::min(line.find(Char(0)), line.size());
+    const bool whole = nul == line.size();
+    std::basic_string_view<Char> text = line.substr(0, nul);
+    bool lineBreak = whole;
+    const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
+    if (TCharPos(text.size()) + (lineBreak ? 2 : 0) > room) {
+        if (TCharPos(text.size()) >= room)
+            text = text.substr(0, std::size_t(room));
+        lineBreak = false;  // a CR without its LF would be no break at all
+    }
     m_layout.AddFont(m_insertion);
-    m_document.AppendAsciiLine(ascii, m_insertion);
-    m_layout.NoteAppended(ascii);
-    m_layout.NoteAppended(std::u16string_view(u"\r\n"));
+    try {
+        if constexpr (std::is_same_v<Char, char>) {
+            if (lineBreak)
+                m_document.AppendBytesLine(text, m_insertion);
+            else
+                m_document.AppendBytes(text, m_insertion);
+        } else {
+            if (lineBreak)
+                m_document.AppendLine(text, m_insertion);
+            else
+                m_document.Append(text, m_insertion);
+        }
+    } catch (...) {
+        m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
+        throw;
+    }
+    m_layout.NoteAppended(text, lineBreak);
     m_anchor = m_caret = m_document.Length();
     TextChanged();
     m_notifier.TextAppended();  // accessibility
+    if (m_caret != pos + TCharPos(line.size()) + 2) {
+        m_document.ShrinkToFit();
+        throw EOutOfResources("RichEdit line insertion error");
+    }
 }
 
 void TRichEdit::TextChanged()
@@ -202,42 +203,42 @@ const TTextAttributes& TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind
     return SelLength() > 0 ? m_document.AttributesAt(SelStart()) : m_insertion;
 }
 
-void TRichEdit::ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field,
-                                 const TTextAttributes& value)
+void TRichEdit::ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change)
 {
     if (kind == TRichEditAttributes::TKind::Default) {
-        ApplyField(m_default, field, value);
+        change.ApplyTo(m_default);
         if (m_document.Length() == 0) {
-            ApplyField(m_insertion, field, value);
+            change.ApplyTo(m_insertion);
             m_layout.ResetFonts(m_default);
             TextChanged();
         }
     } else if (SelLength() == 0) {
-        ApplyField(m_insertion, field, value);
+        change.ApplyTo(m_insertion);
     } else {
-        ChangeSelection(field, value);
+        ChangeSelection(change);
     }
 }
 
-void TRichEdit::ChangeSelection(TAttributeField field, const TTextAttributes& value)
+void TRichEdit::ChangeSelection(const TAttributeChange& change)
 {
     const TCharPos start = SelStart();
     const TCharPos length = SelLength();
-    switch (field) {
-    case TAttributeField::afColor: m_document.SetColor(start, length, value.Color); break;
-    case TAttributeField::afName: m_document.SetName(start, length, value.Name); break;
-    case TAttributeField::afCharset: m_document.SetCharset(start, length, value.Charset); break;
-    case TAttributeField::afSize: m_document.SetSize(start, length, value.Size); break;
-    case TAttributeField::afStyle: m_document.SetStyle(start, length, value.Style); break;
-    case TAttributeField::afPitch: m_document.SetPitch(start, length, value.Pitch); break;
-    case TAttributeField::afAll: m_document.Assign(start, length, value); break;
-    }
-    if (field != TAttributeField::afColor) {
-        const bool wholeText = start == 0 && length == m_document.Length();
-        m_layout.ChangeFonts([field, &value](TTextAttributes& a) { ApplyField(a, field, value); }, wholeText);
-    }
+    m_document.Change(start, length, change);
+    if (change.TouchesFont())
+        m_layout.ChangeFonts(change, start == 0 && length == m_document.Length());
     TextChanged();
     m_notifier.AttributesChanged();  // accessibility
+}
+
+TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor to)
+{
+    const std::uint64_t revision = m_document.Revision();
+    const TCharPos last = m_document.RecolourOccurrences(ToView(text), from, to);
+    if (m_document.Revision() != revision) {
+        TextChanged();
+        m_notifier.AttributesChanged();  // accessibility
+    }
+    return last;
 }
 
 TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const

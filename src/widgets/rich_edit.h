@@ -53,7 +53,7 @@ private:
 // are as high as the tallest font in the document, which keeps scrolling O(1).
 class TRichEdit : public QAbstractScrollArea {
 public:
-    static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 28;
+    static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 40;
 
     explicit TRichEdit(QWidget* parent = nullptr);
     ~TRichEdit() override;
@@ -76,6 +76,9 @@ public:
     void SetSelLength(TCharPos length);
     void SelectAll();
     QString SelText() const;
+    // The characters [start, start + length), clamped, each decoded through the character set
+    // of its attributes: what the view shows there, for copying and reading aloud.
+    QString TextOf(TCharPos start, TCharPos length) const;
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
@@ -84,6 +87,12 @@ public:
     // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
     // stWholeWord an occurrence must not touch a letter, digit or "_" on either side.
     TCharPos FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const;
+
+    // Finds the occurrences of text one after the other from the start of the document
+    // (each search starting just after the occurrence before, as FindText from there would)
+    // and gives those whose first character has the colour from the colour to, in one pass;
+    // the selection stays. Returns the last occurrence found, or -1.
+    TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
 
     void SetFocus();  // the keyboard focus, and the window made active
 
@@ -128,11 +137,12 @@ private:
     friend class TRichEditNotifier;
 
     void AddLine(std::u16string_view line);
-    // AddLine for a line of ASCII without NUL, LF or CR that fits: nothing to decode or cut.
-    void AddAsciiLine(std::string_view ascii);
+    void AddBytesLine(std::string_view line);  // one character per byte
+    template <typename Char>
+    void AddText(std::basic_string_view<Char> line);
     const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
-    void ChangeAttributes(TRichEditAttributes::TKind kind, TAttributeField field, const TTextAttributes& value);
-    void ChangeSelection(TAttributeField field, const TTextAttributes& value);
+    void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
+    void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);
     const TTextAttributes& AttributesBefore(TCharPos pos) const;
     void TextChanged();

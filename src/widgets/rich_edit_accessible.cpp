@@ -90,8 +90,7 @@ TSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder::Bou
     for (TCharPos radius = kWindow;; radius *= 4) {
         const TCharPos from = std::max<TCharPos>(0, pos - radius);
         const TCharPos to = std::min(length, pos + radius);
-        const std::u16string_view text = document.View(from, to - from);
-        const QString window(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+        const QString window = QString::fromStdU16String(document.Text(from, to - from));
         const TSpan span = FindInWindow(window, qsizetype(pos - from), type, which);
         const TCharPos windowLength = to - from;
         const bool cutBefore = from > 0 && (which != TWhich::After) && (span.Start <= 0);
@@ -321,8 +320,7 @@ TCharPos TRichEditAccessible::QueryPos(int offset) const
 
 QString TRichEditAccessible::Slice(TCharPos start, TCharPos end) const
 {
-    const std::u16string_view text = Edit()->Document().View(start, end - start);
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    return Edit()->TextOf(start, end - start);
 }
 
 int TRichEditAccessible::characterCount() const { return ToOffset(Edit()->GetTextLen()); }

@@ -3,24 +3,11 @@
 
 #include "rich_edit.h"
 
-void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value)
-{
-    switch (field) {
-    case TAttributeField::afColor: target.Color = value.Color; break;
-    case TAttributeField::afName: target.Name = value.Name; break;
-    case TAttributeField::afCharset: target.Charset = value.Charset; break;
-    case TAttributeField::afSize: target.Size = value.Size; break;
-    case TAttributeField::afStyle: target.Style = value.Style; break;
-    case TAttributeField::afPitch: target.Pitch = value.Pitch; break;
-    case TAttributeField::afAll: target = value; break;
-    }
-}
-
 const TTextAttributes& TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
 
 void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
 {
-    m_edit.ChangeAttributes(m_kind, field, value);
+    m_edit.ChangeAttributes(m_kind, TAttributeChange{field, value});
 }
 
 void TRichEditAttributes::SetColor(TColor color)

@@ -8,9 +8,6 @@
 
 class TRichEdit;
 
-// Which attribute a change touches; afAll is a whole assignment.
-enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
-
 // The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
 // of a view. A setter changes that one attribute and leaves the others; the view decides
 // where the change goes (see TRichEdit).
@@ -40,11 +37,8 @@ private:
     enum class TKind : std::uint8_t { Selection, Default };
     TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
     const TTextAttributes& Current() const;
-    void Change(TAttributeField field, const TTextAttributes& value);
+    void Change(TAttributeField field, const TTextAttributes& value);  // the view applies it
 
     TRichEdit& m_edit;
     TKind m_kind;
 };
-
-// Sets the named attribute of target to that of value (afAll: every attribute).
-void ApplyField(TTextAttributes& target, TAttributeField field, const TTextAttributes& value);

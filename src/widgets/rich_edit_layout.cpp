@@ -1,7 +1,6 @@
 // Laid-out lines of the text view: fonts, extent, the layout cache, hit testing, drawing.
 #include "rich_edit_layout.h"
 
-#include "char_scan.h"
 #include "colour_map.h"
 #include "font.h"
 
@@ -11,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -102,7 +102,7 @@ void TRichEditLayout::AddFont(const TTextAttributes& attributes)
     Invalidate();
 }
 
-void TRichEditLayout::ChangeFonts(const std::function<void(TTextAttributes&)>& change, bool wholeText)
+void TRichEditLayout::ChangeFonts(const TAttributeChange& change, bool wholeText)
 {
     std::vector<TTextAttributes> old;
     old.swap(m_fonts);
@@ -110,7 +110,7 @@ void TRichEditLayout::ChangeFonts(const std::function<void(TTextAttributes&)>& c
         if (!wholeText)
             AddUniqueFont(font);
         TTextAttributes changed = font;
-        change(changed);
+        change.ApplyTo(changed);
         AddUniqueFont(changed);
     }
     if (m_fonts.empty())
@@ -175,20 +175,40 @@ QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
     return m_fontCache.back().Font;
 }
 
-void TRichEditLayout::NoteAppended(std::u16string_view text)
+void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { NoteText(text, lineBreak); }
+
+void TRichEditLayout::NoteAppended(std::string_view bytes, bool lineBreak) { NoteText(bytes, lineBreak); }
+
+namespace {
+
+// Tabs are rare: for bytes memchr finds them many bytes at a time.
+TCharPos CountTabs(std::string_view text)
 {
-    // Every character of a load passes here: the stretches between LFs are measured with
-    // counts the compiler can vectorise, not a branch per character.
+    TCharPos tabs = 0;
+    for (const char* p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)))) != nullptr; ++p)
+        ++tabs;
+    return tabs;
+}
+
+TCharPos CountTabs(std::u16string_view text) { return TCharPos(std::count(text.begin(), text.end(), u'\t')); }
+
+}  // namespace
+
+// Every character of a load passes here: the stretches between LFs are measured with scans
+// many characters at a time, not a branch per character.
+template <typename Char>
+void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak)
+{
     while (!text.empty()) {
-        const std::size_t found = FindUnit(text, u'\n');
-        const std::size_t lf = found == text.size() ? std::u16string_view::npos : found;
-        const std::u16string_view piece = text.substr(0, lf);
+        const std::size_t lf = text.find(Char('\n'));
+        const std::basic_string_view<Char> piece = text.substr(0, lf);
         if (!piece.empty()) {
             m_tailChars += TCharPos(piece.size());
-            m_tailTabs += TCharPos(CountUnit(piece, u'\t'));
-            m_tailCr = piece.back() == u'\r';
+            m_tailTabs += CountTabs(piece);
+            m_tailCr = piece.back() == Char('\r');
         }
-        if (lf == std::u16string_view::npos)
+        if (lf == std::basic_string_view<Char>::npos)
             break;
         m_maxChars = std::max(m_maxChars, m_tailChars - (m_tailCr ? 1 : 0));
         m_maxTabs = std::max(m_maxTabs, m_tailTabs);
@@ -196,15 +216,10 @@ void TRichEditLayout::NoteAppended(std::u16string_view text)
         m_tailCr = false;
         text.remove_prefix(lf + 1);
     }
-    m_maxChars = std::max(m_maxChars, m_tailChars);
-    m_maxTabs = std::max(m_maxTabs, m_tailTabs);
-}
-
-void TRichEditLayout::NoteAppended(std::string_view ascii)
-{
-    if (!ascii.empty()) {
-        m_tailChars += TCharPos(ascii.size());
-        m_tailTabs += TCharPos(std::count(ascii.begin(), ascii.end(), '\t'));
+    if (lineBreak) {
+        m_maxChars = std::max(m_maxChars, m_tailChars);
+        m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+        m_tailChars = m_tailTabs = 0;
         m_tailCr = false;
     }
     m_maxChars = std::max(m_maxChars, m_tailChars);
@@ -295,7 +310,7 @@ void TRichEditLayout::Build(TLineSlice& slice)
 {
     const TCharPos first = m_document.LineStart(slice.Line) + slice.Start;
     const TCharPos last = m_document.LineStart(slice.Line) + slice.End;
-    const std::u16string_view text = m_document.View(first, last - first);
+    const std::u16string text = m_document.Text(first, last - first);
     const bool windowed = m_document.LineLength(slice.Line) > kWholeLine;
     slice.X = windowed ? qreal(slice.Start) * m_charWidth : 0;
 

@@ -64,7 +64,7 @@ public:
     // Fonts of the document.
     void ResetFonts(const TTextAttributes& fallback);  // the document was emptied
     void AddFont(const TTextAttributes& attributes);
-    void ChangeFonts(const std::function<void(TTextAttributes&)>& change, bool wholeText);
+    void ChangeFonts(const TAttributeChange& change, bool wholeText);
     int LineHeight() const { return m_lineHeight; }
     qreal Ascent() const { return m_ascent; }
     qreal CharWidth() const { return m_charWidth; }
@@ -72,8 +72,9 @@ public:
 
     // The horizontal extent: a running maximum kept as text is appended, widened by what
     // the lines laid out so far really needed.
-    void NoteAppended(std::u16string_view text);
-    void NoteAppended(std::string_view ascii);  // the same for ASCII without LF or CR
+    // Text appended, maybe followed by a CR LF break; for bytes as for characters.
+    void NoteAppended(std::u16string_view text, bool lineBreak);
+    void NoteAppended(std::string_view bytes, bool lineBreak);
     qreal ContentWidth() const;
 
     // Slices; a reference stays valid until the next call of either.
@@ -109,6 +110,8 @@ private:
     void RescanFonts();
     void UpdateMetrics();
     void DropStaleCache();
+    template <typename Char>
+    void NoteText(std::basic_string_view<Char> text, bool lineBreak);
 
     const TDocument& m_document;
     qreal m_tabStop = 48;

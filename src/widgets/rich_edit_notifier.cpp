@@ -14,10 +14,9 @@ namespace {
 
 int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
 
-QString Prefix(const TDocument& document, TCharPos start, TCharPos length)
+QString Prefix(const TRichEdit& edit, TCharPos start, TCharPos length)
 {
-    const std::u16string_view text = document.View(start, std::min(length, TRichEditNotifier::kEventTextLimit));
-    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+    return edit.TextOf(start, std::min(length, TRichEditNotifier::kEventTextLimit));
 }
 
 }  // namespace
@@ -34,7 +33,7 @@ void TRichEditNotifier::Clearing()
     }
     // A second Clear in the same turn removes only text they were never told of.
     if (m_knownLength > 0 && !m_removalPending) {
-        m_removed = Prefix(m_edit.Document(), 0, m_knownLength);
+        m_removed = Prefix(m_edit, 0, m_knownLength);
         m_removalPending = true;
     }
     m_knownLength = 0;
@@ -109,7 +108,7 @@ void TRichEditNotifier::Flush()
     }
     if (document.Length() > m_knownLength) {
         const TCharPos from = m_knownLength;
-        QAccessibleTextInsertEvent inserted(&m_edit, ToOffset(from), Prefix(document, from, document.Length() - from));
+        QAccessibleTextInsertEvent inserted(&m_edit, ToOffset(from), Prefix(m_edit, from, document.Length() - from));
         inserted.setCursorPosition(ToOffset(caret));
         m_knownLength = document.Length();
         QAccessible::updateAccessibility(&inserted);

@@ -17,37 +17,38 @@ std::u16string_view ToView(const QString& text)
 
 void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
 
-namespace {
-
-// ASCII holding no NUL, LF or CR, found in one pass without a branch per byte.
-bool IsPlainAscii(std::string_view bytes)
-{
-    unsigned bad = 0;
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        bad |= unsigned(u >= 0x80) | unsigned(u == 0) | unsigned(u == '\n') | unsigned(u == '\r');
-    }
-    return bad == 0;
-}
-
-}  // namespace
-
 void TRichEditStrings::Add(std::string_view bytes)
 {
-    // The character set is the one of the insertion attributes at the end of the text.
-    const TCharPos end = m_edit.GetTextLen();
-    m_edit.PlaceSelection(end, end);
-    // Most lines of most files: ASCII that the view takes whole, widened straight in.
-    if (IsPlainAscii(bytes) && end + TCharPos(bytes.size()) + 2 <= m_edit.Capacity()) {
-        m_edit.AddAsciiLine(bytes);
+    // The line is taken as it was read: one validation pass decides its form. A line that
+    // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
+    // character set of their attributes decides the look of.
+    const std::string_view taken = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+    if (IsAscii(taken) || !IsValidUtf8(taken)) {
+        m_edit.AddBytesLine(bytes);
         return;
     }
-    DecodeLine(bytes, m_edit.m_insertion.Charset, m_decoded);
-    m_edit.AddLine(m_decoded);
-    if (m_decoded.capacity() > (std::size_t(1) << 20)) {
-        m_decoded.clear();
-        m_decoded.shrink_to_fit();
+    DecodeUtf8(taken, m_decoded);
+    if (taken.size() < bytes.size())
+        m_decoded.push_back(u'\0');  // the view stops there, as it does for every line
+    // The buffer is reused for the next line, but not kept large: neither after a long line
+    // nor after a failed one, which ends the load.
+    const auto release = [this] {
+        if (m_decoded.capacity() > (std::size_t(1) << 20))
+            std::u16string().swap(m_decoded);
+    };
+    try {
+        m_edit.AddLine(m_decoded);
+    } catch (...) {
+        release();
+        throw;
     }
+    release();
+}
+
+std::size_t TRichEditStrings::LongestLine() const
+{
+    const TCharPos room = std::max<TCharPos>(0, m_edit.Capacity() - m_edit.GetTextLen());
+    return std::size_t(room) * 3;
 }
 
 TLineNo TRichEditStrings::Count() const
@@ -64,6 +65,5 @@ QString TRichEditStrings::Strings(TLineNo index) const
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     const TDocument& document = m_edit.Document();
-    const std::u16string_view line = document.View(document.LineStart(index), document.LineLength(index));
-    return QString(reinterpret_cast<const QChar*>(line.data()), qsizetype(line.size()));
+    return m_edit.TextOf(document.LineStart(index), document.LineLength(index));
 }

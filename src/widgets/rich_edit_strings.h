@@ -21,8 +21,14 @@ public:
     // Appends the line and CR LF at the end of the text in one insertion, with the insertion
     // attributes that stand there; throws EOutOfResources when the view did not take it all.
     void Add(const QString& line);
-    // The same for bytes, decoded with the character set of those insertion attributes.
+    // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
+    // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
+
+    // The most bytes a line can have and still be taken whole, break included: the room
+    // left, three bytes for every character (a UTF-8 line takes at least one character for
+    // every three bytes, a line of bytes one for each).
+    std::size_t LongestLine() const;
 
     TLineNo Count() const;
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())

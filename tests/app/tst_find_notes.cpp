@@ -172,6 +172,43 @@ private slots:
     // The bar stands still while the first message is up, steps by 10 after each pass (the
     // pass for d having marked every digit up to d), is full during the second message and
     // empty after it.
+    // Real files: every digit that stood on a staff line ends as a note and nothing else
+    // changes colour; while "Processing Completed" is up the last 9 of the text is selected.
+    void realFiles_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("tablature") << "real/tabro-test.txt";
+        QTest::newRow("tablature, CR LF") << "derived/tabro-test-crlf.txt";
+        QTest::newRow("chord sheet") << "real/chordpro-a2crd-t113.crd";
+        QTest::newRow("Windows-1252 song") << "derived/mollymalone-cp1252.cho";
+        QTest::newRow("UTF-8 bass lines") << "real/bass-fretboard-diagrams.md";
+    }
+
+    void realFiles()
+    {
+        QFETCH(QString, fixture);
+        Form1->LoadTextFile(QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES") + u'/' + fixture));
+        const QString text = Form1->RichEdit1->Text();
+        QString expected = ColourMask();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i].isDigit() && text[i].unicode() < 0x80 && expected[i] == u't')
+                expected[i] = u'n';
+        }
+        QVERIFY(expected.contains(u'n'));
+        QPair<TCharPos, TCharPos> selection;
+        TModalWatcher watcher;
+        watcher.onBox = [&](const TSeenBox&) {
+            selection = {Form1->RichEdit1->SelStart(), Form1->RichEdit1->SelLength()};
+        };
+        PressFindNotes();
+        QCOMPARE(watcher.Texts(), kBothMessages);
+        QCOMPARE(ColourMask(), expected);
+        QCOMPARE(selection, (QPair<TCharPos, TCharPos>(text.lastIndexOf(u'9'), 1)));
+        QCOMPARE(Form1->RichEdit1->SelStart(), TCharPos(0));
+        QCOMPARE(Form1->RichEdit1->SelLength(), TCharPos(0));
+        QCOMPARE(Form1->RichEdit1->Text(), text);
+    }
+
     void progressAndOrderOfPasses()
     {
         Load("|0123456789|\n");

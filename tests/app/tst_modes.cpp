@@ -6,7 +6,10 @@
 #include "font_dialog.h"
 #include "radio_button.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QScrollBar>
 
 #include <memory>
@@ -112,6 +115,26 @@ QString StaffLineMask()
         mask += QString(QString::fromLatin1(line).size() + 2, line.contains('|') ? u't' : u's');
     }
     return mask;
+}
+
+// The text of the view as a person gets it out: copied with Ctrl+C (line breaks as LF), and
+// as a screen reader reads it.
+QString CopiedText()
+{
+    Form1->RichEdit1->SetFocus();
+    Form1->RichEdit1->SelectAll();
+    QTest::keyClick(Form1->RichEdit1, Qt::Key_C, Qt::ControlModifier);
+    const QString text = QGuiApplication::clipboard()->text();
+    Form1->RichEdit1->SetSelStart(0);
+    return text;
+}
+
+QString AccessibleText()
+{
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(Form1->RichEdit1);
+    if (view == nullptr || view->textInterface() == nullptr)
+        return QStringLiteral("no accessible text");
+    return view->textInterface()->text(0, view->textInterface()->characterCount());
 }
 
 // Find Notes through its handler, both of its messages answered.
@@ -493,6 +516,39 @@ private slots:
         QCOMPARE(NotInTablatureStyle(), QString());
         QCOMPARE(View()->Document().AttributesAt(0).Size, 10);
         QVERIFY(View()->Document().AttributesAt(0).Style.Empty());
+    }
+
+    // A Latin-1 hymn: its bytes are kept, and the character set of the text decides how a
+    // byte above 127 reads, in the view, on the clipboard and to a screen reader. Under the
+    // view's own Greek font 0xFC is omicron with tonos; under a Western script it is u umlaut.
+    void latin1UnderEachScript_data()
+    {
+        QTest::addColumn<int>("charset");  // of the font-settings font; -1: Tablature Mode only
+        QTest::addColumn<QString>("word");
+        QTest::newRow("Tablature Mode") << -1 << QStringLiteral(u"gebόhret");
+        QTest::newRow("Text Viewer Mode, Western") << int(ANSI_CHARSET) << QStringLiteral(u"gebühret");
+        QTest::newRow("Text Viewer Mode, Greek") << int(GREEK_CHARSET) << QStringLiteral(u"gebόhret");
+        QTest::newRow("Text Viewer Mode, Cyrillic") << int(RUSSIAN_CHARSET) << QStringLiteral(u"gebьhret");
+    }
+
+    void latin1UnderEachScript()
+    {
+        QFETCH(int, charset);
+        QFETCH(QString, word);
+        Form1->LoadTextFile(QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES"))
+                            + "/real/openlp-lobsinget-dem-herrn-latin1-crlf.sng");
+        if (charset >= 0) {
+            Form1->FontDialog1->Font().SetCharset(TFontCharset(charset));
+            ClickRadio(Form1->RadioButton2);
+            QVERIFY(InTextViewerMode());
+        }
+        QVERIFY2(View()->Text().contains(word), qPrintable(View()->Lines().Strings(13)));
+        QVERIFY2(CopiedText().contains(word + QStringLiteral(".\n")), qPrintable(CopiedText().left(200)));
+        QVERIFY2(AccessibleText().contains(word), qPrintable(AccessibleText().left(200)));
+        // Back in Tablature Mode the view's own font, and with it Greek, covers the text again.
+        ClickRadio(Form1->RadioButton1);
+        QVERIFY(AccessibleText().contains(QStringLiteral(u"gebόhret")));
+        QVERIFY(!CopiedText().contains(QStringLiteral(u"gebühret")));
     }
 
     void keyboard()

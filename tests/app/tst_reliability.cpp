@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QStringDecoder>
 
+#include <malloc.h>
+
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -313,6 +315,51 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(View()->Text(), kept);
         QCOMPARE(watcher.Texts(), refused ? QStringList{QStringLiteral("RichEdit line insertion error.")} : QStringList());
+    }
+
+    // One line of 64 MB and a view with room for 1 MiB: the line is cut while it is read, so
+    // the load never holds it whole, and after the error nothing but the view's text stays.
+    void lineLongerThanTheRoom_data()
+    {
+        QTest::addColumn<QByteArray>("unit");      // the line is this, repeated
+        QTest::addColumn<QString>("character");    // what each unit shows as
+        QTest::newRow("ASCII") << QByteArray("x") << QStringLiteral("x");
+        QTest::newRow("UTF-8") << QByteArray("\xC3\xA9") << QStringLiteral(u"\u00E9");
+    }
+
+    void lineLongerThanTheRoom()
+    {
+        QFETCH(QByteArray, unit);
+        QFETCH(QString, character);
+        const qint64 lineBytes = qint64(64) << 20;
+        const TCharPos room = TCharPos(1) << 20;
+        const QByteArray path = PathOf("long-line.txt");
+        QVERIFY(WriteRepeated(path, unit.repeated(4096), lineBytes / unit.size() / 4096));
+        Start();
+        View()->SetMaxLength(room);
+        ::malloc_trim(0);
+        if (!ResetPeakMemory())
+            QSKIP("/proc/self/clear_refs cannot reset the peak memory figure here");
+        const qint64 before = StatusKb("VmRSS");
+        TModalWatcher watcher;
+        Application->Dispatch([&] { Form1->LoadTextFile(path); });
+        ::malloc_trim(0);
+        const qint64 peak = StatusKb("VmHWM");
+        const qint64 after = StatusKb("VmRSS");
+        ::unlink(path.constData());
+        QCOMPARE(watcher.Texts(), QStringList{QStringLiteral("RichEdit line insertion error.")});
+        QCOMPARE(View()->GetTextLen(), room);
+        QCOMPARE(View()->TextOf(room - 3, 3), character.repeated(3));
+        // The line is 64 MB: a load that held it whole would grow by that much at least.
+        // AddressSanitizer keeps freed memory in quarantine: there only the peak tells.
+#ifdef ONDRIVEL_ASAN
+        (void)after;
+        QVERIFY2(peak - before < 48 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
+#else
+        QVERIFY2(peak - before < 16 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
+        QVERIFY2(after - before < 8 * 1024, qPrintable(QStringLiteral("%1 kB kept").arg(after - before)));
+#endif
+        View()->SetMaxLength(0);
     }
 
     // Under a limit of the address space, a load that runs out of memory ends in the error

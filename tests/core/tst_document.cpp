@@ -1,12 +1,35 @@
-// Tests of TDocument: line index, attributes over ranges, runs, search and the palette.
+// Tests of TDocument: stored forms, decoding, line index, attributes as runs, search, the
+// palette, and changes refused for lack of memory.
+#include "decoding.h"
 #include "document.h"
 
 #include <QTest>
 
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// Allocation failures on demand: while g_allocationsLeft is not negative, it counts down
+// with each allocation, and the one that finds it at 0 fails.
+static int g_allocationsLeft = -1;
+
+void* operator new(std::size_t size)
+{
+    if (g_allocationsLeft == 0) {
+        g_allocationsLeft = -1;
+        throw std::bad_alloc();
+    }
+    if (g_allocationsLeft > 0)
+        --g_allocationsLeft;
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -20,14 +43,27 @@ TTextAttributes Attributes(TColor color, int size = 10, const char* name = "Cour
     return attributes;
 }
 
-// The plain model a document must agree with: the text and one attribute set per character.
+// The plain model a document must agree with: per character its stored byte (or -1 for a
+// character appended decoded), its decoded unit, and its attribute set.
 struct TModel {
-    std::u16string text;
+    std::u16string units;
+    std::vector<int> raw;
     std::vector<TTextAttributes> attrs;
+    std::u16string text;  // Decode() refreshes it
+
+    // What each character shows as: a stored byte through its character set's code page.
+    void Decode()
+    {
+        text = units;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] >= 0x80)
+                text[i] = HighHalf(attrs[i].Charset)[std::size_t(raw[i] - 0x80)];
+        }
+    }
 
     std::pair<TCharPos, TCharPos> Clamp(TCharPos start, TCharPos length) const
     {
-        const TCharPos size = TCharPos(text.size());
+        const TCharPos size = TCharPos(units.size());
         start = std::clamp<TCharPos>(start, 0, size);
         return {start, start + std::clamp<TCharPos>(length, 0, size - start)};
     }
@@ -40,6 +76,9 @@ struct TModel {
     }
     TCharPos Find(std::u16string_view needle, TCharPos start, TCharPos length) const
     {
+        TModel decoded = *this;
+        decoded.Decode();
+        const std::u16string& text = decoded.text;
         const auto [from, to] = Clamp(start, length);
         for (TCharPos pos = from; !needle.empty() && pos + TCharPos(needle.size()) <= to; ++pos) {
             if (std::u16string_view(text).substr(std::size_t(pos), needle.size()) == needle)
@@ -57,8 +96,30 @@ struct TTwin {
     void Append(std::u16string_view text, const TTextAttributes& a)
     {
         document.Append(text, a);
-        model.text += text;
+        model.units += text;
+        model.raw.insert(model.raw.end(), text.size(), -1);
         model.attrs.insert(model.attrs.end(), text.size(), a);
+    }
+    void AppendLine(std::u16string_view text, const TTextAttributes& a)
+    {
+        document.AppendLine(text, a);
+        Append(u"", a);
+        model.units += std::u16string(text) + u"\r\n";
+        model.raw.insert(model.raw.end(), text.size() + 2, -1);
+        model.attrs.insert(model.attrs.end(), text.size() + 2, a);
+    }
+    void AppendBytes(std::string_view bytes, const TTextAttributes& a, bool line = false)
+    {
+        if (line)
+            document.AppendBytesLine(bytes, a);
+        else
+            document.AppendBytes(bytes, a);
+        const std::string all = std::string(bytes) + (line ? "\r\n" : "");
+        for (char c : all) {
+            model.units += char16_t(static_cast<unsigned char>(c));
+            model.raw.push_back(static_cast<unsigned char>(c));
+        }
+        model.attrs.insert(model.attrs.end(), all.size(), a);
     }
     void Clear()
     {
@@ -110,8 +171,17 @@ QString TTwin::Mismatch() const
     const std::string broken = document.CheckInvariants();
     if (!broken.empty())
         return QString::fromStdString(broken);
-    if (document.Text() != model.text)
+    TModel decoded = model;
+    decoded.Decode();
+    if (document.Text() != decoded.text)
         return "text differs";
+    for (TCharPos pos = 0; pos < document.Length(); pos += 1 + pos / 3) {
+        if (document.CharAt(pos) != decoded.text[std::size_t(pos)])
+            return QString("character differs at %1").arg(pos);
+        if (decoded.raw[std::size_t(pos)] >= 0
+            && static_cast<unsigned char>(document.Bytes(pos, 1)[0]) != decoded.raw[std::size_t(pos)])
+            return QString("stored byte differs at %1").arg(pos);
+    }
     const auto& attrs = model.attrs;
     for (TCharPos pos = 0; pos < document.Length(); ++pos) {
         if (!(document.AttributesAt(pos) == attrs[std::size_t(pos)]))
@@ -129,7 +199,7 @@ QString TTwin::Mismatch() const
             return QString("run from %1 ends early at %2").arg(pos).arg(end);
         pos = end;
     }
-    const TLineNo lines = 1 + TLineNo(std::count(model.text.begin(), model.text.end(), u'\n'));
+    const TLineNo lines = 1 + TLineNo(std::count(model.units.begin(), model.units.end(), u'\n'));
     if (document.LineCount() != lines)
         return QString("%1 lines, expected %2").arg(document.LineCount()).arg(lines);
     return {};
@@ -169,6 +239,16 @@ private slots:
     void tooManyAttributeSetsAtOnce();
     void clearStartsAfresh();
     void randomEditsAgreeWithModel();
+    void storedForms_data();
+    void storedForms();
+    void findBeyondAscii_data();
+    void findBeyondAscii();
+    void findWorstCase();
+    void recolourOccurrences_data();
+    void recolourOccurrences();
+    void refusedChangesLeaveItAsItWas_data();
+    void refusedChangesLeaveItAsItWas();
+    void refusedForThePaletteLeavesItAsItWas();
 };
 
 void TstDocument::emptyDocument()
@@ -181,7 +261,7 @@ void TstDocument::emptyDocument()
     QCOMPARE(document.LineOf(0), 0);
     QCOMPARE(document.Find(u"a", 0, 0), -1);
     QCOMPARE(document.RunEnd(0, 0), 0);
-    QVERIFY(document.View(0, 10).empty());
+    QVERIFY(document.Text(0, 10).empty());
     QCOMPARE(document.CheckInvariants(), std::string());
     document.Append(u"", Attributes(clSilver));
     QCOMPARE(document.Length(), 0);
@@ -271,7 +351,7 @@ void TstDocument::view()
     QFETCH(QString, expected);
     TDocument document;
     document.Append(u"abcdef", Attributes(clSilver));
-    QCOMPARE(QString::fromStdU16String(std::u16string(document.View(start, length))), expected);
+    QCOMPARE(QString::fromStdU16String(document.Text(start, length)), expected);
 }
 
 void TstDocument::runEnd()
@@ -668,6 +748,213 @@ void TstDocument::randomEditsAgreeWithModel()
         else
             QCOMPARE(twin.document.CheckInvariants(), std::string());
     }
+}
+
+// How each kind of text is stored, and how the character set of its attributes decides what
+// a stored byte above ASCII shows as; a decoded stretch shows as it was decoded.
+void TstDocument::storedForms_data()
+{
+    QTest::addColumn<QByteArray>("bytes");    // appended as bytes, or
+    QTest::addColumn<QString>("decoded");     // appended decoded
+    QTest::addColumn<int>("charset");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("ASCII bytes") << QByteArray("e|-3-|") << QString() << int(GREEK_CHARSET) << "e|-3-|"
+                                 << QByteArray("e|-3-|");
+    QTest::newRow("Latin-1 bytes under Greek") << QByteArray("geb\xFChret") << QString() << int(GREEK_CHARSET)
+                                               << QStringLiteral(u"geb\u03CChret") << QByteArray("geb\xFChret");
+    QTest::newRow("Latin-1 bytes under Western") << QByteArray("geb\xFChret") << QString() << int(ANSI_CHARSET)
+                                                 << QStringLiteral(u"geb\u00FChret") << QByteArray("geb\xFChret");
+    QTest::newRow("Latin-1 bytes under the default set") << QByteArray("\x80\xE9") << QString() << int(DEFAULT_CHARSET)
+                                                         << QStringLiteral(u"\u20AC\u00E9") << QByteArray("\x80\xE9");
+    QTest::newRow("Windows-1251 under Russian") << QByteArray("\xC4\xE0") << QString() << int(RUSSIAN_CHARSET)
+                                                << QStringLiteral(u"\u0414\u0430") << QByteArray("\xC4\xE0");
+    QTest::newRow("a hole of Windows-1253") << QByteArray("\xD2") << QString() << int(GREEK_CHARSET)
+                                            << QStringLiteral(u"\u00D2") << QByteArray("\xD2");
+    QTest::newRow("decoded under Greek") << QByteArray() << QStringLiteral(u"geb\u00FChret") << int(GREEK_CHARSET)
+                                         << QStringLiteral(u"geb\u00FChret") << QByteArray("geb\x80hret");
+    QTest::newRow("decoded under Western") << QByteArray() << QStringLiteral(u"\u03B1b") << int(ANSI_CHARSET)
+                                           << QStringLiteral(u"\u03B1b") << QByteArray("\x80" "b");
+    QTest::newRow("decoded pair") << QByteArray() << QStringLiteral(u"a\U0001F600b") << int(GREEK_CHARSET)
+                                  << QStringLiteral(u"a\U0001F600b") << QByteArray("a\x80\x80" "b");
+}
+
+void TstDocument::storedForms()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, decoded);
+    QFETCH(int, charset);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, stored);
+    TTwin twin;
+    TTextAttributes a = Attributes(clSilver);
+    a.Charset = TFontCharset(charset);
+    if (decoded.isEmpty())
+        twin.AppendBytes(bytes.toStdString(), a, true);
+    else
+        twin.AppendLine(decoded.toStdU16String(), a);
+    twin.AppendBytes("tail\xE9", Attributes(clTabLine));
+    VERIFY_TWIN(twin, "appended");
+    const TCharPos length = TCharPos(stored.size());
+    QCOMPARE(QString::fromStdU16String(twin.document.Text(0, length)), shown);
+    QCOMPARE(QByteArray::fromStdString(std::string(twin.document.Bytes(0, length))), stored);
+    QCOMPARE(twin.document.LineCount(), 2);
+    QCOMPARE(twin.document.LineEnd(0), length);
+    // The look follows the character set: every row read again under Western and Greek.
+    twin.SetCharset(0, twin.document.Length(), ANSI_CHARSET);
+    VERIFY_TWIN(twin, "under Western");
+    twin.SetCharset(0, length, GREEK_CHARSET);
+    VERIFY_TWIN(twin, "under Greek");
+}
+
+void TstDocument::findBeyondAscii_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("expected");
+    // The text: bytes "geb\xFChret" (Greek: "gebόhret"), CR LF, decoded "über b", then the
+    // bytes "\xFC" under Western ("ü").
+    QTest::newRow("a byte as its Greek letter") << QStringLiteral(u"b\u03CCh") << qint64(0) << qint64(2);
+    QTest::newRow("the same byte's Latin letter is not there") << QStringLiteral(u"b\u00FCh") << qint64(0) << qint64(-1);
+    QTest::newRow("decoded letter") << QStringLiteral(u"\u00FCber") << qint64(0) << qint64(10);
+    QTest::newRow("decoded then bytes") << QStringLiteral(u"b\u00FC") << qint64(0) << qint64(15);
+    QTest::newRow("ASCII never matches a decoded letter") << QStringLiteral("ber b") << qint64(0) << qint64(11);
+    QTest::newRow("from after it") << QStringLiteral(u"\u00FC") << qint64(11) << qint64(16);
+    QTest::newRow("across the break") << QStringLiteral(u"t\r\n\u00FC") << qint64(0) << qint64(7);
+}
+
+void TstDocument::findBeyondAscii()
+{
+    QFETCH(QString, needle);
+    QFETCH(qint64, start);
+    QFETCH(qint64, expected);
+    TTwin twin;
+    twin.AppendBytes("geb\xFChret", Attributes(clSilver), true);
+    twin.Append(u"\u00FCber b", Attributes(clSilver));
+    TTextAttributes western = Attributes(clSilver);
+    western.Charset = ANSI_CHARSET;
+    twin.AppendBytes("\xFC", western);
+    VERIFY_TWIN(twin, "appended");
+    const std::u16string n = needle.toStdU16String();
+    QCOMPARE(twin.model.Find(n, start, 100), expected);
+    QCOMPARE(twin.document.Find(n, start, 100), expected);
+}
+
+// A needle that makes a naive or Horspool search compare most of itself at every place.
+void TstDocument::findWorstCase()
+{
+    TDocument document;
+    document.AppendBytes(std::string(200000, 'a') + "b" + std::string(254, 'a'), Attributes(clSilver));
+    const std::u16string needle = u"b" + std::u16string(254, u'a');
+    QCOMPARE(document.Find(needle, 0, document.Length()), 200000);
+    QCOMPARE(document.Find(needle, 1, 200000 + 254), 200000);  // ends at the range's end
+    QCOMPARE(document.Find(needle, 1, 200000 + 253), -1);
+    const std::u16string tail = std::u16string(254, u'a') + u"b";
+    QCOMPARE(document.Find(tail, 0, document.Length()), 200000 - 254);
+}
+
+void TstDocument::recolourOccurrences_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<QString>("colours");  // per character: t teal, n note, s silver
+    // The text: "e|-11-|" (teal) CR LF "1 x" (silver) CR LF "|1|" (teal).
+    QTest::newRow("digit") << "1" << qint64(15) << "tttnnttttssssstnttt";
+    QTest::newRow("pairs do not overlap") << "11" << qint64(3) << "tttnnttttsssssttttt";
+    QTest::newRow("the first of a pair") << "1-" << qint64(4) << "ttttnntttsssssttttt";
+    QTest::newRow("absent") << "7" << qint64(-1) << "tttttttttsssssttttt";
+    QTest::newRow("only on a silver line") << "x" << qint64(11) << "tttttttttsssssttttt";
+}
+
+void TstDocument::recolourOccurrences()
+{
+    QFETCH(QString, needle);
+    QFETCH(qint64, last);
+    QFETCH(QString, colours);
+    TTwin twin;
+    twin.AppendBytes("e|-11-|", Attributes(clTabLine), true);
+    twin.AppendBytes("1 x", Attributes(clSilver), true);
+    twin.AppendBytes("|1|", Attributes(clTabLine), true);
+    QCOMPARE(twin.document.RecolourOccurrences(needle.toStdU16String(), clTabLine, clNote), last);
+    QString seen;
+    for (TCharPos pos = 0; pos < twin.document.Length(); ++pos) {
+        const TColor c = twin.document.AttributesAt(pos).Color;
+        seen += c == clTabLine ? u't' : c == clNote ? u'n' : c == clSilver ? u's' : u'?';
+    }
+    QCOMPARE(seen, colours);
+    QCOMPARE(twin.document.CheckInvariants(), std::string());
+}
+
+// Memory running out at any allocation of a change: the change is refused and the document
+// is what it was, text, attributes and runs.
+void TstDocument::refusedChangesLeaveItAsItWas_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::newRow("colour of one character") << 0;
+    QTest::newRow("size over a stretch") << 1;
+    QTest::newRow("assign over the whole text") << 2;
+    QTest::newRow("Find Notes pass") << 3;
+    QTest::newRow("append decoded text") << 4;
+}
+
+void TstDocument::refusedChangesLeaveItAsItWas()
+{
+    QFETCH(int, operation);
+    TTwin twin;
+    twin.Append(u"d\u00E9j\u00E0", Attributes(clSilver));
+    for (int i = 0; i < 40; ++i) {
+        twin.AppendBytes("e|--3--5--|", Attributes(clTabLine, 8 + i % 3), true);
+        twin.AppendBytes("caf\xE9", Attributes(clSilver), true);
+    }
+    const TTextAttributes note = Attributes(clNote);
+    for (int failAt = 0;; ++failAt) {
+        QVERIFY2(failAt < 1000, "the operation never succeeded");
+        const std::uint64_t revision = twin.document.Revision();
+        bool refused = false;
+        g_allocationsLeft = failAt;
+        try {
+            switch (operation) {
+            case 0: twin.document.SetColor(30, 1, clNote); break;
+            case 1: twin.document.SetSize(5, 300, 20); break;
+            case 2: twin.document.Assign(0, twin.document.Length(), Attributes(clWindowText, 12, "Arial")); break;
+            case 3: (void)twin.document.RecolourOccurrences(u"5", clTabLine, clNote); break;
+            case 4: twin.document.Append(u"\u03B1\u03B2\r\n", note); break;
+            }
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        g_allocationsLeft = -1;
+        if (!refused)
+            break;
+        // The model was not changed: the document must still agree with it.
+        VERIFY_TWIN(twin, QString("refused at allocation %1").arg(failAt));
+        QCOMPARE(twin.document.Revision(), revision);
+    }
+}
+
+// A change that would need more distinct sets at once than the palette holds is refused
+// whole, and the document stays as it was; the next change that fits is made.
+void TstDocument::refusedForThePaletteLeavesItAsItWas()
+{
+    TTwin twin;
+    for (int i = 0; i < 256; ++i)
+        twin.AppendBytes("ab", Attributes(TColor(i)));
+    VERIFY_TWIN(twin, "full palette");
+    // Size 20 over a stretch of twenty colours needs twenty new sets, while all but the 18
+    // entries the stretch covers whole stay in use.
+    bool refused = false;
+    try {
+        twin.document.SetSize(11, 38, 20);
+    } catch (const std::length_error&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    VERIFY_TWIN(twin, "after the refusal");
+    // Recolouring the stretch to one colour frees entries: it is made.
+    twin.SetColor(10, 40, clNote);
+    VERIFY_TWIN(twin, "after a change that fits");
+    twin.SetSize(11, 38, 20);
+    VERIFY_TWIN(twin, "after the size change");
 }
 
 QTEST_MAIN(TstDocument)

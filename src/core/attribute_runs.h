@@ -1,0 +1,83 @@
+// The attributes of a text held as runs: maximal stretches of characters with equal attributes.
+#pragma once
+
+#include "pod_buffer.h"
+#include "text_attributes.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TCharPos = std::int64_t;  // a character position; each CR LF counts two
+
+// A stretch [Start, End) of positions.
+struct TCharRange {
+    TCharPos Start = 0;
+    TCharPos End = 0;
+};
+
+// TAttributeRuns gives every position of [0, Length()) one set of attributes, kept as runs
+// that name an entry of a small palette of distinct sets. Reading a position is O(log runs);
+// a change costs in proportion to the runs it touches (plus moving the runs after it), so
+// restyling a whole text costs its runs, not its characters.
+//
+// Invariants (CheckInvariants): runs start at 0, in strictly increasing order, each before
+// Length(); two neighbouring runs never have the same entry; every entry named is in the
+// palette; the palette holds no two equal sets and at most kPaletteLimit.
+// Every change is all or nothing: a change refused (std::bad_alloc, or std::length_error
+// when more distinct sets than the palette can hold would be in use at once) leaves the
+// attributes as they were.
+class TAttributeRuns {
+public:
+    static constexpr std::size_t kPaletteLimit = 256;
+
+    TAttributeRuns();
+
+    TCharPos Length() const { return m_length; }
+    void Clear();
+    // Gives the count positions added at the end these attributes.
+    void Append(TCharPos count, const TTextAttributes& attributes);
+    // Positions removed from the end (a load's last append taken back).
+    void Truncate(TCharPos length);
+
+    // pos must lie inside [0, Length()).
+    const TTextAttributes& At(TCharPos pos) const { return m_palette[m_attrs[RunIndexAt(pos)]]; }
+    // The end of the run pos lies in, at most limit.
+    TCharPos RunEnd(TCharPos pos, TCharPos limit) const;
+
+    // Walking the runs in order: the run that holds pos, and each run's stretch.
+    std::size_t RunIndexAt(TCharPos pos) const;
+    std::size_t RunCount() const { return m_starts.Size(); }
+    TCharPos RunStart(std::size_t run) const { return m_starts[run]; }
+    TCharPos RunStop(std::size_t run) const { return run + 1 < RunCount() ? m_starts[run + 1] : m_length; }
+    const TTextAttributes& RunAttributes(std::size_t run) const { return m_palette[m_attrs[run]]; }
+
+    // Applies the change to every position of the ranges, which must be sorted, not
+    // overlapping and inside [0, Length()). One pass over the runs they touch. Returns
+    // whether any attributes changed.
+    bool Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
+    bool Change(TCharRange range, const TAttributeChange& change) { return Change(&range, 1, change); }
+
+    std::string CheckInvariants() const;
+
+private:
+    using TAttrIndex = std::uint8_t;
+    std::size_t RebuildWithCompaction(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
+                                      const TAttributeChange& change, std::array<TAttrIndex, kPaletteLimit>& renumber);
+    template <typename Piece>
+    void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
+    int Find(const TTextAttributes& attributes) const;
+    TAttrIndex Intern(const TTextAttributes& attributes);
+    void Compact();
+
+    TPodBuffer<TCharPos> m_starts;
+    TPodBuffer<TAttrIndex> m_attrs;
+    // Where a change writes the runs it rebuilds; a change of the whole text swaps them in.
+    TPodBuffer<TCharPos> m_spareStarts;
+    TPodBuffer<TAttrIndex> m_spareAttrs;
+    std::vector<TTextAttributes> m_sparePalette;  // the rebuilt palette of a change, until made
+    std::vector<TTextAttributes> m_palette;
+    TCharPos m_length = 0;
+    std::size_t m_lastFound = 0;
+};
