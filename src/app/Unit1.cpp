@@ -4,6 +4,7 @@
 
 #include "Unit2.h"
 #include "application.h"
+#include "busy_cursor.h"
 #include "button.h"
 #include "command_line.h"
 #include "decoding.h"
@@ -55,6 +56,16 @@ TFont ViewFont()
     return font;
 }
 
+// The window icon in every size a task bar or a window switcher asks for; the 16-pixel one
+// shows the spectacles alone.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/ondrivel/ondrivel%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // What screen readers call the controls that show no caption of their own (buttons and
 // radio buttons are named by their captions).
 void NameControls(TForm1& form)
@@ -97,7 +108,7 @@ TCharPos ReserveHint(std::int64_t fileSize, TCharPos capacity)
 TForm1::TForm1(QWidget* parent) : TForm(parent)
 {
     SetCaption(QStringLiteral("Ondrivel v1.0   ") + kMakerNotice);
-    SetIcon(QIcon(QStringLiteral(":/ondrivel/ondrivel32.png")));
+    SetIcon(ProgramIcon());
     SetBorderWidth(10);
     SetColor(kSteelBlue);
     SetFont(WindowFont());
@@ -277,6 +288,9 @@ void TForm1::WireEvents()
     DirectoryOutLine1->OnChange = bind(&TForm1::DirectoryOutLine1Change);
     DriveComboBox1->OnChange = bind(&TForm1::DriveComboBox1Change);
     FileListBox1->OnClick = bind(&TForm1::FileListBox1Click);
+    // Ctrl+F is the Search Text button; F3 is the find dialog's Find Next, with its string.
+    AddShortCut(QKeySequence(Qt::CTRL | Qt::Key_F), [this](QObject*) { Button5Click(Button5); });
+    AddShortCut(QKeySequence(Qt::Key_F3), [this](QObject*) { FindDialog2->FindNext(); });
 }
 
 void TForm1::FormCreate(QObject*)
@@ -305,6 +319,7 @@ void TForm1::ApplyDefaults()
 
 void TForm1::LoadTextFile(const QByteArray& path)
 {
+    const TBusyCursor busy;
     // The file system keeps trailing blanks in names: the command-line path names the file
     // without the blank its joining added, every other path names exactly itself.
     const bool dropBlank = std::exchange(m_dropJoiningBlank, false);
@@ -393,6 +408,7 @@ void TForm1::Button6Click(QObject*)
 
 void TForm1::Button2Click(QObject* sender)
 {
+    const TBusyCursor busy;
     ShowMessage(QStringLiteral("Processing Tablature"));
     for (int digit = 0; digit <= 9; ++digit) {
         FindDialog1->SetFindText(QString::number(digit));

@@ -1,6 +1,7 @@
 // The application object: message box, error report, handler dispatch and message loop.
 #include "application.h"
 
+#include "busy_cursor.h"
 #include "command_line.h"
 #include "form.h"
 
@@ -235,6 +236,7 @@ void TApplication::ShowMessage(const QString& text)
     const QSize outer = box.frameGeometry().size();
     box.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
              area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    const TNormalCursorScope normalCursor;
     box.exec();
     m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())
@@ -262,6 +264,7 @@ void TApplication::ShowException(const QString& message)
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    const TNormalCursorScope normalCursor;
     box.exec();
     m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())

@@ -3,6 +3,7 @@
 
 #include "browse_pictures.h"
 #include "dir_listing.h"
+#include "focus_rect.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -22,6 +23,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m
     view()->viewport()->setBackgroundRole(QPalette::Window);
     // activated comes from the user only (mouse, keys, wheel), never from setCurrentIndex.
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
+    InstallFocusRect(this);
 }
 
 void TDriveComboBox::SetUp()

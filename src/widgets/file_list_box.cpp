@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "dir_listing.h"
+#include "focus_rect.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>
@@ -113,6 +114,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setUniformItemSizes(true);  // a 100,000-entry list lays out without measuring each row
     SetFlatPane(this);
     setDragEnabled(false);
+    InstallFocusRect(this);
     m_directory = CurrentFolder();
 }
 

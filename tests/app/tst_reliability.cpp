@@ -200,7 +200,7 @@ private slots:
         std::atomic<bool> loading {true};
         std::thread writer([&] {
             for (qint64 size = 16 << 20; loading && size > 0; size -= (1 << 20) + 7)
-                ::truncate(path.constData(), size);
+                [[maybe_unused]] const int cut = ::truncate(path.constData(), size);
         });
         TModalWatcher watcher;
         Form1->LoadTextFile(path);
