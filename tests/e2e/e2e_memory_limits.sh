@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The real program under limits of its address space from 400 MB to 1.2 GB, a 100 MB
+# The real program under limits of its address space from 200 MB to 1.2 GB, a 100 MB
 # tablature named on the command line: every run either shows the file or reports "Out of
 # memory." in the error box, and the window then still answers: Exit ends it with code 0.
 # A window left dead (painting that waits for a thread that could not be created) fails the
@@ -35,7 +35,7 @@ exit_by_button "insertion error"
 
 table=""
 oom_width=""
-for limit in 400 500 600 700 800 900 1000 1100 1200; do
+for limit in 200 250 300 350 400 500 600 700 800 900 1000 1100 1200; do
   prlimit --as=$((limit * 1024 * 1024)) "$ONDRIVEL" "$big" &
   app_pid=$!
   outcome=""
