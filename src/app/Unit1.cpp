@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "decoding.h"
 #include "directory_outline.h"
+#include "display_name.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
 #include "find_dialog.h"

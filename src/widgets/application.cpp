@@ -3,7 +3,6 @@
 
 #include "busy_cursor.h"
 #include "command_line.h"
-#include "form.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -107,12 +106,12 @@ QByteArray TApplication::ParamStr(int index) const
     return m_arguments[std::size_t(index)];
 }
 
-TForm* TApplication::MainForm() const
+QWidget* TApplication::MainForm() const
 {
-    return static_cast<TForm*>(m_mainForm.data());
+    return m_mainForm.data();
 }
 
-void TApplication::SetMainForm(TForm* form)
+void TApplication::SetMainForm(QWidget* form)
 {
     m_mainForm = form;
 }

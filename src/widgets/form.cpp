@@ -21,7 +21,7 @@ TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), m_layout(new TAlign
     SetFont(m_font);
     if (Application != nullptr && Application->MainForm() == nullptr)
         Application->SetMainForm(this);
-    InstallControlAccessibility();
+    InstallControlAccessible<TForm, QAccessibleWidget, QAccessible::Window>();
 }
 
 TForm::~TForm()

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "align_layout.h"
-#include "application.h"
+#include "notify_event.h"
 #include "colour.h"
 #include "font.h"
 

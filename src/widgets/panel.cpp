@@ -15,7 +15,7 @@ TPanel::TPanel(QWidget* parent) : TControl<QWidget>(parent), m_layout(new TAlign
     setAutoFillBackground(true);
     resize(185, 41);
     UpdateMargins();
-    InstallControlAccessibility();
+    InstallControlAccessible<TPanel, QAccessibleWidget, QAccessible::Pane>();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel)

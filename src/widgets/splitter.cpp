@@ -41,7 +41,7 @@ TSplitter::TSplitter(QWidget* parent) : TControl<QWidget>(parent)
     resize(3, 100);
     SetAlign(TAlign::alLeft);
     UpdateCursor();
-    InstallControlAccessibility();
+    InstallControlAccessible<TSplitter, QAccessibleWidget, QAccessible::Splitter>();
 }
 
 // The alignment may be set through the free SetAlign as well; its property change comes here.

@@ -1,7 +1,7 @@
 // TSplitter: the bar between aligned controls that the user drags to share out the space.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 
 #include <QPointer>
