@@ -14,16 +14,12 @@ TAboutBox::TAboutBox(QWidget* parent) : TForm(parent)
     SetCaption(QStringLiteral("About"));
     SetBorderStyle(TFormBorderStyle::bsDialog);
     SetClientSize(298, 213);
-    SetColor(clBtnFace);
-    SetFont(TFont());
     SetPosition(TPosition::poScreenCenter);
 
     Panel1 = new TPanel(this);
     Panel1->SetBounds(8, 8, 281, 161);
     Panel1->SetBevelOuter(TBevelCut::bvLowered);
     Panel1->SetBevelInner(TBevelCut::bvRaised);
-    Panel1->SetParentColor(true);
-    Panel1->setFocusPolicy(Qt::NoFocus);
 
     ProgramIcon = new TImage(Panel1);
     ProgramIcon->SetBounds(24, 16, 64, 64);
