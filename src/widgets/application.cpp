@@ -2,7 +2,6 @@
 #include "application.h"
 
 #include "busy_cursor.h"
-#include "command_line.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -90,13 +89,6 @@ void TApplication::SetArguments(int argc, char* argv[])
         if (i == 0 || argv[i][0] != '\0')
             m_arguments.emplace_back(argv[i]);
     }
-}
-
-void TApplication::SetCommandLine(std::string_view commandLine)
-{
-    m_arguments.clear();
-    for (const std::string& argument : SplitCommandLine(commandLine))
-        m_arguments.emplace_back(argument.data(), qsizetype(argument.size()));
 }
 
 QByteArray TApplication::ParamStr(int index) const

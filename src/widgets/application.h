@@ -12,7 +12,6 @@
 
 #include <exception>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 class QFontMetrics;
@@ -35,12 +34,9 @@ public:
     QIcon Icon() const { return m_icon; }
     void SetIcon(const QIcon& icon);
 
-    // The command line as the system handed it over, argument 0 being the program's name.
-    // On Linux the shell has already split it (SetArguments, which drops empty arguments);
-    // a system that gives one string has it split by the program's own rules
-    // (SetCommandLine).
+    // The command line as the shell split it, argument 0 being the program's name; empty
+    // arguments are dropped.
     void SetArguments(int argc, char* argv[]);
-    void SetCommandLine(std::string_view commandLine);
     int ParamCount() const;
     QByteArray ParamStr(int index) const;
 

@@ -83,10 +83,5 @@ public:
             SetControlColor(this, ControlColor(this));
     }
 
-    bool Focused() const { return this->hasFocus(); }
-    bool CanFocus() const
-    {
-        return this->isEnabled() && this->isVisible() && this->focusPolicy() != Qt::NoFocus;
-    }
     void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
 };

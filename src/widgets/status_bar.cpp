@@ -100,17 +100,11 @@ QRect TStatusBar::PanelRect(int index) const
     return QRect(left, 2, width, std::max(0, height() - 2));
 }
 
-void TStatusBar::SetSizeGrip(bool sizeGrip)
-{
-    m_sizeGrip = sizeGrip;
-    PlaceGrip();
-}
-
 void TStatusBar::PlaceGrip()
 {
     const QWidget* top = window();
     const bool resizable = top->minimumSize() != top->maximumSize();
-    m_grip->setVisible(m_sizeGrip && resizable);
+    m_grip->setVisible(resizable);
     const QSize size = m_grip->sizeHint().boundedTo(this->size());
     m_grip->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());
 }
