@@ -73,10 +73,6 @@ public:
     void ColourTabLine(std::string_view line);
     void ApplyDefaults();
 
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
 private:
     void CreateControls();
     void CreateBottomPanel();

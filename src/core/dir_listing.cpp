@@ -2,6 +2,7 @@
 #include "dir_listing.h"
 
 #include "decoding.h"
+#include "display_name.h"
 
 #include <array>
 #include <cerrno>

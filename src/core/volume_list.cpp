@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "dir_listing.h"
+#include "display_name.h"
 
 #include <QFile>
 #include <QStorageInfo>

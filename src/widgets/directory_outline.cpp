@@ -2,8 +2,11 @@
 #include "directory_outline.h"
 
 #include "browse_pictures.h"
+#include "control_accessible.h"
 #include "decoding.h"
+#include "display_name.h"
 #include "focus_rect.h"
+#include "item_view_accessible.h"
 #include "outline_look.h"
 
 #include <QApplication>
@@ -107,6 +110,7 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     InstallFocusRect(this);
+    InstallControlAccessible<TDirectoryOutline, TItemViewAccessible, QAccessible::Tree>();
     // One column as wide as its widest row, so a horizontal scroll bar appears as needed.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

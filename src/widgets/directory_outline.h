@@ -1,7 +1,7 @@
 // directory_outline: the folder tree, read lazily one level at a time from a volume's root.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 #include "dir_listing.h"
 #include "volume_list.h"

@@ -1,9 +1,12 @@
 // The file list: reading a folder into sorted entries, selection, clicks, keys and typing.
 #include "file_list_box.h"
 
+#include "control_accessible.h"
 #include "decoding.h"
 #include "dir_listing.h"
+#include "display_name.h"
 #include "focus_rect.h"
+#include "item_view_accessible.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>
@@ -115,6 +118,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     SetFlatPane(this);
     setDragEnabled(false);
     InstallFocusRect(this);
+    InstallControlAccessible<TFileListBox, TItemViewAccessible, QAccessible::List>();
     m_directory = CurrentFolder();
 }
 

@@ -1,7 +1,7 @@
 // TFindDialog: the modeless find dialog (search box, direction, match case, whole word).
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 
 #include <QDialog>
 #include <QObject>

@@ -102,6 +102,7 @@ public:
     TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
 
     void SetFocus();  // the keyboard focus, and the window made active
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
 
     TCharPos MaxLength() const { return m_maxLength; }
     void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }

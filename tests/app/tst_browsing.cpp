@@ -5,6 +5,7 @@
 #include "decoding.h"
 #include "dir_listing.h"
 #include "directory_outline.h"
+#include "display_name.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
 #include "status_bar.h"

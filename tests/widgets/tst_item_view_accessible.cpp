@@ -76,7 +76,6 @@ private:
 private slots:
     void initTestCase()
     {
-        InstallControlAccessibility();
         QVERIFY(m_tree.IsValid());
         for (const char* folder : {"/a", "/a/a1", "/a/a2", "/b"})
             QCOMPARE(::mkdir((m_tree.Path() + folder).constData(), 0700), 0);
