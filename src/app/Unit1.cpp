@@ -22,6 +22,7 @@
 #include "splitter.h"
 #include "staff_line.h"
 #include "status_bar.h"
+#include "view_font.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -39,21 +40,11 @@ namespace {
 
 constexpr TColor kSteelBlue = 0x00B19130;
 
-// The fonts of the form description: the window's, which every control without its own
-// uses, and the view's own.
+// The window's font, which every control without its own uses (the view has its own,
+// ViewFont).
 TFont WindowFont()
 {
     return TFont();  // "MS Sans Serif", height -11, default character set, window text
-}
-
-TFont ViewFont()
-{
-    TFont font;
-    font.SetName(QStringLiteral("Courier New"));
-    font.SetCharset(GREEK_CHARSET);
-    font.SetColor(clSilver);
-    font.SetHeight(-13);
-    return font;
 }
 
 // The window icon in every size a task bar or a window switcher asks for; the 16-pixel one

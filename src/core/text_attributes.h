@@ -2,6 +2,7 @@
 #pragma once
 
 #include "colour.h"
+#include "enum_set.h"
 
 #include <QString>
 
@@ -9,32 +10,7 @@
 
 enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
-// A set of TFontStyle values.
-class TFontStyles {
-public:
-    constexpr TFontStyles() = default;
-    constexpr TFontStyles(std::initializer_list<TFontStyle> styles)
-    {
-        for (TFontStyle style : styles)
-            m_bits |= Bit(style);
-    }
-    constexpr bool Contains(TFontStyle style) const { return (m_bits & Bit(style)) != 0; }
-    constexpr void Include(TFontStyle style) { m_bits |= Bit(style); }
-    constexpr void Exclude(TFontStyle style) { m_bits &= ~Bit(style); }
-    constexpr bool Empty() const { return m_bits == 0; }
-    constexpr std::uint8_t Bits() const { return m_bits; }
-    static constexpr TFontStyles FromBits(std::uint8_t bits)
-    {
-        TFontStyles styles;
-        styles.m_bits = bits & 0x0F;
-        return styles;
-    }
-    friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
-
-private:
-    static constexpr std::uint8_t Bit(TFontStyle style) { return std::uint8_t(1u << unsigned(style)); }
-    std::uint8_t m_bits = 0;
-};
+using TFontStyles = TSet<TFontStyle, TFontStyle::fsStrikeOut>;
 
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 

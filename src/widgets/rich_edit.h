@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document.h"
+#include "enum_set.h"
 #include "font.h"
 #include "lazy_mime_data.h"
 #include "rich_edit_attributes.h"
@@ -25,24 +26,7 @@ public:
 
 enum class TSearchType : std::uint8_t { stWholeWord, stMatchCase };
 
-// A set of TSearchType values.
-class TSearchTypes {
-public:
-    constexpr TSearchTypes() = default;
-    constexpr TSearchTypes(std::initializer_list<TSearchType> types)
-    {
-        for (TSearchType type : types)
-            m_bits |= Bit(type);
-    }
-    constexpr bool Contains(TSearchType type) const { return (m_bits & Bit(type)) != 0; }
-    constexpr void Include(TSearchType type) { m_bits |= Bit(type); }
-    constexpr void Exclude(TSearchType type) { m_bits &= ~Bit(type); }
-    friend constexpr bool operator==(TSearchTypes, TSearchTypes) = default;
-
-private:
-    static constexpr std::uint8_t Bit(TSearchType type) { return std::uint8_t(1u << unsigned(type)); }
-    std::uint8_t m_bits = 0;
-};
+using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
 
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion

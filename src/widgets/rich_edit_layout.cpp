@@ -3,6 +3,7 @@
 
 #include "colour_map.h"
 #include "font.h"
+#include "utf16.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -36,8 +37,6 @@ TTextAttributes FontKey(const TTextAttributes& attributes)
     key.Color = 0;
     return key;
 }
-
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -331,7 +330,7 @@ void TRichEditLayout::Build(TLineSlice& slice)
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabStop);
     QTextLayout& layout = slice.Layout;
-    layout.setText(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+    layout.setText(ToQString(text));
     layout.setFont(FontFor(LineAttributes(slice.Line)));
     layout.setTextOption(option);
     layout.setFormats(formats);

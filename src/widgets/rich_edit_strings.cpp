@@ -3,17 +3,9 @@
 
 #include "decoding.h"
 #include "rich_edit.h"
+#include "utf16.h"
 
 #include <stdexcept>
-
-namespace {
-
-std::u16string_view ToView(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
-}
-
-}  // namespace
 
 void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
 

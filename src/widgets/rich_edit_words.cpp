@@ -1,14 +1,13 @@
 // Caret movement over a document by characters and words.
 #include "rich_edit_words.h"
 
+#include "utf16.h"
+
 #include <QChar>
 
 #include <algorithm>
 
 namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 TCharClass ClassAt(const TDocument& document, TCharPos pos) { return ClassOf(document.CharAt(pos)); }
 

@@ -1,6 +1,7 @@
 // Tests of the text view: appending, insertion attributes, search, selection, scrolling,
 // painting, keyboard and mouse.
 #include "rich_edit.h"
+#include "view_font.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,16 +18,6 @@ Q_DECLARE_METATYPE(TCharPos)
 Q_DECLARE_METATYPE(TSearchTypes)
 
 namespace {
-
-TFont TabLikeFont()
-{
-    TFont font;
-    font.SetName(QStringLiteral("Courier New"));
-    font.SetCharset(GREEK_CHARSET);
-    font.SetColor(clSilver);
-    font.SetHeight(-13);
-    return font;
-}
 
 constexpr TColor kRed = 0x000000FF;
 constexpr TColor kBlue = 0x00FF0000;
@@ -78,7 +69,7 @@ private slots:
     {
         m_edit = std::make_unique<TRichEdit>();
         m_edit->resize(400, 300);
-        m_edit->SetFont(TabLikeFont());
+        m_edit->SetFont(ViewFont());
     }
     void cleanup() { m_edit.reset(); }
 
@@ -342,7 +333,7 @@ void TstRichEdit::defAttributesReachInsertionOnlyWhenEmpty()
 
 void TstRichEdit::setFontOnEmptyAndFilledView()
 {
-    TFont font = TabLikeFont();
+    TFont font = ViewFont();
     font.SetColor(kBlue);
     font.SetSize(12);
     Edit().SetFont(font);
