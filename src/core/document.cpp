@@ -296,37 +296,37 @@ TAttributeChange FieldChange(TAttributeField field, const std::function<void(TTe
 
 void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)
 {
-    Change(start, length, FieldChange(TAttributeField::afColor, [color](TTextAttributes& a) { a.Color = color; }));
+    Change(start, length, FieldChange(TAttributeField::Color, [color](TTextAttributes& a) { a.Color = color; }));
 }
 
 void TDocument::SetName(TCharPos start, TCharPos length, const QString& name)
 {
-    Change(start, length, FieldChange(TAttributeField::afName, [&name](TTextAttributes& a) { a.Name = name; }));
+    Change(start, length, FieldChange(TAttributeField::Name, [&name](TTextAttributes& a) { a.Name = name; }));
 }
 
 void TDocument::SetCharset(TCharPos start, TCharPos length, TFontCharset charset)
 {
-    Change(start, length, FieldChange(TAttributeField::afCharset, [charset](TTextAttributes& a) { a.Charset = charset; }));
+    Change(start, length, FieldChange(TAttributeField::Charset, [charset](TTextAttributes& a) { a.Charset = charset; }));
 }
 
 void TDocument::SetSize(TCharPos start, TCharPos length, int size)
 {
-    Change(start, length, FieldChange(TAttributeField::afSize, [size](TTextAttributes& a) { a.Size = size; }));
+    Change(start, length, FieldChange(TAttributeField::Size, [size](TTextAttributes& a) { a.Size = size; }));
 }
 
 void TDocument::SetStyle(TCharPos start, TCharPos length, TFontStyles style)
 {
-    Change(start, length, FieldChange(TAttributeField::afStyle, [style](TTextAttributes& a) { a.Style = style; }));
+    Change(start, length, FieldChange(TAttributeField::Style, [style](TTextAttributes& a) { a.Style = style; }));
 }
 
 void TDocument::SetPitch(TCharPos start, TCharPos length, TFontPitch pitch)
 {
-    Change(start, length, FieldChange(TAttributeField::afPitch, [pitch](TTextAttributes& a) { a.Pitch = pitch; }));
+    Change(start, length, FieldChange(TAttributeField::Pitch, [pitch](TTextAttributes& a) { a.Pitch = pitch; }));
 }
 
 void TDocument::Assign(TCharPos start, TCharPos length, const TTextAttributes& attributes)
 {
-    Change(start, length, TAttributeChange{TAttributeField::afAll, attributes});
+    Change(start, length, TAttributeChange{TAttributeField::All, attributes});
 }
 
 TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos length) const
@@ -385,7 +385,7 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     }
     if (!ranges.Empty()) {
         TAttributeChange change;
-        change.Field = TAttributeField::afColor;
+        change.Field = TAttributeField::Color;
         change.Value.Color = to;
         change.OnlyWhereColor = m == 1;
         change.WhereColor = from;

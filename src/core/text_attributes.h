@@ -48,14 +48,14 @@ struct TTextAttributes {
     friend bool operator==(const TTextAttributes&, const TTextAttributes&) = default;
 };
 
-// Which attribute a change touches; afAll is a whole assignment.
-enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
+// Which attribute a change touches; TAttributeField::All is a whole assignment.
+enum class TAttributeField : std::uint8_t { Color, Name, Charset, Size, Style, Pitch, All };
 
 // One change of attributes: the named field of Value is laid over the attributes changed
-// (afAll: every field). The document, the view's insertion and default attributes and the
+// (All: every field). The document, the view's insertion and default attributes and the
 // view's set of fonts all apply changes through this one type.
 struct TAttributeChange {
-    TAttributeField Field = TAttributeField::afAll;
+    TAttributeField Field = TAttributeField::All;
     TTextAttributes Value;
     // With this set, only characters of this colour change (Find Notes marks staff lines only).
     bool OnlyWhereColor = false;
@@ -66,14 +66,14 @@ struct TAttributeChange {
         if (OnlyWhereColor && target.Color != WhereColor)
             return;
         switch (Field) {
-        case TAttributeField::afColor: target.Color = Value.Color; break;
-        case TAttributeField::afName: target.Name = Value.Name; break;
-        case TAttributeField::afCharset: target.Charset = Value.Charset; break;
-        case TAttributeField::afSize: target.Size = Value.Size; break;
-        case TAttributeField::afStyle: target.Style = Value.Style; break;
-        case TAttributeField::afPitch: target.Pitch = Value.Pitch; break;
-        case TAttributeField::afAll: target = Value; break;
+        case TAttributeField::Color: target.Color = Value.Color; break;
+        case TAttributeField::Name: target.Name = Value.Name; break;
+        case TAttributeField::Charset: target.Charset = Value.Charset; break;
+        case TAttributeField::Size: target.Size = Value.Size; break;
+        case TAttributeField::Style: target.Style = Value.Style; break;
+        case TAttributeField::Pitch: target.Pitch = Value.Pitch; break;
+        case TAttributeField::All: target = Value; break;
         }
     }
-    bool TouchesFont() const { return Field != TAttributeField::afColor; }
+    bool TouchesFont() const { return Field != TAttributeField::Color; }
 };

@@ -351,12 +351,12 @@ void TstRichEdit::setFontOnEmptyAndFilledView()
 void TstRichEdit::selAttributesChangeOneAttribute_data()
 {
     QTest::addColumn<int>("field");
-    QTest::newRow("colour") << int(TAttributeField::afColor);
-    QTest::newRow("face") << int(TAttributeField::afName);
-    QTest::newRow("character set") << int(TAttributeField::afCharset);
-    QTest::newRow("size") << int(TAttributeField::afSize);
-    QTest::newRow("style") << int(TAttributeField::afStyle);
-    QTest::newRow("pitch") << int(TAttributeField::afPitch);
+    QTest::newRow("colour") << int(TAttributeField::Color);
+    QTest::newRow("face") << int(TAttributeField::Name);
+    QTest::newRow("character set") << int(TAttributeField::Charset);
+    QTest::newRow("size") << int(TAttributeField::Size);
+    QTest::newRow("style") << int(TAttributeField::Style);
+    QTest::newRow("pitch") << int(TAttributeField::Pitch);
 }
 
 void TstRichEdit::selAttributesChangeOneAttribute()
@@ -370,16 +370,16 @@ void TstRichEdit::selAttributesChangeOneAttribute()
     Edit().SetSelLength(4);
     TRichEditAttributes& sel = Edit().SelAttributes();
     switch (TAttributeField(field)) {
-    case TAttributeField::afColor: sel.SetColor(kRed); expected.Color = kRed; break;
-    case TAttributeField::afName: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
-    case TAttributeField::afCharset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
-    case TAttributeField::afSize: sel.SetSize(18); expected.Size = 18; break;
-    case TAttributeField::afStyle:
+    case TAttributeField::Color: sel.SetColor(kRed); expected.Color = kRed; break;
+    case TAttributeField::Name: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
+    case TAttributeField::Charset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
+    case TAttributeField::Size: sel.SetSize(18); expected.Size = 18; break;
+    case TAttributeField::Style:
         sel.SetStyle({TFontStyle::fsItalic, TFontStyle::fsUnderline});
         expected.Style = {TFontStyle::fsItalic, TFontStyle::fsUnderline};
         break;
-    case TAttributeField::afPitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
-    case TAttributeField::afAll: break;
+    case TAttributeField::Pitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
+    case TAttributeField::All: break;
     }
     for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
         QVERIFY(Edit().Document().AttributesAt(pos) == (pos >= 3 && pos < 7 ? expected : before));
