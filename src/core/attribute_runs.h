@@ -3,13 +3,12 @@
 
 #include "pod_buffer.h"
 #include "text_attributes.h"
+#include "text_position.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-using TCharPos = std::int64_t;  // a character position; each CR LF counts two
 
 // A stretch [Start, End) of positions.
 struct TCharRange {

@@ -19,18 +19,18 @@ namespace {
 
 constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
 #if defined(__SANITIZE_ADDRESS__)
-constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(256) << 20);
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(256) << 20);
 #else
-constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 #else
-constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
-constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
+constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 
 // Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
 // at once, so dense hits cost no call each.
@@ -109,7 +109,7 @@ std::string_view TDocument::Bytes(TCharPos start, TCharPos length) const
 {
     start = std::clamp<TCharPos>(start, 0, Length());
     length = std::clamp<TCharPos>(length, 0, Length() - start);
-    return {m_bytes.Data() + start, std::size_t(length)};
+    return {m_bytes.Data() + start.Value(), std::size_t(length)};
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
@@ -339,7 +339,7 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
     if (AllAscii(needle)) {
         // ASCII is its own byte everywhere, and no other character is.
         std::string narrow(needle.begin(), needle.end());
-        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + start);
+        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + start.Value());
         const std::size_t found = TwoWayFind(haystack, std::size_t(length),
                                              reinterpret_cast<const std::uint8_t*>(narrow.data()), narrow.size());
         return found == kNotFound ? -1 : start + TCharPos(found);

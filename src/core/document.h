@@ -5,13 +5,12 @@
 #include "attribute_runs.h"
 #include "pod_buffer.h"
 #include "text_attributes.h"
+#include "text_position.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-using TLineNo = std::int64_t;  // a zero-based line number
 
 // TDocument holds the text of the view, appended at the end and cleared as a whole. Lines
 // are separated by LF; a CR right before the LF belongs to the break.

@@ -526,7 +526,7 @@ bool TRichEdit::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
-TCharPos TRichEdit::VerticalTarget(TLineNo delta)
+TCharPos TRichEdit::VerticalTarget(std::int64_t delta)
 {
     const TLineNo line = m_document.LineOf(m_caret);
     const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
@@ -561,7 +561,7 @@ bool TRichEdit::HandleKey(const QKeyEvent& event)
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const TLineNo delta = event.key() == Qt::Key_Up ? -1 : 1;
+        const std::int64_t delta = event.key() == Qt::Key_Up ? -1 : 1;
         if (ctrl)
             vertical->setValue(vertical->value() + int(delta));
         else

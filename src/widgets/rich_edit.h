@@ -38,7 +38,7 @@ using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
 // are as high as the tallest font in the document, which keeps scrolling O(1).
 class TRichEdit : public QAbstractScrollArea {
 public:
-    static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 40;
+    static constexpr TCharPos kDefaultCapacity = TCharPos(std::int64_t(1) << 40);
 
     explicit TRichEdit(QWidget* parent = nullptr);
     ~TRichEdit() override;
@@ -149,7 +149,7 @@ private:
 
     // The user's side.
     bool HandleKey(const QKeyEvent& event);
-    TCharPos VerticalTarget(TLineNo delta);
+    TCharPos VerticalTarget(std::int64_t delta);  // delta: a count of lines, up when negative
     void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
     void CopyToClipboard();
     void OfferSelection(QClipboard::Mode mode);  // the selection's text, produced when asked

@@ -21,7 +21,7 @@ namespace {
 // side of the offset, widened fourfold while the item found reaches a cut edge of it, up to
 // kMaxWindow (past which a run of one item is reported in parts).
 constexpr TCharPos kWindow = 1024;
-constexpr TCharPos kMaxWindow = TCharPos(1) << 20;
+constexpr TCharPos kMaxWindow = TCharPos(std::int64_t(1) << 20);
 // An attribute run is reported within the character's line and this far on either side.
 constexpr TCharPos kRunWindow = 4096;
 

@@ -55,7 +55,7 @@ TLineNo TRichEditStrings::Count() const
 QString TRichEditStrings::Strings(TLineNo index) const
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index.Value()) + ")");
     const TDocument& document = m_edit.Document();
     return m_edit.TextOf(document.LineStart(index), document.LineLength(index));
 }

@@ -483,7 +483,7 @@ void TstRichEdit::selectionClamps()
     Edit().SetSelLength(selLength);
     QCOMPARE(Edit().SelStart(), expectedStart);
     QCOMPARE(Edit().SelLength(), expectedLength);
-    QCOMPARE(Edit().SelText(), Edit().Text().mid(expectedStart, expectedLength));
+    QCOMPARE(Edit().SelText(), Edit().Text().mid(qsizetype(expectedStart), qsizetype(expectedLength)));
 }
 
 void TstRichEdit::selLengthScrollsCaretIntoView()
@@ -594,7 +594,7 @@ void TstRichEdit::longLineShowsItsEnd()
     QVERIFY2(letters > 2 * dashes && dashes > 0, qPrintable(QStringLiteral("%1 %2").arg(letters).arg(dashes)));
     // A click there lands on the letters, and End goes to the very end.
     const TCharPos hit = Edit().PointToPosition(QPoint(end.x() - 12, 2));
-    QVERIFY2(hit >= 3'000'000 && hit <= 3'000'003, qPrintable(QString::number(hit)));
+    QVERIFY2(hit >= 3'000'000 && hit <= 3'000'003, qPrintable(QString::number(hit.Value())));
 }
 
 void TstRichEdit::backgroundAndTextColours()
