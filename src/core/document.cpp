@@ -258,12 +258,14 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
 
 TLineNo TDocument::LineOf(TCharPos pos) const
 {
+    Q_ASSERT(pos >= 0 && pos <= Length());
     const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
     return TLineNo(it - m_lineStarts.begin()) - 1;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const
 {
+    Q_ASSERT(line >= 0 && line < LineCount());
     if (line + 1 >= LineCount())
         return Length();
     TCharPos end = m_lineStarts[std::size_t(line + 1)] - 1;  // the LF

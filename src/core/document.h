@@ -7,6 +7,8 @@
 #include "text_attributes.h"
 #include "text_position.h"
 
+#include <QtGlobal>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -59,8 +61,13 @@ public:
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
-    TLineNo LineOf(TCharPos pos) const;           // O(log n); pos may equal Length()
-    TCharPos LineStart(TLineNo line) const { return m_lineStarts[std::size_t(line)]; }
+    // line must be one of them: 0 <= line < LineCount().
+    TLineNo LineOf(TCharPos pos) const;           // O(log n); 0 <= pos <= Length()
+    TCharPos LineStart(TLineNo line) const
+    {
+        Q_ASSERT(line >= 0 && line < LineCount());
+        return m_lineStarts[std::size_t(line)];
+    }
     TCharPos LineEnd(TLineNo line) const;         // where the line's break (CR LF or LF) starts
     TCharPos LineLength(TLineNo line) const { return LineEnd(line) - LineStart(line); }
 

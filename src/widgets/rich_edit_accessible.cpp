@@ -87,6 +87,7 @@ TSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::Bou
 TSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder::BoundaryType type, TWhich which)
 {
     const TCharPos length = document.Length();
+    Q_ASSERT(pos >= 0 && pos <= length);
     for (TCharPos radius = kWindow;; radius *= 4) {
         const TCharPos from = std::max<TCharPos>(0, pos - radius);
         const TCharPos to = std::min(length, pos + radius);
