@@ -11,6 +11,10 @@
 enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
 using TFontStyles = TSet<TFontStyle, TFontStyle::fsStrikeOut>;
+// A byte read as a style set (the fuzzers do) keeps the four styles and nothing else.
+static_assert(TFontStyles::FromBits(0xFF)
+              == TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+static_assert(TFontStyles::FromBits(0xFF).Bits() == 0x0F);
 
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 

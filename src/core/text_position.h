@@ -112,3 +112,5 @@ struct std::hash<TLineNo> {
 // What keeps the two apart.
 static_assert(!std::is_convertible_v<TCharPos, TLineNo> && !std::is_convertible_v<TLineNo, TCharPos>);
 static_assert(!std::is_convertible_v<TCharPos, std::int64_t> && !std::is_convertible_v<TLineNo, std::int64_t>);
+static_assert(std::is_same_v<decltype(TLineNo() - TLineNo()), std::int64_t>);
+static_assert(std::is_same_v<decltype(TLineNo() + 1), TLineNo>);
