@@ -15,22 +15,15 @@
 #include "rich_edit.h"
 #include "splitter.h"
 #include "status_bar.h"
+#include "view_font.h"
 
 namespace {
 
 constexpr TColor kSteelBlue = 0x00B19130;
 
-// The view's own font; the window's, which every control without its own uses, is the
-// default one ("MS Sans Serif", height -11, default character set, window text).
-TFont ViewFont()
-{
-    TFont font;
-    font.SetName(QStringLiteral("Courier New"));
-    font.SetCharset(GREEK_CHARSET);
-    font.SetColor(clSilver);
-    font.SetHeight(-13);
-    return font;
-}
+// The window's font, which every control without its own uses, is the default one ("MS
+// Sans Serif", height -11, default character set, window text); the view has its own,
+// ViewFont.
 
 // The window icon in every size a task bar or a window switcher asks for; the 16-pixel one
 // shows the spectacles alone.

@@ -12,6 +12,20 @@ constexpr int kChangedBase = 256;
 
 [[noreturn]] void ThrowPaletteFull() { throw std::length_error("Too many different text attributes"); }
 
+// Whether the ranges are sorted and do not overlap, the empty ones aside.
+[[maybe_unused]] bool InOrder(const TCharRange* ranges, std::size_t count)
+{
+    TCharPos end = count > 0 ? ranges[0].Start : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (ranges[i].End <= ranges[i].Start)
+            continue;
+        if (ranges[i].Start < end)
+            return false;
+        end = ranges[i].End;
+    }
+    return true;
+}
+
 }  // namespace
 
 TAttributeRuns::TAttributeRuns()
@@ -159,6 +173,7 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
     if (count == 0)
         return false;
     Q_ASSERT(ranges[0].Start >= 0 && ranges[count - 1].End <= m_length);
+    Q_ASSERT(InOrder(ranges, count));
     const std::size_t runs = RunCount();
     const std::size_t firstRun = RunIndexAt(ranges[0].Start);
     const std::size_t lastRun = RunIndexAt(ranges[count - 1].End - 1);

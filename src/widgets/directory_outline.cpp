@@ -230,16 +230,16 @@ bool TDirectoryOutline::IsRead(const QTreeWidgetItem* node)
 TDirectoryOutline::TNodePicture TDirectoryOutline::NodePicture(const QTreeWidgetItem* node) const
 {
     if (!IsRead(node) || node->childCount() == 0)
-        return TNodePicture::npLeaf;
-    return node->isExpanded() ? TNodePicture::npOpenFolder : TNodePicture::npClosedFolder;
+        return TNodePicture::Leaf;
+    return node->isExpanded() ? TNodePicture::OpenFolder : TNodePicture::ClosedFolder;
 }
 
 void TDirectoryOutline::UpdatePicture(QTreeWidgetItem* node)
 {
     switch (NodePicture(node)) {
-    case TNodePicture::npLeaf: node->setIcon(0, m_leaf); break;
-    case TNodePicture::npOpenFolder: node->setIcon(0, m_openFolder); break;
-    case TNodePicture::npClosedFolder: node->setIcon(0, m_closedFolder); break;
+    case TNodePicture::Leaf: node->setIcon(0, m_leaf); break;
+    case TNodePicture::OpenFolder: node->setIcon(0, m_openFolder); break;
+    case TNodePicture::ClosedFolder: node->setIcon(0, m_closedFolder); break;
     }
 }
 
@@ -261,7 +261,7 @@ void TDirectoryOutline::ReadSubfolders(QTreeWidgetItem* node)
 {
     if (IsRead(node))
         return;
-    const TFolderListing listing = ListFolder(PathOf(node), TListWhat::lwFolders);
+    const TFolderListing listing = ListFolder(PathOf(node), TListWhat::Folders);
     std::vector<const TDirEntry*> folders;
     for (const TDirEntry& entry : listing.entries) {
         if (entry.isFolder && !IsHiddenName(entry.name))

@@ -21,7 +21,7 @@
 // node shown on the way is selected and Directory keeps the folder itself.
 class TDirectoryOutline : public TControl<QTreeWidget> {
 public:
-    enum class TNodePicture { npLeaf, npOpenFolder, npClosedFolder };
+    enum class TNodePicture { Leaf, OpenFolder, ClosedFolder };
 
     explicit TDirectoryOutline(QWidget* parent = nullptr);
 

@@ -47,7 +47,7 @@ bool IsNavigationKey(int key)
 // n log n comparisons of precomputed keys.
 std::vector<TListEntry> ReadEntries(const QByteArray& folder, bool isVolumeRoot)
 {
-    TFolderListing listing = ListFolder(folder, TListWhat::lwFilesAndFolders);
+    TFolderListing listing = ListFolder(folder, TListWhat::FilesAndFolders);
     std::vector<TListEntry> entries;
     entries.reserve(listing.entries.size());
     for (TDirEntry& entry : listing.entries) {
@@ -204,7 +204,7 @@ void TFileListBox::SetFileName(const QByteArray& path)
     if (path.isEmpty() || path == FileName())
         return;
     const QByteArray target = StripTrailingSlashes(path);
-    if (PathKind(target) != TPathKind::pkOther) {
+    if (PathKind(target) != TPathKind::Other) {
         SetDirectory(target);
         return;
     }

@@ -180,9 +180,9 @@ private:
     void OfferVolumes(const QByteArrayList& roots)
     {
         TVolumeSource source = [roots] {
-            std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::vkFixed}};
+            std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::Fixed}};
             for (const QByteArray& root : roots)
-                volumes.push_back({root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable});
+                volumes.push_back({root, DisplayName(root) + " [TEST]", TVolumeKind::Removable});
             return TVolumeTable(std::move(volumes));
         };
         Box()->SetVolumeSource(source);
@@ -217,7 +217,7 @@ private:
         QCOMPARE(top->childCount(), 0);
         QVERIFY(!top->isExpanded());
         QCOMPARE(Tree()->currentItem(), top);
-        QCOMPARE(Tree()->NodePicture(top), TDirectoryOutline::TNodePicture::npLeaf);
+        QCOMPARE(Tree()->NodePicture(top), TDirectoryOutline::TNodePicture::Leaf);
         QCOMPARE(List()->Directory(), root);
         QVERIFY(!List()->Items().contains("[.]"));
         QVERIFY(!List()->Items().contains("[..]"));

@@ -39,7 +39,7 @@ void RecordEvent(QAccessibleEvent* event)
 
 TVolumeTable RootOnly()
 {
-    return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::vkFixed}});
+    return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed}});
 }
 
 QStringList ChildNames(QAccessibleInterface* view, int from = 0)
