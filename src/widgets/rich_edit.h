@@ -7,6 +7,7 @@
 #include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
 #include "rich_edit_notifier.h"
+#include "rich_edit_selection.h"
 #include "rich_edit_strings.h"
 
 #include <QAbstractScrollArea>
@@ -46,10 +47,8 @@ private:
 
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
-// attributes are what text added at the caret takes while nothing is selected: after Clear
-// the default attributes; when the caret lands on a new place, those of the character
-// before it (the default attributes at 0); re-selecting the same empty caret keeps them.
-// Nothing the user does changes the text. Scrolling runs by whole lines vertically (the
+// attributes are what text added at the caret takes while nothing is selected (see
+// TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs by whole lines vertically (the
 // vertical scroll bar's value is the first line in sight) and by pixels sideways. All lines
 // are as high as the tallest font in the document, which keeps scrolling O(1).
 class TRichEdit : public QAbstractScrollArea {
@@ -68,9 +67,15 @@ public:
     // a large file grows the buffers once instead of doubling them.
     void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
-    TCharPos SelStart() const { return std::min(m_anchor, m_caret); }
+    // Appends the line and CR LF in one insertion, as Lines().Add does (see TRichEditStrings);
+    // bytes one character each.
+    void AppendLine(std::u16string_view line);
+    void AppendBytesLine(std::string_view line);
+
+    const TRichEditSelection& Selection() const { return m_selection; }
+    TCharPos SelStart() const { return m_selection.Start(); }
     void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling
-    TCharPos SelLength() const { return m_anchor < m_caret ? m_caret - m_anchor : m_anchor - m_caret; }
+    TCharPos SelLength() const { return m_selection.Length(); }
     // Keeps the start and selects that many characters (clamped; below 0 counts as 0), with
     // the caret at the end of the selection, and brings the caret into sight (done when
     // control returns to the event loop, for where the caret stood at this call).
@@ -89,6 +94,10 @@ public:
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
+    // What those objects read and where their changes go: the default attributes, or the
+    // selected text (the insertion attributes while nothing is selected).
+    const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
+    void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
 
     // The first occurrence of text lying wholly in [start, start + length) (a negative length
     // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
@@ -119,6 +128,16 @@ public:
     QPoint PositionToPoint(TCharPos pos) const;  // top-left of the caret before pos
     TCharPos PointToPosition(QPoint point) const;
     bool SelectionShown() const { return hasFocus() && SelLength() > 0; }
+    qreal CharWidth() const { return m_layout.CharWidth(); }  // nominal, of the widest font
+    QFont FontFor(const TTextAttributes& attributes) const { return m_layout.FontFor(attributes); }
+
+    // The user's movements, for assistive technologies: the caret there with nothing
+    // selected, or the selection from anchor to caret; either forgets the column Up and Down
+    // keep and brings the caret into sight at once. MoveCaretTo restarts the caret's blink,
+    // as a click does.
+    void MoveCaretTo(TCharPos pos) { MoveCaret(pos, false); }
+    void Select(TCharPos anchor, TCharPos caret);
+    void ScrollToPosition(TCharPos pos);  // now, by whole lines down and pixels sideways
 
 protected:
     bool event(QEvent* event) override;
@@ -137,21 +156,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class TRichEditAttributes;
-    friend class TRichEditStrings;
-    // Accessibility (rich_edit_accessible.h): reads the caret, moves it as the user would.
-    friend class TRichEditAccessible;
-    friend class TRichEditNotifier;
-
-    void AddLine(std::u16string_view line);
-    void AddBytesLine(std::string_view line);  // one character per byte
     template <typename Char>
     void AddText(std::basic_string_view<Char> line);
-    const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
-    void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
     void ChangeSelection(const TAttributeChange& change);
-    void PlaceSelection(TCharPos anchor, TCharPos caret);
-    const TTextAttributes& AttributesBefore(TCharPos pos) const;
+    void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
     void RequestRepaint();
 
@@ -159,7 +167,6 @@ private:
     void ScheduleSettle();
     void Settle();
     void UpdateScrollBars();
-    void ScrollToPosition(TCharPos pos);
     qreal ScrollX() const;
     void SetScrollX(qreal x);
 
@@ -179,12 +186,10 @@ private:
     TRichEditAttributes m_selAttributes;
     TRichEditAttributes m_defAttributes;
     TTextAttributes m_default;
-    TTextAttributes m_insertion;
+    TRichEditSelection m_selection{m_document, m_default};
     TFont m_font;
     TColor m_color = clBlack;
     TCharPos m_maxLength = 0;
-    TCharPos m_anchor = 0;
-    TCharPos m_caret = 0;
 
     bool m_settlePosted = false;
     bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
@@ -192,7 +197,6 @@ private:
     bool m_scrollPending = false;
     TCharPos m_scrollTarget = 0;
     int m_xScale = 1;            // pixels per unit of the horizontal scroll bar
-    qreal m_desiredX = -1;       // the column Up and Down keep, or -1
     bool m_dragging = false;
     QPoint m_dragPoint;
     QBasicTimer m_dragTimer;

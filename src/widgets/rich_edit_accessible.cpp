@@ -1,15 +1,16 @@
-// Accessibility of the text view: text, boundaries, caret, selection, attributes, geometry.
+// Accessibility of the text view: Qt's text interface over the view's public side.
 #include "rich_edit_accessible.h"
 
 #include "application.h"
 #include "colour_map.h"
 #include "rich_edit.h"
+#include "rich_edit_attribute_text.h"
+#include "rich_edit_boundaries.h"
 #include "rich_edit_words.h"
 
 #include <QFocusFrame>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
@@ -17,151 +18,10 @@
 
 namespace {
 
-// Words, sentences and characters are found in a window of this many characters on either
-// side of the offset, widened fourfold while the item found reaches a cut edge of it, up to
-// kMaxWindow (past which a run of one item is reported in parts).
-constexpr TCharPos kWindow = 1024;
-constexpr TCharPos kMaxWindow = TCharPos(1) << 20;
 // An attribute run is reported within the character's line and this far on either side.
 constexpr TCharPos kRunWindow = 4096;
 
-enum class TWhich : std::uint8_t { Before, At, After };
-
-// A range of the text; Start -1 when there is none.
-struct TSpan {
-    TCharPos Start = -1;
-    TCharPos End = -1;
-};
-
 int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
-
-constexpr QTextBoundaryFinder::BoundaryReasons kItemEdge =
-    QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
-
-// The rules of Qt's own text interface, run over one window (positions relative to it).
-TSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::BoundaryType type, TWhich which)
-{
-    const qsizetype length = window.size();
-    QTextBoundaryFinder finder(type, window);
-    finder.setPosition(at);
-    const auto onEdge = [&finder] { return (finder.boundaryReasons() & kItemEdge) != 0; };
-    const auto back = [&] {
-        while (!onEdge() && finder.position() > 0)
-            finder.toPreviousBoundary();
-    };
-    const auto forward = [&] {
-        do
-            finder.toNextBoundary();
-        while (finder.position() > 0 && finder.position() < length && !onEdge());
-    };
-    TSpan span;
-    if (which == TWhich::At) {
-        back();
-        span.Start = std::max<qsizetype>(0, finder.position());
-        if (span.Start < length)
-            forward();
-        span.End = finder.position() < 0 ? length : finder.position();
-    } else if (which == TWhich::Before) {
-        back();
-        span.End = std::max<qsizetype>(0, finder.position());
-        if (span.End > 0) {
-            do
-                finder.toPreviousBoundary();
-            while (finder.position() > 0 && !onEdge());
-        }
-        span.Start = std::max<qsizetype>(0, finder.position());
-    } else {
-        forward();
-        span.Start = finder.position();
-        if (span.Start < 0 || span.Start >= length)
-            return {};
-        forward();
-        span.End = finder.position();
-    }
-    if (span.End < 0 || (which != TWhich::At && span.Start >= span.End))
-        return {};
-    return span;
-}
-
-// The item of that kind before, at or after pos (0 <= pos <= length), in document positions.
-TSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder::BoundaryType type, TWhich which)
-{
-    const TCharPos length = document.Length();
-    for (TCharPos radius = kWindow;; radius *= 4) {
-        const TCharPos from = std::max<TCharPos>(0, pos - radius);
-        const TCharPos to = std::min(length, pos + radius);
-        const QString window = QString::fromStdU16String(document.Text(from, to - from));
-        const TSpan span = FindInWindow(window, qsizetype(pos - from), type, which);
-        const TCharPos windowLength = to - from;
-        const bool cutBefore = from > 0 && (which != TWhich::After) && (span.Start <= 0);
-        const bool cutAfter = to < length && (which != TWhich::Before)
-            && (span.Start < 0 || span.End >= windowLength);
-        if ((!cutBefore && !cutAfter) || radius >= kMaxWindow) {
-            if (span.Start < 0)
-                return {};
-            return {from + span.Start, from + span.End};
-        }
-    }
-}
-
-// Lines (and paragraphs, which are the same here) through the line index; a line's item
-// ends after its break, as Qt's own text interface has it.
-TSpan FindLine(const TDocument& document, TCharPos pos, TWhich which)
-{
-    TLineNo line = document.LineOf(pos);
-    if (which == TWhich::Before)
-        --line;
-    else if (which == TWhich::After)
-        ++line;
-    if (line < 0 || line >= document.LineCount())
-        return {};
-    const TCharPos end = line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Length();
-    return {document.LineStart(line), end};
-}
-
-QString Rgb(const QColor& colour)
-{
-    return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
-
-// A font family as IAccessible2 writes it: quoted, with its separators escaped.
-QString QuotedFamily(QString family)
-{
-    for (const QChar c : {u'\\', u':', u',', u'=', u';', u'"'})
-        family.replace(c, QStringLiteral("\\") + c);
-    return u'"' + family + u'"';
-}
-
-QString FormatAttributes(const TTextAttributes& a, const QColor& foreground, const QColor& background,
-                         const QString& family)
-{
-    const bool underline = a.Style.Contains(TFontStyle::fsUnderline);
-    const bool strikeOut = a.Style.Contains(TFontStyle::fsStrikeOut);
-    QStringList decoration;
-    if (underline)
-        decoration << QStringLiteral("underline");
-    if (strikeOut)
-        decoration << QStringLiteral("line-through");
-    QString result;
-    const auto add = [&result](const char* key, const QString& value) {
-        result += QLatin1StringView(key) + u':' + value + u';';
-    };
-    if (!family.isEmpty())
-        add("font-family", QuotedFamily(family));
-    add("font-size", QStringLiteral("%1pt").arg(a.Size));
-    add("font-weight", a.Style.Contains(TFontStyle::fsBold) ? QStringLiteral("bold") : QStringLiteral("normal"));
-    add("font-style", a.Style.Contains(TFontStyle::fsItalic) ? QStringLiteral("italic") : QStringLiteral("normal"));
-    add("text-decoration", decoration.isEmpty() ? QStringLiteral("none") : decoration.join(u' '));
-    if (underline) {  // the names the accessibility bridges translate
-        add("text-underline-style", QStringLiteral("solid"));
-        add("text-underline-type", QStringLiteral("single"));
-    }
-    if (strikeOut)
-        add("text-line-through-type", QStringLiteral("single"));
-    add("color", Rgb(foreground));
-    add("background-color", Rgb(background));
-    return result;
-}
 
 QAccessibleInterface* RichEditFactory(const QString&, QObject* object)
 {
@@ -284,21 +144,16 @@ void TRichEditAccessible::setSelection(int selectionIndex, int startOffset, int 
     const TCharPos anchor = Resolve(startOffset);
     const TCharPos caret = Resolve(endOffset);
     TRichEdit* edit = Edit();
-    Fire([edit, anchor, caret](QObject*) {
-        edit->m_desiredX = -1;
-        edit->PlaceSelection(anchor, caret);
-        edit->ScrollToPosition(edit->m_caret);
-        edit->viewport()->update();
-    }, edit);
+    Fire([edit, anchor, caret](QObject*) { edit->Select(anchor, caret); }, edit);
 }
 
-int TRichEditAccessible::cursorPosition() const { return ToOffset(Edit()->m_caret); }
+int TRichEditAccessible::cursorPosition() const { return ToOffset(Edit()->Selection().Caret()); }
 
 void TRichEditAccessible::setCursorPosition(int position)
 {
     const TCharPos pos = Resolve(position);
     TRichEdit* edit = Edit();
-    Fire([edit, pos](QObject*) { edit->MoveCaret(pos, false); }, edit);
+    Fire([edit, pos](QObject*) { edit->MoveCaretTo(pos); }, edit);
 }
 
 // ---- Text -----------------------------------------------------------------------------
@@ -309,7 +164,7 @@ TCharPos TRichEditAccessible::Resolve(int offset) const
     if (offset == -1)
         return length;
     if (offset == -2)
-        return Edit()->m_caret;
+        return Edit()->Selection().Caret();
     return std::clamp<TCharPos>(offset, 0, length);
 }
 
@@ -338,7 +193,7 @@ namespace {
 QString ItemText(const TRichEditAccessible& self, const TDocument& document, TCharPos pos,
                  QAccessible::TextBoundaryType boundaryType, TWhich which, int* startOffset, int* endOffset)
 {
-    TSpan span;
+    TTextSpan span;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
         span = FindItem(document, pos, QTextBoundaryFinder::Grapheme, which);
@@ -408,7 +263,7 @@ QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOf
     const TRichEdit* edit = Edit();
     const TDocument& document = edit->Document();
     const TCharPos length = document.Length();
-    TCharPos pos = offset == -2 ? edit->m_caret : offset;
+    TCharPos pos = offset == -2 ? edit->Selection().Caret() : offset;
     // At the end (where the caret may stand) the last character's attributes apply.
     if (pos == -1 || pos == length)
         pos = length - 1;
@@ -424,7 +279,7 @@ QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOf
     *startOffset = ToOffset(start);
     *endOffset = ToOffset(document.RunEnd(pos, std::min(lineEnd, pos + kRunWindow)));
     const QPalette palette = edit->viewport()->palette();
-    const QString family = attributes.Name.isEmpty() ? edit->m_layout.FontFor(attributes).family() : attributes.Name;
+    const QString family = attributes.Name.isEmpty() ? edit->FontFor(attributes).family() : attributes.Name;
     return FormatAttributes(attributes, ColorToQColor(attributes.Color, palette),
                             ColorToQColor(edit->Color(), palette), family);
 }
@@ -439,7 +294,7 @@ QRect TRichEditAccessible::characterRect(int offset) const
         return QRect();
     const TLineNo line = document.LineOf(offset);
     const QPoint left = edit->PositionToPoint(offset);
-    int width = int(std::ceil(edit->m_layout.CharWidth()));  // a break or the end: one cell
+    int width = int(std::ceil(edit->CharWidth()));  // a break or the end: one cell
     if (offset < document.LineEnd(line)) {
         const QPoint right = edit->PositionToPoint(std::min(NextCharPos(document, offset), document.LineEnd(line)));
         width = std::max(1, right.x() - left.x());

@@ -13,6 +13,8 @@ class TRichEdit;
 // where the change goes (see TRichEdit).
 class TRichEditAttributes {
 public:
+    enum class TKind : std::uint8_t { Selection, Default };
+    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
     TRichEditAttributes(const TRichEditAttributes&) = delete;
     TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
 
@@ -33,9 +35,6 @@ public:
     void Assign(const TFont& font);
 
 private:
-    friend class TRichEdit;
-    enum class TKind : std::uint8_t { Selection, Default };
-    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
     const TTextAttributes& Current() const;
     void Change(TAttributeField field, const TTextAttributes& value);  // the view applies it
 

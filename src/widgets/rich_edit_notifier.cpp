@@ -70,7 +70,7 @@ void TRichEditNotifier::Sync()
     m_removed.clear();
     m_attributesChanged = false;
     m_knownLength = m_edit.GetTextLen();
-    m_knownCaret = m_edit.m_caret;
+    m_knownCaret = m_edit.Selection().Caret();
     const bool selected = m_edit.SelLength() > 0;
     m_knownSelStart = selected ? m_edit.SelStart() : -1;
     m_knownSelEnd = selected ? m_edit.SelStart() + m_edit.SelLength() : -1;
@@ -96,7 +96,7 @@ void TRichEditNotifier::Flush()
         return;
     }
     const TDocument& document = m_edit.Document();
-    const TCharPos caret = m_edit.m_caret;
+    const TCharPos caret = m_edit.Selection().Caret();
     bool textChanged = false;
     if (m_removalPending) {
         QAccessibleTextRemoveEvent removed(&m_edit, 0, m_removed);

@@ -15,7 +15,7 @@ std::u16string_view ToView(const QString& text)
 
 }  // namespace
 
-void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
+void TRichEditStrings::Add(const QString& line) { m_edit.AppendLine(ToView(line)); }
 
 void TRichEditStrings::Add(std::string_view bytes)
 {
@@ -24,7 +24,7 @@ void TRichEditStrings::Add(std::string_view bytes)
     // character set of their attributes decides the look of.
     const std::string_view taken = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
     if (IsAscii(taken) || !IsValidUtf8(taken)) {
-        m_edit.AddBytesLine(bytes);
+        m_edit.AppendBytesLine(bytes);
         return;
     }
     DecodeUtf8(taken, m_decoded);
@@ -37,7 +37,7 @@ void TRichEditStrings::Add(std::string_view bytes)
             std::u16string().swap(m_decoded);
     };
     try {
-        m_edit.AddLine(m_decoded);
+        m_edit.AppendLine(m_decoded);
     } catch (...) {
         release();
         throw;

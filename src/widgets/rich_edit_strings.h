@@ -15,6 +15,7 @@ class TRichEdit;
 // "a" CR LF "b" CR LF has two lines and an emptied view none.
 class TRichEditStrings {
 public:
+    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
     TRichEditStrings(const TRichEditStrings&) = delete;
     TRichEditStrings& operator=(const TRichEditStrings&) = delete;
 
@@ -34,8 +35,6 @@ public:
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
 private:
-    friend class TRichEdit;
-    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
     TRichEdit& m_edit;
     std::u16string m_decoded;  // reused for every decoded line
 };
