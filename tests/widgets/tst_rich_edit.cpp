@@ -80,7 +80,12 @@ private slots:
         m_edit->resize(400, 300);
         m_edit->SetFont(TabLikeFont());
     }
-    void cleanup() { m_edit.reset(); }
+    void cleanup()
+    {
+        const std::string broken = Edit().Selection().CheckInvariants();
+        m_edit.reset();
+        QCOMPARE(broken, std::string());
+    }
 
     void addAppendsLineAndBreak_data();
     void addAppendsLineAndBreak();
