@@ -82,7 +82,7 @@ private slots:
     }
     void cleanup()
     {
-        const std::string broken = Edit().Selection().CheckInvariants();
+        const std::string broken = m_edit ? m_edit->Selection().CheckInvariants() : std::string();
         m_edit.reset();
         QCOMPARE(broken, std::string());
     }
