@@ -34,8 +34,7 @@ std::u16string_view ToView(const QString& text)
 
 TRichEdit::TRichEdit(QWidget* parent)
     : QAbstractScrollArea(parent), m_layout(m_document), m_lines(*this),
-      m_selAttributes(*this, TRichEditAttributes::TKind::Selection),
-      m_defAttributes(*this, TRichEditAttributes::TKind::Default)
+      m_selAttributes(*this, TAttributeTarget::Selection), m_defAttributes(*this, TAttributeTarget::Default)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -228,14 +227,14 @@ void TRichEdit::Select(TCharPos anchor, TCharPos caret)
     viewport()->update();
 }
 
-const TTextAttributes& TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind) const
+const TTextAttributes& TRichEdit::ReadAttributes(TAttributeTarget target) const
 {
-    return kind == TRichEditAttributes::TKind::Default ? m_default : m_selection.Attributes();
+    return target == TAttributeTarget::Default ? m_default : m_selection.Attributes();
 }
 
-void TRichEdit::ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change)
+void TRichEdit::ChangeAttributes(TAttributeTarget target, const TAttributeChange& change)
 {
-    if (kind == TRichEditAttributes::TKind::Default) {
+    if (target == TAttributeTarget::Default) {
         change.ApplyTo(m_default);
         if (m_document.Length() == 0) {
             m_selection.ChangeInsertion(change);

@@ -6,8 +6,8 @@
 #include "lazy_mime_data.h"
 #include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
+#include "rich_edit_model.h"
 #include "rich_edit_notifier.h"
-#include "rich_edit_selection.h"
 #include "rich_edit_strings.h"
 
 #include <QAbstractScrollArea>
@@ -48,10 +48,12 @@ private:
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
 // attributes are what text added at the caret takes while nothing is selected (see
-// TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs by whole lines vertically (the
-// vertical scroll bar's value is the first line in sight) and by pixels sideways. All lines
-// are as high as the tallest font in the document, which keeps scrolling O(1).
-class TRichEdit : public QAbstractScrollArea {
+// TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs
+// by whole lines vertically (the vertical scroll bar's value is the first line in sight) and
+// by pixels sideways. All lines are as high as the tallest font in the document, which keeps
+// scrolling O(1). Its parts (lines, attribute objects, notifier, accessibility) reach it
+// through TRichEditModel only.
+class TRichEdit final : public QAbstractScrollArea, public TRichEditModel {
 public:
     static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 40;
 
@@ -62,17 +64,15 @@ public:
     void Clear();
     QString Text() const;
     TCharPos GetTextLen() const { return m_document.Length(); }
-    const TDocument& Document() const { return m_document; }
+    const TDocument& Document() const override { return m_document; }
     // Room for a coming load of about that many characters (never beyond the capacity), so
     // a large file grows the buffers once instead of doubling them.
     void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
-    // Appends the line and CR LF in one insertion, as Lines().Add does (see TRichEditStrings);
-    // bytes one character each.
-    void AppendLine(std::u16string_view line);
-    void AppendBytesLine(std::string_view line);
+    void AppendLine(std::u16string_view line) override;  // what Lines().Add does
+    void AppendBytesLine(std::string_view line) override;
 
-    const TRichEditSelection& Selection() const { return m_selection; }
+    const TRichEditSelection& Selection() const override { return m_selection; }
     TCharPos SelStart() const { return m_selection.Start(); }
     void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling
     TCharPos SelLength() const { return m_selection.Length(); }
@@ -84,7 +84,7 @@ public:
     QString SelText() const;
     // The characters [start, start + length), clamped, each decoded through the character set
     // of its attributes: what the view shows there, for copying and reading aloud.
-    QString TextOf(TCharPos start, TCharPos length) const;
+    QString TextOf(TCharPos start, TCharPos length) const override;
     // The characters [start, start + length) as programs that paste take them: each whole
     // CR LF break as LF. One pass, in time linear in the length.
     QString ClipboardText(TCharPos start, TCharPos length) const;
@@ -94,10 +94,8 @@ public:
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
-    // What those objects read and where their changes go: the default attributes, or the
-    // selected text (the insertion attributes while nothing is selected).
-    const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
-    void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
+    const TTextAttributes& ReadAttributes(TAttributeTarget target) const override;
+    void ChangeAttributes(TAttributeTarget target, const TAttributeChange& change) override;
 
     // The first occurrence of text lying wholly in [start, start + length) (a negative length
     // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
@@ -114,30 +112,28 @@ public:
 
     TCharPos MaxLength() const { return m_maxLength; }
     void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }
-    TCharPos Capacity() const { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
+    TCharPos Capacity() const override { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
 
     TFont& Font() { return m_font; }
     void SetFont(const TFont& font);
-    TColor Color() const { return m_color; }
+    TColor Color() const override { return m_color; }
     void SetColor(TColor background);
 
     // Geometry in viewport coordinates, for the mouse and for tests.
-    TLineNo FirstVisibleLine() const;
+    QWidget* TextArea() const override { return viewport(); }
+    TLineNo FirstVisibleLine() const override;
     int VisibleLineCount() const;  // whole lines that fit the viewport, at least 1
-    int LineHeight() const { return m_layout.LineHeight(); }
-    QPoint PositionToPoint(TCharPos pos) const;  // top-left of the caret before pos
-    TCharPos PointToPosition(QPoint point) const;
+    int LineHeight() const override { return m_layout.LineHeight(); }
+    QPoint PositionToPoint(TCharPos pos) const override;  // top-left of the caret before pos
+    TCharPos PointToPosition(QPoint point) const override;
     bool SelectionShown() const { return hasFocus() && SelLength() > 0; }
-    qreal CharWidth() const { return m_layout.CharWidth(); }  // nominal, of the widest font
-    QFont FontFor(const TTextAttributes& attributes) const { return m_layout.FontFor(attributes); }
+    qreal CharWidth() const override { return m_layout.CharWidth(); }
+    QFont FontFor(const TTextAttributes& attributes) const override { return m_layout.FontFor(attributes); }
 
-    // The user's movements, for assistive technologies: the caret there with nothing
-    // selected, or the selection from anchor to caret; either forgets the column Up and Down
-    // keep and brings the caret into sight at once. MoveCaretTo restarts the caret's blink,
-    // as a click does.
-    void MoveCaretTo(TCharPos pos) { MoveCaret(pos, false); }
-    void Select(TCharPos anchor, TCharPos caret);
-    void ScrollToPosition(TCharPos pos);  // now, by whole lines down and pixels sideways
+    // The user's movements as assistive technologies make them (see TRichEditModel).
+    void MoveCaretTo(TCharPos pos) override { MoveCaret(pos, false); }
+    void Select(TCharPos anchor, TCharPos caret) override;
+    void ScrollToPosition(TCharPos pos) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -203,6 +199,6 @@ private:
     QBasicTimer m_caretTimer;
     bool m_caretOn = true;
 
-    TRichEditNotifier m_notifier{*this};  // accessibility: tells screen readers of changes
+    TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes
     TLazyClipboard m_offers;
 };

@@ -3,7 +3,6 @@
 
 #include "application.h"
 #include "colour_map.h"
-#include "rich_edit.h"
 #include "rich_edit_attribute_text.h"
 #include "rich_edit_boundaries.h"
 #include "rich_edit_words.h"
@@ -26,8 +25,9 @@ int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX));
 QAccessibleInterface* RichEditFactory(const QString&, QObject* object)
 {
     // The widget classes carry no meta-object of their own, so the class is told by its type.
-    if (auto* edit = dynamic_cast<TRichEdit*>(object))
-        return new TRichEditAccessible(edit);
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (auto* view = dynamic_cast<TRichEditModel*>(object); widget != nullptr && view != nullptr)
+        return new TRichEditAccessible(widget, view);
     return nullptr;
 }
 
@@ -42,9 +42,10 @@ void InstallRichEditAccessibility()
     (void)installed;
 }
 
-TRichEditAccessible::TRichEditAccessible(TRichEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
-
-TRichEdit* TRichEditAccessible::Edit() const { return static_cast<TRichEdit*>(widget()); }
+TRichEditAccessible::TRichEditAccessible(QWidget* widget, TRichEditModel* view)
+    : QAccessibleWidget(widget, QAccessible::EditableText), m_view(view)
+{
+}
 
 void* TRichEditAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -80,7 +81,7 @@ QList<QWidget*> TRichEditAccessible::Children() const
     QList<QWidget*> children;
     for (QObject* object : widget()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child != nullptr && child != Edit()->viewport() && !child->isWindow()
+        if (child != nullptr && child != View()->TextArea() && !child->isWindow()
             && qobject_cast<QFocusFrame*>(child) == nullptr && qobject_cast<QMenu*>(child) == nullptr)
             children.append(child);
     }
@@ -116,13 +117,13 @@ QAccessibleInterface* TRichEditAccessible::childAt(int x, int y) const
 void TRichEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || Edit()->SelLength() == 0)
+    if (selectionIndex != 0 || View()->Selection().Length() == 0)
         return;
-    *startOffset = ToOffset(Edit()->SelStart());
-    *endOffset = ToOffset(Edit()->SelStart() + Edit()->SelLength());
+    *startOffset = ToOffset(View()->Selection().Start());
+    *endOffset = ToOffset(View()->Selection().Start() + View()->Selection().Length());
 }
 
-int TRichEditAccessible::selectionCount() const { return Edit()->SelLength() > 0 ? 1 : 0; }
+int TRichEditAccessible::selectionCount() const { return View()->Selection().Length() > 0 ? 1 : 0; }
 
 void TRichEditAccessible::addSelection(int startOffset, int endOffset)
 {
@@ -143,28 +144,28 @@ void TRichEditAccessible::setSelection(int selectionIndex, int startOffset, int 
         return;
     const TCharPos anchor = Resolve(startOffset);
     const TCharPos caret = Resolve(endOffset);
-    TRichEdit* edit = Edit();
-    Fire([edit, anchor, caret](QObject*) { edit->Select(anchor, caret); }, edit);
+    TRichEditModel* view = View();
+    Fire([view, anchor, caret](QObject*) { view->Select(anchor, caret); }, widget());
 }
 
-int TRichEditAccessible::cursorPosition() const { return ToOffset(Edit()->Selection().Caret()); }
+int TRichEditAccessible::cursorPosition() const { return ToOffset(View()->Selection().Caret()); }
 
 void TRichEditAccessible::setCursorPosition(int position)
 {
     const TCharPos pos = Resolve(position);
-    TRichEdit* edit = Edit();
-    Fire([edit, pos](QObject*) { edit->MoveCaretTo(pos); }, edit);
+    TRichEditModel* view = View();
+    Fire([view, pos](QObject*) { view->MoveCaretTo(pos); }, widget());
 }
 
 // ---- Text -----------------------------------------------------------------------------
 
 TCharPos TRichEditAccessible::Resolve(int offset) const
 {
-    const TCharPos length = Edit()->GetTextLen();
+    const TCharPos length = View()->Document().Length();
     if (offset == -1)
         return length;
     if (offset == -2)
-        return Edit()->Selection().Caret();
+        return View()->Selection().Caret();
     return std::clamp<TCharPos>(offset, 0, length);
 }
 
@@ -175,14 +176,14 @@ TCharPos TRichEditAccessible::QueryPos(int offset) const
 
 QString TRichEditAccessible::Slice(TCharPos start, TCharPos end) const
 {
-    return Edit()->TextOf(start, end - start);
+    return View()->TextOf(start, end - start);
 }
 
-int TRichEditAccessible::characterCount() const { return ToOffset(Edit()->GetTextLen()); }
+int TRichEditAccessible::characterCount() const { return ToOffset(View()->Document().Length()); }
 
 QString TRichEditAccessible::text(int startOffset, int endOffset) const
 {
-    const TCharPos length = Edit()->GetTextLen();
+    const TCharPos length = View()->Document().Length();
     const TCharPos start = std::clamp<TCharPos>(startOffset, 0, length);
     const TCharPos end = endOffset < 0 ? length : std::clamp<TCharPos>(endOffset, start, length);
     return Slice(start, end);
@@ -224,7 +225,7 @@ QString TRichEditAccessible::textBeforeOffset(int offset, QAccessible::TextBound
                                               int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos <= 0 || pos > document.Length())
         return QString();
@@ -235,7 +236,7 @@ QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
                                           int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos < 0 || pos > document.Length())
         return QString();
@@ -248,7 +249,7 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
                                              int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos < 0 || pos >= document.Length())
         return QString();
@@ -260,10 +261,10 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
 QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TRichEdit* edit = Edit();
-    const TDocument& document = edit->Document();
+    const TRichEditModel* view = View();
+    const TDocument& document = view->Document();
     const TCharPos length = document.Length();
-    TCharPos pos = offset == -2 ? edit->Selection().Caret() : offset;
+    TCharPos pos = offset == -2 ? view->Selection().Caret() : offset;
     // At the end (where the caret may stand) the last character's attributes apply.
     if (pos == -1 || pos == length)
         pos = length - 1;
@@ -278,44 +279,44 @@ QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOf
         --start;
     *startOffset = ToOffset(start);
     *endOffset = ToOffset(document.RunEnd(pos, std::min(lineEnd, pos + kRunWindow)));
-    const QPalette palette = edit->viewport()->palette();
-    const QString family = attributes.Name.isEmpty() ? edit->FontFor(attributes).family() : attributes.Name;
+    const QPalette palette = view->TextArea()->palette();
+    const QString family = attributes.Name.isEmpty() ? view->FontFor(attributes).family() : attributes.Name;
     return FormatAttributes(attributes, ColorToQColor(attributes.Color, palette),
-                            ColorToQColor(edit->Color(), palette), family);
+                            ColorToQColor(view->Color(), palette), family);
 }
 
 // ---- Geometry -------------------------------------------------------------------------
 
 QRect TRichEditAccessible::characterRect(int offset) const
 {
-    const TRichEdit* edit = Edit();
-    const TDocument& document = edit->Document();
+    const TRichEditModel* view = View();
+    const TDocument& document = view->Document();
     if (offset < 0 || offset > document.Length())
         return QRect();
     const TLineNo line = document.LineOf(offset);
-    const QPoint left = edit->PositionToPoint(offset);
-    int width = int(std::ceil(edit->CharWidth()));  // a break or the end: one cell
+    const QPoint left = view->PositionToPoint(offset);
+    int width = int(std::ceil(view->CharWidth()));  // a break or the end: one cell
     if (offset < document.LineEnd(line)) {
-        const QPoint right = edit->PositionToPoint(std::min(NextCharPos(document, offset), document.LineEnd(line)));
+        const QPoint right = view->PositionToPoint(std::min(NextCharPos(document, offset), document.LineEnd(line)));
         width = std::max(1, right.x() - left.x());
     }
-    const QPoint topLeft = edit->viewport()->mapToGlobal(left);
-    return QRect(topLeft, QSize(width, edit->LineHeight()));
+    const QPoint topLeft = view->TextArea()->mapToGlobal(left);
+    return QRect(topLeft, QSize(width, view->LineHeight()));
 }
 
 int TRichEditAccessible::offsetAtPoint(const QPoint& point) const
 {
-    const TRichEdit* edit = Edit();
-    const QPoint local = edit->viewport()->mapFromGlobal(point);
-    if (!edit->viewport()->rect().contains(local))
+    const TRichEditModel* view = View();
+    const QPoint local = view->TextArea()->mapFromGlobal(point);
+    if (!view->TextArea()->rect().contains(local))
         return -1;
-    const TDocument& document = edit->Document();
-    if (edit->FirstVisibleLine() + local.y() / edit->LineHeight() >= document.LineCount())
+    const TDocument& document = view->Document();
+    if (view->FirstVisibleLine() + local.y() / view->LineHeight() >= document.LineCount())
         return -1;
     // The caret position nearest the point, moved back to the character whose cell holds it.
-    TCharPos pos = edit->PointToPosition(local);
+    TCharPos pos = view->PointToPosition(local);
     const TCharPos lineStart = document.LineStart(document.LineOf(pos));
-    if (pos > lineStart && edit->PositionToPoint(pos).x() > local.x())
+    if (pos > lineStart && view->PositionToPoint(pos).x() > local.x())
         pos = PrevCharPos(document, pos);
     return ToOffset(pos);
 }
@@ -324,10 +325,10 @@ void TRichEditAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     const TCharPos start = Resolve(startIndex);
     const TCharPos end = std::max(start, Resolve(endIndex));
-    TRichEdit* edit = Edit();
+    TRichEditModel* view = View();
     // The end first, then the start: a range taller or wider than the view shows its start.
-    Fire([edit, start, end](QObject*) {
-        edit->ScrollToPosition(end);
-        edit->ScrollToPosition(start);
-    }, edit);
+    Fire([view, start, end](QObject*) {
+        view->ScrollToPosition(end);
+        view->ScrollToPosition(start);
+    }, widget());
 }

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "document.h"
+#include "rich_edit_model.h"
 
 #include <QString>
 
-class TRichEdit;
+class QWidget;
 
 // TRichEditNotifier keeps what assistive technologies have been told of a view (how much of
 // its text, where the caret and the selection are) and sends what changed when control
@@ -25,7 +26,8 @@ class TRichEditNotifier {
 public:
     static constexpr TCharPos kEventTextLimit = TCharPos(1) << 16;
 
-    explicit TRichEditNotifier(TRichEdit& edit) : m_edit(edit) {}
+    // The widget is the view itself, which the events name.
+    TRichEditNotifier(QWidget& widget, const TRichEditModel& view) : m_widget(widget), m_view(view) {}
     TRichEditNotifier(const TRichEditNotifier&) = delete;
     TRichEditNotifier& operator=(const TRichEditNotifier&) = delete;
 
@@ -41,7 +43,8 @@ private:
     void Schedule();
     void Sync();  // takes the view's state as known, dropping anything pending
 
-    TRichEdit& m_edit;
+    QWidget& m_widget;
+    const TRichEditModel& m_view;
     TCharPos m_knownLength = 0;
     TCharPos m_knownCaret = 0;
     TCharPos m_knownSelStart = -1;  // -1, -1: no selection

@@ -2,7 +2,6 @@
 #include "rich_edit_strings.h"
 
 #include "decoding.h"
-#include "rich_edit.h"
 
 #include <stdexcept>
 
@@ -15,7 +14,7 @@ std::u16string_view ToView(const QString& text)
 
 }  // namespace
 
-void TRichEditStrings::Add(const QString& line) { m_edit.AppendLine(ToView(line)); }
+void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)); }
 
 void TRichEditStrings::Add(std::string_view bytes)
 {
@@ -24,7 +23,7 @@ void TRichEditStrings::Add(std::string_view bytes)
     // character set of their attributes decides the look of.
     const std::string_view taken = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
     if (IsAscii(taken) || !IsValidUtf8(taken)) {
-        m_edit.AppendBytesLine(bytes);
+        m_view.AppendBytesLine(bytes);
         return;
     }
     DecodeUtf8(taken, m_decoded);
@@ -37,7 +36,7 @@ void TRichEditStrings::Add(std::string_view bytes)
             std::u16string().swap(m_decoded);
     };
     try {
-        m_edit.AppendLine(m_decoded);
+        m_view.AppendLine(m_decoded);
     } catch (...) {
         release();
         throw;
@@ -47,13 +46,13 @@ void TRichEditStrings::Add(std::string_view bytes)
 
 std::size_t TRichEditStrings::LongestLine() const
 {
-    const TCharPos room = std::max<TCharPos>(0, m_edit.Capacity() - m_edit.GetTextLen());
+    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_view.Document().Length());
     return std::size_t(room) * 3;
 }
 
 TLineNo TRichEditStrings::Count() const
 {
-    const TDocument& document = m_edit.Document();
+    const TDocument& document = m_view.Document();
     TLineNo count = document.LineCount();
     if (document.LineLength(count - 1) == 0)
         --count;
@@ -64,6 +63,6 @@ QString TRichEditStrings::Strings(TLineNo index) const
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
-    const TDocument& document = m_edit.Document();
-    return m_edit.TextOf(document.LineStart(index), document.LineLength(index));
+    const TDocument& document = m_view.Document();
+    return m_view.TextOf(document.LineStart(index), document.LineLength(index));
 }
