@@ -28,7 +28,7 @@ public:
     TRichEditModel(const TRichEditModel&) = delete;
     TRichEditModel& operator=(const TRichEditModel&) = delete;
 
-    // State.
+    // State. The document and the selection are the view's own, alive as long as it is.
     virtual const TDocument& Document() const = 0;
     virtual const TRichEditSelection& Selection() const = 0;
     virtual TCharPos Capacity() const = 0;  // the most characters the view takes

@@ -69,11 +69,10 @@ void TRichEditNotifier::Sync()
     m_removalPending = false;
     m_removed.clear();
     m_attributesChanged = false;
-    m_knownLength = m_view.Document().Length();
-    m_knownCaret = m_view.Selection().Caret();
-    const TRichEditSelection& selection = m_view.Selection();
-    m_knownSelStart = selection.Empty() ? -1 : selection.Start();
-    m_knownSelEnd = selection.Empty() ? -1 : selection.End();
+    m_knownLength = m_document.Length();
+    m_knownCaret = m_selection.Caret();
+    m_knownSelStart = m_selection.Empty() ? -1 : m_selection.Start();
+    m_knownSelEnd = m_selection.Empty() ? -1 : m_selection.End();
 }
 
 void TRichEditNotifier::Schedule()
@@ -95,8 +94,8 @@ void TRichEditNotifier::Flush()
         Sync();
         return;
     }
-    const TDocument& document = m_view.Document();
-    const TCharPos caret = m_view.Selection().Caret();
+    const TDocument& document = m_document;
+    const TCharPos caret = m_selection.Caret();
     bool textChanged = false;
     if (m_removalPending) {
         QAccessibleTextRemoveEvent removed(&m_widget, 0, m_removed);
@@ -119,9 +118,8 @@ void TRichEditNotifier::Flush()
         QAccessibleEvent attributes(&m_widget, QAccessible::TextAttributeChanged);
         QAccessible::updateAccessibility(&attributes);
     }
-    const TRichEditSelection& current = m_view.Selection();
-    const TCharPos selStart = current.Empty() ? -1 : current.Start();
-    const TCharPos selEnd = current.Empty() ? -1 : current.End();
+    const TCharPos selStart = m_selection.Empty() ? -1 : m_selection.Start();
+    const TCharPos selEnd = m_selection.Empty() ? -1 : m_selection.End();
     if (selStart != m_knownSelStart || selEnd != m_knownSelEnd) {
         m_knownSelStart = selStart;
         m_knownSelEnd = selEnd;

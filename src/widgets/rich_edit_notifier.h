@@ -26,8 +26,12 @@ class TRichEditNotifier {
 public:
     static constexpr TCharPos kEventTextLimit = TCharPos(1) << 16;
 
-    // The widget is the view itself, which the events name.
-    TRichEditNotifier(QWidget& widget, const TRichEditModel& view) : m_widget(widget), m_view(view) {}
+    // The widget is the view itself, which the events name. The document and the selection
+    // are taken from the view once: every append and placement reports here.
+    TRichEditNotifier(QWidget& widget, const TRichEditModel& view)
+        : m_widget(widget), m_view(view), m_document(view.Document()), m_selection(view.Selection())
+    {
+    }
     TRichEditNotifier(const TRichEditNotifier&) = delete;
     TRichEditNotifier& operator=(const TRichEditNotifier&) = delete;
 
@@ -45,6 +49,8 @@ private:
 
     QWidget& m_widget;
     const TRichEditModel& m_view;
+    const TDocument& m_document;
+    const TRichEditSelection& m_selection;
     TCharPos m_knownLength = 0;
     TCharPos m_knownCaret = 0;
     TCharPos m_knownSelStart = -1;  // -1, -1: no selection

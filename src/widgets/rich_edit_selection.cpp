@@ -1,20 +1,7 @@
-// The selection of the text view: the placement rules and their invariants.
+// The selection of the text view: resetting, what SelAttributes reads, the invariants.
 #include "rich_edit_selection.h"
 
 #include <algorithm>
-
-void TRichEditSelection::Place(TCharPos anchor, TCharPos caret)
-{
-    anchor = std::clamp<TCharPos>(anchor, 0, m_document.Length());
-    caret = std::clamp<TCharPos>(caret, 0, m_document.Length());
-    const bool sameCaret = anchor == caret && m_anchor == m_caret && m_caret == caret;
-    m_anchor = anchor;
-    m_caret = caret;
-    if (anchor == caret && !sameCaret)
-        m_insertion = AttributesBefore(caret);
-}
-
-void TRichEditSelection::FollowAppend() { m_anchor = m_caret = m_document.Length(); }
 
 void TRichEditSelection::Reset()
 {
@@ -31,11 +18,6 @@ void TRichEditSelection::SetDesiredX(qreal x)
 {
     Q_ASSERT(x >= 0);
     m_desiredX = x;
-}
-
-const TTextAttributes& TRichEditSelection::AttributesBefore(TCharPos pos) const
-{
-    return pos > 0 ? m_document.AttributesAt(pos - 1) : m_default;
 }
 
 std::string TRichEditSelection::CheckInvariants() const

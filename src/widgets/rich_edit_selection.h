@@ -40,11 +40,21 @@ public:
     TCharPos Length() const { return End() - Start(); }
     bool Empty() const { return m_anchor == m_caret; }
 
-    // From anchor to caret, by the placement rules above.
-    void Place(TCharPos anchor, TCharPos caret);
+    // From anchor to caret, by the placement rules above. Inline, as a load places the caret
+    // for every line and a note-marking run for every note.
+    void Place(TCharPos anchor, TCharPos caret)
+    {
+        anchor = std::clamp<TCharPos>(anchor, 0, m_document.Length());
+        caret = std::clamp<TCharPos>(caret, 0, m_document.Length());
+        const bool sameCaret = anchor == caret && m_anchor == m_caret && m_caret == caret;
+        m_anchor = anchor;
+        m_caret = caret;
+        if (anchor == caret && !sameCaret)
+            m_insertion = caret > 0 ? m_document.AttributesAt(caret - 1) : m_default;
+    }
     // The caret at the document's end after text was appended there: the insertion
     // attributes stay, as the appended text took them.
-    void FollowAppend();
+    void FollowAppend() { m_anchor = m_caret = m_document.Length(); }
     // The caret at 0 with the default attributes (the text was cleared).
     void Reset();
 
@@ -66,8 +76,6 @@ public:
     std::string CheckInvariants() const;
 
 private:
-    const TTextAttributes& AttributesBefore(TCharPos pos) const;
-
     const TDocument& m_document;
     const TTextAttributes& m_default;
     TTextAttributes m_insertion;
