@@ -71,7 +71,12 @@ private slots:
         m_edit->resize(400, 300);
         m_edit->SetFont(ViewFont());
     }
-    void cleanup() { m_edit.reset(); }
+    void cleanup()
+    {
+        const std::string broken = m_edit ? m_edit->Selection().CheckInvariants() : std::string();
+        m_edit.reset();
+        QCOMPARE(broken, std::string());
+    }
 
     void addAppendsLineAndBreak_data();
     void addAppendsLineAndBreak();
