@@ -720,7 +720,8 @@ void TstRichEdit::mouseDragBelowAutoscrolls()
     const TLineNo caretLine = Edit().Document().LineOf(Edit().SelLength());
     QVERIFY(caretLine >= Edit().FirstVisibleLine());
     QVERIFY(caretLine < Edit().FirstVisibleLine() + Edit().VisibleLineCount() + 1);
-    // Released: scrolling stops.
+    // Released: scrolling stops. There is no event to wait for here: four autoscroll steps'
+    // worth of time pass without a step.
     const TLineNo first = Edit().FirstVisibleLine();
     QTest::qWait(200);
     QCOMPARE(Edit().FirstVisibleLine(), first);
