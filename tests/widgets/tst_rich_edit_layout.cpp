@@ -98,6 +98,7 @@ private slots:
     void positionAndXAgreeAcrossWindows();
     void positionAndXRoundTripInAnyFont_data();
     void positionAndXRoundTripInAnyFont();
+    void textAndCaretArePaintedWhereTheHitTestPutsThem_data();
     void textAndCaretArePaintedWhereTheHitTestPutsThem();
 };
 
@@ -331,22 +332,34 @@ void TstRichEditLayout::positionAndXRoundTripInAnyFont()
 // A proportional line of 'M's and blanks in no repeating order, so that a stretch drawn a
 // few characters off shows: in views across the pieces' edges every 'M' has ink in the
 // middle of its cell, blanks between blanks have none, and the caret is drawn at the x the
-// hit test gives.
+// hit test gives. With few 'M's the pieces are narrower than their cells, with many wider
+// (and squeezed).
+void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem_data()
+{
+    QTest::addColumn<int>("quarters");  // of the characters that are 'M's, on average
+    QTest::addColumn<bool>("squeezed");
+    QTest::newRow("narrower than the estimate") << 1 << false;
+    QTest::newRow("wider than the estimate") << 3 << true;
+}
+
 void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem()
 {
+    QFETCH(int, quarters);
+    QFETCH(bool, squeezed);
     std::u16string text;
     std::uint32_t seed = 12345;
     for (int i = 0; i < 12000; ++i) {
         seed = seed * 1103515245u + 12345u;
-        text += (seed >> 16) & 1 ? u'M' : u' ';
+        text += int((seed >> 16) & 3) < quarters ? u'M' : u' ';
     }
     TTextAttributes font = SansAttributes();
     font.Color = clBlack;
     TFixture fixture(text, font);
     TLayout& layout = *fixture.layout;
+    QCOMPARE(layout.Piece(TFixture::kLine, 1).Scale < 1, squeezed);
     const TLineNo line = TFixture::kLine;
     const TCharPos lineStart = fixture.LineStart();
-    const int width = 400;
+    const int width = 600;
     const auto ink = [](const QImage& image, int column) {
         for (int y = 0; y < image.height(); ++y) {
             if (qGray(image.pixel(column, y)) < 160)
