@@ -239,20 +239,25 @@ void TRichEditLayout::DropStaleCache()
     }
 }
 
-TCharPos TRichEditLayout::PieceCount(TLineNo line) const
+namespace {
+
+TCharPos PiecesOf(TCharPos length)
 {
-    const TCharPos length = m_document.LineLength(line);
-    return length <= kWholeLine ? TCharPos(1) : (length + kChunk - 1) / kChunk;
+    return length <= TRichEditLayout::kWholeLine ? TCharPos(1)
+                                                  : (length + TRichEditLayout::kChunk - 1) / TRichEditLayout::kChunk;
 }
+
+}  // namespace
+
+TCharPos TRichEditLayout::PieceCount(TLineNo line) const { return PiecesOf(m_document.LineLength(line)); }
 
 // Every kChunk characters, moved back onto the high half where that would split a pair, so
 // that pieces meet without a gap or an overlap.
-TCharPos TRichEditLayout::Cut(TLineNo line, TCharPos index) const
+TCharPos TRichEditLayout::Cut(TLineNo line, TCharPos length, TCharPos index) const
 {
     if (index <= 0)
         return 0;
-    const TCharPos length = m_document.LineLength(line);
-    if (index >= PieceCount(line))
+    if (index >= PiecesOf(length))
         return length;
     const TCharPos cut = index * kChunk;
     return IsLowSurrogate(m_document.CharAt(m_document.LineStart(line) + cut)) ? cut - 1 : cut;
@@ -260,36 +265,41 @@ TCharPos TRichEditLayout::Cut(TLineNo line, TCharPos index) const
 
 TCharPos TRichEditLayout::PieceOf(TLineNo line, TCharPos pos) const
 {
-    const TCharPos count = PieceCount(line);
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos count = PiecesOf(length);
     if (count == 1)
         return 0;
-    const TCharPos offset = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, m_document.LineLength(line));
+    const TCharPos offset = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, length);
     TCharPos index = std::min(offset / kChunk, count - 1);
-    if (index + 1 < count && offset >= Cut(line, index + 1))
+    if (index + 1 < count && offset >= Cut(line, length, index + 1))
         ++index;
     return index;
 }
 
 TCharPos TRichEditLayout::PieceAtX(TLineNo line, qreal x) const
 {
-    const TCharPos count = PieceCount(line);
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos count = PiecesOf(length);
     if (count == 1)
         return 0;
     const qreal nominal = std::floor(std::max<qreal>(0, x) / (qreal(kChunk) * m_charWidth));
     TCharPos index = TCharPos(std::int64_t(std::min(nominal, qreal(count - 1))));
-    if (index + 1 < count && x >= qreal(Cut(line, index + 1)) * m_charWidth)
+    if (index + 1 < count && x >= qreal(Cut(line, length, index + 1)) * m_charWidth)
         ++index;
-    else if (index > 0 && x < qreal(Cut(line, index)) * m_charWidth)
+    else if (index > 0 && x < qreal(Cut(line, length, index)) * m_charWidth)
         --index;
     return index;
 }
 
 const TLineSlice& TRichEditLayout::Piece(TLineNo line, TCharPos index)
 {
-    const TCharPos count = PieceCount(line);
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos count = PiecesOf(length);
+    if (count == 1)
+        return Slice(line, 0, length, 0);
     index = std::clamp<TCharPos>(index, 0, count - 1);
-    const TCharPos start = Cut(line, index);
-    const TCharPos end = Cut(line, index + 1);
+    const TCharPos start = Cut(line, length, index);
+    const TCharPos end = Cut(line, length, index + 1);
     // The last piece has no neighbour to run into.
     const qreal cell = index + 1 < count ? qreal(end - start) * m_charWidth : 0;
     return Slice(line, start, end, cell);
@@ -397,7 +407,12 @@ TCharPos TRichEditLayout::PositionAt(TLineNo line, qreal x)
 
 void TRichEditLayout::DrawLine(QPainter& painter, TLineNo line, const TLinePaint& paint)
 {
-    const TCharPos count = PieceCount(line);
+    const TCharPos length = m_document.LineLength(line);
+    if (length <= kWholeLine) {
+        DrawPiece(painter, Slice(line, 0, length, 0), paint, true);
+        return;
+    }
+    const TCharPos count = PiecesOf(length);
     const TCharPos last = PieceAtX(line, paint.Left + paint.Width);
     for (TCharPos index = PieceAtX(line, paint.Left); index <= last; ++index)
         DrawPiece(painter, Piece(line, index), paint, index + 1 == count);

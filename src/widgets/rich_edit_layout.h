@@ -46,9 +46,9 @@ struct TLinePaint {
 // are laid out, because laying out and drawing megabytes of one line takes seconds. Each
 // piece is anchored at its first character's nominal x (its offset times CharWidth) and
 // owns the stretch of x up to the next piece's anchor, its cell; inside the piece the
-// layout is exact, squeezed only where its text is wider than its cell. Painting and hit
-// testing pick a piece by the same cells, so a position and its x agree wherever a piece
-// is laid out from; text narrower than the estimate leaves a gap at its cell's end.
+// layout is exact, squeezed only where its text is wider than its cell. Painting, the caret
+// and hit testing all pick a piece by these cells, so a position has one x wherever it is
+// asked from; text narrower than the estimate leaves a gap at its cell's end.
 //
 // The fonts in the document are kept as a small set (colour ignored) from which the uniform
 // line height, the ascent and the nominal character width follow. Whole-text changes map
@@ -85,7 +85,7 @@ public:
     // Pieces of a line, by index. A reference stays valid until the next call of Piece.
     TCharPos PieceCount(TLineNo line) const;
     TCharPos PieceAtX(TLineNo line, qreal x) const;     // the piece whose cell holds x
-    TCharPos PieceOf(TLineNo line, TCharPos pos) const; // a document position; its end in the last
+    TCharPos PieceOf(TLineNo line, TCharPos pos) const; // a document position; the line's end is in the last
     const TLineSlice& Piece(TLineNo line, TCharPos index);
 
     qreal XOf(TLineNo line, TCharPos pos);           // in the line's coordinates
@@ -111,7 +111,7 @@ private:
 
     const TLineSlice& Slice(TLineNo line, TCharPos start, TCharPos end, qreal cell);
     void Build(TLineSlice& slice, qreal cell);
-    TCharPos Cut(TLineNo line, TCharPos index) const;  // the offset where a piece starts
+    TCharPos Cut(TLineNo line, TCharPos length, TCharPos index) const;  // where a piece starts
     qreal XIn(const TLineSlice& slice, TCharPos offset) const;
     void DrawPiece(QPainter& painter, const TLineSlice& slice, const TLinePaint& paint, bool lineEnd);
     const TTextAttributes& LineAttributes(TLineNo line) const;
