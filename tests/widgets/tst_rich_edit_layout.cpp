@@ -324,8 +324,10 @@ void TstRichEditLayout::positionAndXRoundTripInAnyFont()
         const QString where = QStringLiteral("x %1 gives offset %2").arg(x).arg((pos - lineStart).Value());
         QVERIFY2(found != positions.end() && *found == pos, qPrintable(where + ", inside a pair"));
         const std::size_t i = std::size_t(found - positions.begin());
-        QVERIFY2(i == 0 || xs[i - 1] <= x + slack, qPrintable(where + QStringLiteral(", drawn after its predecessor's x %1").arg(xs[i - 1])));
-        QVERIFY2(i + 1 == xs.size() || x <= xs[i + 1] + slack, qPrintable(where + QStringLiteral(", drawn before its successor's x %1").arg(xs[i + 1])));
+        if (i > 0)
+            QVERIFY2(xs[i - 1] <= x + slack, qPrintable(where + QStringLiteral(", but its predecessor is drawn right of x, at %1").arg(xs[i - 1])));
+        if (i + 1 < xs.size())
+            QVERIFY2(x <= xs[i + 1] + slack, qPrintable(where + QStringLiteral(", but its successor is drawn left of x, at %1").arg(xs[i + 1])));
     }
 }
 
