@@ -239,44 +239,73 @@ void TRichEditLayout::DropStaleCache()
     }
 }
 
-// Keeps a window from cutting a surrogate pair in two.
-void TRichEditLayout::AlignToCharacters(TLineNo line, TCharPos& start, TCharPos& end) const
+namespace {
+
+TCharPos PiecesOf(TCharPos length)
 {
-    const TCharPos lineStart = m_document.LineStart(line);
-    const TCharPos length = m_document.LineLength(line);
-    if (start > 0 && start < length && IsLowSurrogate(m_document.CharAt(lineStart + start)))
-        --start;
-    if (end > 0 && end < length && IsLowSurrogate(m_document.CharAt(lineStart + end)))
-        ++end;
+    return length <= TRichEditLayout::kWholeLine ? TCharPos(1)
+                                                  : (length + TRichEditLayout::kChunk - 1) / TRichEditLayout::kChunk;
 }
 
-const TLineSlice& TRichEditLayout::SliceInView(TLineNo line, qreal left, qreal width)
+}  // namespace
+
+TCharPos TRichEditLayout::PieceCount(TLineNo line) const { return PiecesOf(m_document.LineLength(line)); }
+
+// Every kChunk characters, moved back onto the high half where that would split a pair, so
+// that pieces meet without a gap or an overlap.
+TCharPos TRichEditLayout::Cut(TLineNo line, TCharPos length, TCharPos index) const
 {
-    const TCharPos length = m_document.LineLength(line);
-    if (length <= kWholeLine)
-        return Slice(line, 0, length);
-    const TCharPos first = TCharPos(std::int64_t(std::max<qreal>(0, left) / m_charWidth));
-    const TCharPos last = TCharPos(std::int64_t(std::ceil(std::max<qreal>(0, left + width) / m_charWidth)));
-    TCharPos start = std::min((first / kChunk) * kChunk, ((length - 1) / kChunk) * kChunk);
-    TCharPos end = std::min(length, (last / kChunk + 1) * kChunk);
-    end = std::max(end, std::min(length, start + kChunk));
-    AlignToCharacters(line, start, end);
-    return Slice(line, start, end);
+    if (index <= 0)
+        return 0;
+    if (index >= PiecesOf(length))
+        return length;
+    const TCharPos cut = index * kChunk;
+    return IsLowSurrogate(m_document.CharAt(m_document.LineStart(line) + cut)) ? cut - 1 : cut;
 }
 
-const TLineSlice& TRichEditLayout::SliceAround(TLineNo line, TCharPos pos)
+TCharPos TRichEditLayout::PieceOf(TLineNo line, TCharPos pos) const
 {
     const TCharPos length = m_document.LineLength(line);
-    if (length <= kWholeLine)
-        return Slice(line, 0, length);
-    const TCharPos chunk = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, length) / kChunk;
-    TCharPos start = std::max<TCharPos>(0, chunk - 1) * kChunk;
-    TCharPos end = std::min(length, (chunk + 2) * kChunk);
-    AlignToCharacters(line, start, end);
-    return Slice(line, start, end);
+    const TCharPos count = PiecesOf(length);
+    if (count == 1)
+        return 0;
+    const TCharPos offset = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, length);
+    TCharPos index = std::min(offset / kChunk, count - 1);
+    if (index + 1 < count && offset >= Cut(line, length, index + 1))
+        ++index;
+    return index;
 }
 
-const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos end)
+TCharPos TRichEditLayout::PieceAtX(TLineNo line, qreal x) const
+{
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos count = PiecesOf(length);
+    if (count == 1)
+        return 0;
+    const qreal nominal = std::floor(std::max<qreal>(0, x) / (qreal(kChunk) * m_charWidth));
+    TCharPos index = TCharPos(std::int64_t(std::min(nominal, qreal(count - 1))));
+    if (index + 1 < count && x >= qreal(Cut(line, length, index + 1)) * m_charWidth)
+        ++index;
+    else if (index > 0 && x < qreal(Cut(line, length, index)) * m_charWidth)
+        --index;
+    return index;
+}
+
+const TLineSlice& TRichEditLayout::Piece(TLineNo line, TCharPos index)
+{
+    const TCharPos length = m_document.LineLength(line);
+    const TCharPos count = PiecesOf(length);
+    if (count == 1)
+        return Slice(line, 0, length, 0);
+    index = std::clamp<TCharPos>(index, 0, count - 1);
+    const TCharPos start = Cut(line, length, index);
+    const TCharPos end = Cut(line, length, index + 1);
+    // The last piece has no neighbour to run into.
+    const qreal cell = index + 1 < count ? qreal(end - start) * m_charWidth : 0;
+    return Slice(line, start, end, cell);
+}
+
+const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos end, qreal cell)
 {
     DropStaleCache();
     const TKey key{line, start, end};
@@ -291,7 +320,7 @@ const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos 
     slice->Line = line;
     slice->Start = start;
     slice->End = end;
-    Build(*slice);
+    Build(*slice, cell);
     return *m_cache.emplace(key, std::move(slice)).first->second;
 }
 
@@ -305,7 +334,9 @@ const TTextAttributes& TRichEditLayout::LineAttributes(TLineNo line) const
     return m_fallback;
 }
 
-void TRichEditLayout::Build(TLineSlice& slice)
+// A piece wider than its cell (wide glyphs, tabs) is squeezed into it: drawn over the next
+// piece, or cut off at its edge, characters would be lost to sight or to the mouse.
+void TRichEditLayout::Build(TLineSlice& slice, qreal cell)
 {
     const TCharPos first = m_document.LineStart(slice.Line) + slice.Start;
     const TCharPos last = m_document.LineStart(slice.Line) + slice.End;
@@ -342,38 +373,58 @@ void TRichEditLayout::Build(TLineSlice& slice)
         line.setPosition(QPointF(0, 0));
     }
     layout.endLayout();
-    if (line.isValid())
-        m_seenWidth = std::max(m_seenWidth, slice.X + line.naturalTextWidth());
+    if (line.isValid()) {
+        const qreal width = std::max(line.naturalTextWidth(), line.cursorToX(int(slice.End - slice.Start)));
+        if (cell > 0 && width > cell)
+            slice.Scale = cell / width;
+        m_seenWidth = std::max(m_seenWidth, slice.X + width * slice.Scale);
+    }
+}
+
+qreal TRichEditLayout::XIn(const TLineSlice& slice, TCharPos offset) const
+{
+    const QTextLine textLine = slice.Layout.lineAt(0);
+    const TCharPos local = std::clamp<TCharPos>(offset - slice.Start, 0, slice.End - slice.Start);
+    return slice.X + (textLine.isValid() ? slice.Scale * textLine.cursorToX(int(local)) : 0);
 }
 
 qreal TRichEditLayout::XOf(TLineNo line, TCharPos pos)
 {
-    const TLineSlice& slice = SliceAround(line, pos);
-    const QTextLine textLine = slice.Layout.lineAt(0);
-    const TCharPos local = std::clamp<TCharPos>(pos - m_document.LineStart(line) - slice.Start, 0,
-                                                slice.End - slice.Start);
-    return slice.X + (textLine.isValid() ? textLine.cursorToX(int(local)) : 0);
+    return XIn(Piece(line, PieceOf(line, pos)), pos - m_document.LineStart(line));
 }
 
 TCharPos TRichEditLayout::PositionAt(TLineNo line, qreal x)
 {
     const TCharPos lineStart = m_document.LineStart(line);
     const TCharPos length = m_document.LineLength(line);
-    const TCharPos nominal = std::clamp<TCharPos>(TCharPos(std::int64_t(std::max<qreal>(0, x) / m_charWidth)), 0, length);
-    const TLineSlice& slice = SliceAround(line, lineStart + nominal);
+    const TLineSlice& slice = Piece(line, PieceAtX(line, x));
     const QTextLine textLine = slice.Layout.lineAt(0);
-    const int local = textLine.isValid() ? textLine.xToCursor(x - slice.X, QTextLine::CursorBetweenCharacters) : 0;
+    const int local = textLine.isValid()
+        ? textLine.xToCursor((x - slice.X) / slice.Scale, QTextLine::CursorBetweenCharacters)
+        : 0;
     return std::clamp<TCharPos>(lineStart + slice.Start + local, lineStart, lineStart + length);
 }
 
 void TRichEditLayout::DrawLine(QPainter& painter, TLineNo line, const TLinePaint& paint)
 {
-    const TLineSlice& slice = SliceInView(line, paint.Left, paint.Width);
+    const TCharPos length = m_document.LineLength(line);
+    if (length <= kWholeLine) {
+        DrawPiece(painter, Slice(line, 0, length, 0), paint, true);
+        return;
+    }
+    const TCharPos count = PiecesOf(length);
+    const TCharPos last = PieceAtX(line, paint.Left + paint.Width);
+    for (TCharPos index = PieceAtX(line, paint.Left); index <= last; ++index)
+        DrawPiece(painter, Piece(line, index), paint, index + 1 == count);
+}
+
+void TRichEditLayout::DrawPiece(QPainter& painter, const TLineSlice& slice, const TLinePaint& paint, bool lineEnd)
+{
     const QTextLine textLine = slice.Layout.lineAt(0);
     if (!textLine.isValid())
         return;
     const QPointF at = paint.Origin + QPointF(slice.X, m_ascent - textLine.ascent());
-    const TCharPos lineStart = m_document.LineStart(line);
+    const TCharPos lineStart = m_document.LineStart(slice.Line);
     const TCharPos first = lineStart + slice.Start;
     const TCharPos last = lineStart + slice.End;
 
@@ -388,13 +439,21 @@ void TRichEditLayout::DrawLine(QPainter& painter, TLineNo line, const TLinePaint
         range.format.setForeground(paint.HighlightedText);
         selections.append(range);
     }
-    slice.Layout.draw(&painter, at, selections);
+    if (slice.Scale == 1) {
+        slice.Layout.draw(&painter, at, selections);
+    } else {
+        painter.save();
+        painter.translate(at);
+        painter.scale(slice.Scale, 1);
+        slice.Layout.draw(&painter, QPointF(0, 0), selections);
+        painter.restore();
+    }
 
     // A selected break shows as a highlighted cell after the line's last character.
-    const TCharPos lineEnd = lineStart + m_document.LineLength(line);
-    const bool hasBreak = line + 1 < m_document.LineCount();
-    if (hasBreak && last == lineEnd && paint.SelStart <= lineEnd && paint.SelEnd > lineEnd) {
-        const qreal x = at.x() + textLine.cursorToX(int(slice.End - slice.Start));
+    const TCharPos breakPos = lineStart + m_document.LineLength(slice.Line);
+    const bool hasBreak = slice.Line + 1 < m_document.LineCount();
+    if (lineEnd && hasBreak && paint.SelStart <= breakPos && paint.SelEnd > breakPos) {
+        const qreal x = paint.Origin.x() + XIn(slice, slice.End);
         painter.fillRect(QRectF(x, paint.Origin.y(), m_charWidth, m_lineHeight), paint.Highlight);
     }
 }
@@ -402,12 +461,14 @@ void TRichEditLayout::DrawLine(QPainter& painter, TLineNo line, const TLinePaint
 void TRichEditLayout::DrawCaret(QPainter& painter, TLineNo line, TCharPos pos, const TLinePaint& paint,
                                 const QColor& color)
 {
-    const TLineSlice& slice = SliceInView(line, paint.Left, paint.Width);
+    const TCharPos index = PieceOf(line, pos);
+    if (index < PieceAtX(line, paint.Left) || index > PieceAtX(line, paint.Left + paint.Width))
+        return;  // out of sight; not worth laying out
+    const TLineSlice& slice = Piece(line, index);
     const QTextLine textLine = slice.Layout.lineAt(0);
-    const TCharPos first = m_document.LineStart(line) + slice.Start;
-    if (!textLine.isValid() || pos < first || pos > first + (slice.End - slice.Start))
+    if (!textLine.isValid())
         return;
-    const qreal x = paint.Origin.x() + slice.X + textLine.cursorToX(int(pos - first));
+    const qreal x = paint.Origin.x() + XIn(slice, pos - m_document.LineStart(line));
     const qreal top = paint.Origin.y() + m_ascent - textLine.ascent();
     const qreal width = std::max<qreal>(1, std::round(painter.device()->logicalDpiX() / 96.0));
     painter.fillRect(QRectF(std::floor(x), top, width, textLine.height()), color);

@@ -17,12 +17,13 @@
 class QPainter;
 
 // A laid-out stretch [Start, End) of one line (offsets from the line's start), drawn with
-// its first character at X in the line's own coordinates.
+// its first character at X in the line's own coordinates, its layout's x times Scale.
 struct TLineSlice {
     TLineNo Line = 0;
     TCharPos Start = 0;
     TCharPos End = 0;
     qreal X = 0;
+    qreal Scale = 1;
     QTextLayout Layout;
 };
 
@@ -40,10 +41,14 @@ struct TLinePaint {
 
 // TRichEditLayout lays out lines of a document on demand and keeps them until the document
 // changes (its Revision) or a setting does. A line of up to kWholeLine characters is laid
-// out whole. A longer one is laid out only in chunk-aligned windows of kChunk characters
-// around the stretch in sight, the window placed at its first character's nominal x (its
-// offset times CharWidth), because laying out and drawing megabytes of one line takes
-// seconds; inside a window the layout is exact.
+// out whole, as one piece. A longer one is cut into pieces of kChunk characters (each cut
+// moved back by one where it would split a surrogate pair), and only the pieces in sight
+// are laid out, because laying out and drawing megabytes of one line takes seconds. Each
+// piece is anchored at its first character's nominal x (its offset times CharWidth) and
+// owns the stretch of x up to the next piece's anchor, its cell; inside the piece the
+// layout is exact, squeezed only where its text is wider than its cell. Painting, the caret
+// and hit testing all pick a piece by these cells, so a position has one x wherever it is
+// asked from; text narrower than the estimate leaves a gap at its cell's end.
 //
 // The fonts in the document are kept as a small set (colour ignored) from which the uniform
 // line height, the ascent and the nominal character width follow. Whole-text changes map
@@ -77,9 +82,11 @@ public:
     void NoteAppended(std::string_view bytes, bool lineBreak);
     qreal ContentWidth() const;
 
-    // Slices; a reference stays valid until the next call of either.
-    const TLineSlice& SliceInView(TLineNo line, qreal left, qreal width);
-    const TLineSlice& SliceAround(TLineNo line, TCharPos pos);
+    // Pieces of a line, by index. A reference stays valid until the next call of Piece.
+    TCharPos PieceCount(TLineNo line) const;
+    TCharPos PieceAtX(TLineNo line, qreal x) const;     // the piece whose cell holds x
+    TCharPos PieceOf(TLineNo line, TCharPos pos) const; // a document position; the line's end is in the last
+    const TLineSlice& Piece(TLineNo line, TCharPos index);
 
     qreal XOf(TLineNo line, TCharPos pos);           // in the line's coordinates
     TCharPos PositionAt(TLineNo line, qreal x);      // never inside a break
@@ -102,9 +109,11 @@ private:
         QFont Font;
     };
 
-    const TLineSlice& Slice(TLineNo line, TCharPos start, TCharPos end);
-    void Build(TLineSlice& slice);
-    void AlignToCharacters(TLineNo line, TCharPos& start, TCharPos& end) const;
+    const TLineSlice& Slice(TLineNo line, TCharPos start, TCharPos end, qreal cell);
+    void Build(TLineSlice& slice, qreal cell);
+    TCharPos Cut(TLineNo line, TCharPos length, TCharPos index) const;  // where a piece starts
+    qreal XIn(const TLineSlice& slice, TCharPos offset) const;
+    void DrawPiece(QPainter& painter, const TLineSlice& slice, const TLinePaint& paint, bool lineEnd);
     const TTextAttributes& LineAttributes(TLineNo line) const;
     void AddUniqueFont(const TTextAttributes& attributes);
     void RescanFonts();

@@ -113,6 +113,8 @@ private slots:
     void keyboardMovesAndSelects_data();
     void keyboardMovesAndSelects();
     void mouseClickDragAndDoubleClick();
+    void mouseClickOnALongLineLandsThere_data();
+    void mouseClickOnALongLineLandsThere();
     void mouseDragBelowAutoscrolls();
     void copyPutsSelectionOnClipboard();
     void clipboardText_data();
@@ -704,6 +706,57 @@ void TstRichEdit::mouseClickDragAndDoubleClick()
     QCOMPARE(Edit().SelStart(), TCharPos(6));
     QCOMPARE(Edit().SelLength(), TCharPos(5));
     QCOMPARE(Edit().SelText(), QStringLiteral("beta "));
+}
+
+// A long line, in the view's font and in a proportional one, its glyphs narrower or wider
+// than the view's estimate: scrolled to a position, a click at that position's point puts
+// the caret there, however far from the line's start and on either side of the cuts where
+// the line is laid out in pieces.
+void TstRichEdit::mouseClickOnALongLineLandsThere_data()
+{
+    QTest::addColumn<QString>("face");  // empty: the view's font
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::newRow("view font, tablature") << QString() << "e|--3--5---7-|" << 20000
+                                          << QList<int>{5, 2047, 2048, 3072, 10001, 20000};
+    QTest::newRow("proportional, narrow glyphs") << "MS Sans Serif" << "i" << 20000
+                                                 << QList<int>{2048, 2049, 3000, 3072, 4095, 15000};
+    QTest::newRow("proportional, wide glyphs") << "MS Sans Serif" << "W" << 9000
+                                               << QList<int>{1000, 1023, 1024, 2048, 8999};
+    QTest::newRow("proportional, just below the cut") << "MS Sans Serif" << "i" << 4095
+                                                      << QList<int>{1024, 2048, 3072, 4095};
+}
+
+void TstRichEdit::mouseClickOnALongLineLandsThere()
+{
+    QFETCH(QString, face);
+    QFETCH(QString, pattern);
+    QFETCH(int, length);
+    QFETCH(QList<int>, offsets);
+    if (!face.isEmpty()) {
+        TFont font;
+        font.SetName(face);
+        font.SetHeight(-11);
+        Edit().SetFont(font);
+    }
+    QString line;
+    while (line.size() < length)
+        line += pattern;
+    line.truncate(length);
+    Load({QStringLiteral("first"), line, QStringLiteral("last")});
+    ShowFocused();
+    const TCharPos lineStart = 7;  // "first" and its break
+    for (const int offset : offsets) {
+        const TCharPos pos = lineStart + offset;
+        Edit().ScrollToPosition(pos);
+        const QPoint point = Edit().PositionToPoint(pos) + QPoint(1, Edit().LineHeight() / 2);
+        QVERIFY2(point.x() > 0 && point.x() < Edit().viewport()->width(), qPrintable(QString::number(point.x())));
+        QTest::mouseClick(Edit().viewport(), Qt::LeftButton, {}, point);
+        QCOMPARE(Edit().SelLength(), TCharPos(0));
+        QCOMPARE(Edit().SelStart() - lineStart, TCharPos(offset));
+        QCOMPARE(Edit().PositionToPoint(Edit().SelStart()).x(), point.x() - 1);
+    }
 }
 
 void TstRichEdit::mouseDragBelowAutoscrolls()
