@@ -71,7 +71,6 @@ public:
     void AddFont(const TTextAttributes& attributes);
     void ChangeFonts(const TAttributeChange& change, bool wholeText);
     int LineHeight() const { return m_lineHeight; }
-    qreal Ascent() const { return m_ascent; }
     qreal CharWidth() const { return m_charWidth; }
     QFont FontFor(const TTextAttributes& attributes);
 
