@@ -139,21 +139,21 @@ void TDocument::AppendLine(std::u16string_view text, const TTextAttributes& attr
     AppendStored({}, text, true, attributes);
 }
 
-void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attributes)
+void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, false, attributes);
+    AppendStored(bytes, {}, false, attributes, mayHoldLf);
 }
 
-void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes)
+void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, true, attributes);
+    AppendStored(bytes, {}, true, attributes, mayHoldLf);
 }
 
 // Appends either bytes or units (the other empty), and the break. Memory running out
 // part-way must not leave text without attributes or line starts: everything is put back
 // as it was and the failure goes on.
 void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
-                             const TTextAttributes& attributes)
+                             const TTextAttributes& attributes, bool mayHoldLf)
 {
     const std::size_t body = bytes.size() + units.size();
     const std::size_t count = body + (withBreak ? 2 : 0);
@@ -189,9 +189,13 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
             else
                 m_stretches.push_back({TCharPos(base), TCharPos(units.size()), unitCount});
         }
-        for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
-            ++p;
-            m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
+        if (mayHoldLf) {
+            for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
+                ++p;
+                m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
+            }
+        } else if (withBreak) {
+            m_lineStarts.PushBack(TCharPos(base + count));  // the one LF: that of the break
         }
         m_runs.Append(TCharPos(count), attributes);
     } catch (...) {

@@ -145,8 +145,10 @@ std::string_view TLineReader::ReadLine()
             std::size_t length = chunk;
             if (length > 0 && data[length - 1] == '\r')
                 --length;
-            const bool plain = std::memchr(data, '\r', length) == nullptr && length <= m_lineLimit
-                            && !(m_stopAtNul && std::memchr(data, '\0', chunk) != nullptr);
+            // One pass finds what this test and the consumer of the line look for; the
+            // byte beyond length is the CR of the break, if any, and no NUL.
+            m_facts = ScanLine(std::string_view(data, length));
+            const bool plain = !m_facts.Cr && length <= m_lineLimit && !(m_stopAtNul && m_facts.Nul);
             if (plain) {
                 m_pos += chunk + 1;
                 return std::string_view(data, length);
@@ -154,6 +156,7 @@ std::string_view TLineReader::ReadLine()
         }
     }
     ReadLine(m_line);
+    m_facts = ScanLine(m_line);
     return m_line;
 }
 

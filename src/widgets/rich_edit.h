@@ -137,9 +137,10 @@ private:
     friend class TRichEditNotifier;
 
     void AddLine(std::u16string_view line);
-    void AddBytesLine(std::string_view line);  // one character per byte
+    // One character per byte; facts, when given, are those of the line (ScanLine).
+    void AddBytesLine(std::string_view line, const TLineFacts* facts = nullptr);
     template <typename Char>
-    void AddText(std::basic_string_view<Char> line);
+    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
     const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
     void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
     void ChangeSelection(const TAttributeChange& change);

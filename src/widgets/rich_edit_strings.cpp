@@ -17,14 +17,16 @@ std::u16string_view ToView(const QString& text)
 
 void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
 
-void TRichEditStrings::Add(std::string_view bytes)
+void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
+
+void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
 {
     // The line is taken as it was read: one validation pass decides its form. A line that
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.
-    const std::string_view taken = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
-    if (IsAscii(taken) || !IsValidUtf8(taken)) {
-        m_edit.AddBytesLine(bytes);
+    const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
+    if (!facts.High || IsAscii(taken) || !IsValidUtf8(taken)) {
+        m_edit.AddBytesLine(bytes, &facts);
         return;
     }
     DecodeUtf8(taken, m_decoded);

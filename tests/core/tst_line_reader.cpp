@@ -1,5 +1,6 @@
-// Tests of the line reader (bytes to lines, special files, the trailing blank) and of the
-// staff-line rule.
+// Tests of the line reader (bytes to lines, special files, the trailing blank, what each
+// line holds) and of the staff-line rule.
+#include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
 
@@ -25,6 +26,22 @@ using TLines = std::vector<std::string>;
 
 namespace {
 
+// The facts of a line as their definition says, byte by byte.
+std::string ReferenceFacts(std::string_view line)
+{
+    const auto holds = [line](char c) { return line.find(c) != std::string_view::npos ? '1' : '0'; };
+    bool high = false;
+    for (char c : line)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    return {holds('\n'), holds('\r'), holds('\0'), holds('\t'), holds('|'), high ? '1' : '0'};
+}
+
+std::string FactsOf(const TLineFacts& facts)
+{
+    const auto bit = [](bool b) { return b ? '1' : '0'; };
+    return {bit(facts.Lf), bit(facts.Cr), bit(facts.Nul), bit(facts.Tab), bit(facts.Bar), bit(facts.High)};
+}
+
 // Reads every line as the loader does: the first line is always read, then the end is
 // tested after each line. Both ways of reading a line are used, one pass each; should they
 // disagree, a line saying so is added, so every comparison of the result fails.
@@ -40,14 +57,19 @@ TLines ReadAll(const QByteArray& path)
         } while (!reader.AtEnd() && copied.size() < 10'000'000);
     }
     TLines viewed;
+    bool factsAgree = true;
     {
         TLineReader reader(path);
         do {
-            viewed.emplace_back(reader.ReadLine());
+            const std::string_view line = reader.ReadLine();
+            factsAgree = factsAgree && FactsOf(reader.Facts()) == ReferenceFacts(line);
+            viewed.emplace_back(line);
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
     if (viewed != copied)
         copied.push_back("<the lines read as views differ from the lines read as copies>");
+    if (!factsAgree)
+        copied.push_back("<the facts of a line read as a view differ from what it holds>");
     return copied;
 }
 
@@ -121,6 +143,7 @@ private slots:
     void realFixture();
     void staffLine_data();
     void staffLine();
+    void lineFacts();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -464,7 +487,31 @@ void TstLineReader::staffLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, staff);
-    QCOMPARE(IsStaffLine(std::string_view(line.constData(), std::size_t(line.size()))), staff);
+    const std::string_view bytes(line.constData(), std::size_t(line.size()));
+    QCOMPARE(IsStaffLine(bytes), staff);
+    QCOMPARE(ScanLine(bytes).Bar, staff);
+}
+
+// Every byte a line is tested for, alone or with another, at every place of lines of every
+// length around the 16-byte blocks of the scan.
+void TstLineReader::lineFacts()
+{
+    const std::string special("\n\r\0\t|\x80\xff", 7);
+    for (std::size_t length = 0; length <= 50; ++length) {
+        const std::string plain(length, 'a');
+        QCOMPARE(FactsOf(ScanLine(plain)), ReferenceFacts(plain));
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char c : special) {
+                std::string line = plain;
+                line[at] = c;
+                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
+                         qPrintable(QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at)));
+                line[length - 1 - at] = '|';
+                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
+                         qPrintable(QStringLiteral("length %1, byte %2 at %3 and |").arg(length).arg(int(c)).arg(at)));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TstLineReader)
