@@ -1,6 +1,8 @@
 // One pass over a line for all the bytes a load tests it for, 16 bytes at a time.
 #include "line_facts.h"
 
+#include <bit>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -53,4 +55,65 @@ TLineFacts ScanLine(std::string_view line)
         high |= c >> 7;
     }
     return {lf != 0, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
+}
+
+std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts)
+{
+    // A CR counts once the byte after it is known not to be the LF: pendingCr holds the
+    // last CR seen until then.
+    unsigned cr = 0, nul = 0, tab = 0, bar = 0, high = 0;
+    unsigned pendingCr = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cLf = _mm_set1_epi8('\n');
+    const __m128i cCr = _mm_set1_epi8('\r');
+    const __m128i cTab = _mm_set1_epi8('\t');
+    const __m128i cBar = _mm_set1_epi8('|');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)));
+        const auto crs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cCr)));
+        const auto nuls = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero)));
+        const auto tabs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cTab)));
+        const auto bars = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cBar)));
+        const auto highs = unsigned(_mm_movemask_epi8(b));
+        if (lfs != 0) {
+            // Only the bytes before the LF count, and a CR just before it is the break's.
+            const int at = std::countr_zero(lfs);
+            const unsigned keep = (1u << at) - 1;
+            cr |= at == 0 ? 0 : (crs & (keep >> 1)) | pendingCr;
+            nul |= nuls & keep;
+            tab |= tabs & keep;
+            bar |= bars & keep;
+            high |= highs & keep;
+            facts = {false, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
+            return i + std::size_t(at);
+        }
+        cr |= (crs & 0x7FFFu) | pendingCr;
+        pendingCr = crs >> 15;
+        nul |= nuls;
+        tab |= tabs;
+        bar |= bars;
+        high |= highs;
+    }
+#endif
+    std::size_t lf = n;
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c == '\n') {
+            lf = i;
+            pendingCr = 0;
+            break;
+        }
+        cr |= pendingCr;
+        pendingCr = c == '\r';
+        nul |= c == 0;
+        tab |= c == '\t';
+        bar |= c == '|';
+        high |= c >> 7;
+    }
+    cr |= pendingCr;
+    facts = {false, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
+    return lf;
 }

@@ -16,3 +16,8 @@ struct TLineFacts {
 };
 
 TLineFacts ScanLine(std::string_view line);
+
+// The reader's pass: finds the first LF of the n bytes at data and returns its offset (n when
+// there is none). facts are those of the bytes before it, except that a CR just before the
+// LF, the CR of a CR LF break, is not counted in Cr.
+std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts);

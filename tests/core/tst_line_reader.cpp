@@ -16,6 +16,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -492,8 +493,26 @@ void TstLineReader::staffLine()
     QCOMPARE(ScanLine(bytes).Bar, staff);
 }
 
+// The reader's scan of the bytes up to the first LF, against the definition: where it stops,
+// and the facts of what lies before, the CR of a CR LF break left out, whatever follows the LF.
+static QString CheckScanToLf(const std::string& bytes)
+{
+    const std::size_t lf = std::min(bytes.find('\n'), bytes.size());
+    std::string before = bytes.substr(0, lf);
+    if (lf < bytes.size() && !before.empty() && before.back() == '\r')
+        before.back() = 'a';
+    TLineFacts facts;
+    facts.Lf = true;
+    const std::size_t found = ScanToLf(bytes.data(), bytes.size(), facts);
+    if (found != lf)
+        return QStringLiteral("stopped at %1, not %2").arg(found).arg(lf);
+    if (FactsOf(facts) != ReferenceFacts(before))
+        return QStringLiteral("facts %1, not %2").arg(FactsOf(facts).c_str(), ReferenceFacts(before).c_str());
+    return {};
+}
+
 // Every byte a line is tested for, alone or with another, at every place of lines of every
-// length around the 16-byte blocks of the scan.
+// length around the 16-byte blocks of the scans.
 void TstLineReader::lineFacts()
 {
     const std::string special("\n\r\0\t|\x80\xff", 7);
@@ -506,9 +525,16 @@ void TstLineReader::lineFacts()
                 line[at] = c;
                 QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
                          qPrintable(QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at)));
+                const QString where = QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at);
+                for (const std::string& after : {std::string(), std::string("\n"), std::string("\r\n\r"),
+                                                 std::string("\r\t|\0\x90\n\r", 7)}) {
+                    const QString wrong = CheckScanToLf(line + after);
+                    QVERIFY2(wrong.isEmpty(), qPrintable(where + ": " + wrong));
+                }
                 line[length - 1 - at] = '|';
-                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
-                         qPrintable(QStringLiteral("length %1, byte %2 at %3 and |").arg(length).arg(int(c)).arg(at)));
+                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line), qPrintable(where + " and |"));
+                line[length / 2] = '\r';
+                QVERIFY2(CheckScanToLf(line + "\n\r").isEmpty(), qPrintable(where + ", | and CR"));
             }
         }
     }
