@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
@@ -325,8 +327,36 @@ void BM_Restyle(benchmark::State& state)
     state.counters["runs"] = double(runs);
 }
 
+// Select All and Copy by their keys in the view, and a program asking for the text once:
+// what a paste of the whole document costs.
+void BM_CopyAll(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    TRichEdit* view = Form1->RichEdit1;
+    const auto press = [view](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::ControlModifier);
+        QApplication::sendEvent(view, &event);
+    };
+    qsizetype size = 0;
+    for (auto _ : state) {
+        press(Qt::Key_A);
+        press(Qt::Key_C);
+        size = QGuiApplication::clipboard()->text().size();
+        benchmark::DoNotOptimize(size);
+    }
+    if (size == 0 || size >= view->GetTextLen())
+        state.SkipWithError("the clipboard did not get the text with LF breaks");
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
+}
+
 }  // namespace
 
+BENCHMARK(BM_CopyAll)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -10,6 +10,33 @@ if(ENABLE_SANITIZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The distribution's hardening (fortified functions, stack protector, full RELRO with
+# immediate binding) for every optimised build that is not a sanitizer or fuzz build, taken
+# from dpkg-buildflags where it exists. The optimisation and debug flags stay the build
+# type's; the file prefix map would only hide the sources from a debugger.
+set(ONDRIVEL_HARDENED OFF)
+option(ENABLE_HARDENING "Build with the distribution's hardening flags (dpkg-buildflags)" ON)
+find_program(ONDRIVEL_DPKG_BUILDFLAGS dpkg-buildflags)
+if(ENABLE_HARDENING AND ONDRIVEL_DPKG_BUILDFLAGS AND NOT ENABLE_SANITIZERS AND NOT ENABLE_FUZZ
+   AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+              "${ONDRIVEL_DPKG_BUILDFLAGS}" --get ${kind}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^-O|^-g$|^-ffile-prefix-map=")
+    if(kind STREQUAL "LDFLAGS")
+      add_link_options(${flags})
+    else()
+      add_compile_options(${flags})
+    endif()
+    set(ONDRIVEL_HARDENING_${kind} "${flags}")
+  endforeach()
+  set(ONDRIVEL_HARDENED ON)
+  message(STATUS "Hardening: ${ONDRIVEL_HARDENING_CPPFLAGS} ${ONDRIVEL_HARDENING_CXXFLAGS} ${ONDRIVEL_HARDENING_LDFLAGS}")
+endif()
+
 set(ONDRIVEL_TEST_ENV
     "QT_QPA_PLATFORM=offscreen"
     "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/xdg-runtime"

@@ -29,9 +29,18 @@ if(ONDRIVEL_GZIP)
     DEPENDS "${ONDRIVEL_MAN_SOURCE}"
     COMMENT "Compressing the man page"
     VERBATIM)
-  add_custom_target(ondrivel_man_page ALL DEPENDS "${ONDRIVEL_MAN_PAGE}")
+  # The release notes, in the Debian changelog format, go into the package's documentation
+  # folder compressed the same way.
+  set(ONDRIVEL_CHANGELOG "${PROJECT_BINARY_DIR}/packaging/changelog.gz")
+  add_custom_command(OUTPUT "${ONDRIVEL_CHANGELOG}"
+    COMMAND "${ONDRIVEL_GZIP}" -9 -n -c "${ONDRIVEL_PACKAGING_DIR}/changelog" > "${ONDRIVEL_CHANGELOG}"
+    DEPENDS "${ONDRIVEL_PACKAGING_DIR}/changelog"
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(ondrivel_man_page ALL DEPENDS "${ONDRIVEL_MAN_PAGE}" "${ONDRIVEL_CHANGELOG}")
 else()
   set(ONDRIVEL_MAN_PAGE "${ONDRIVEL_MAN_SOURCE}")
+  set(ONDRIVEL_CHANGELOG "${ONDRIVEL_PACKAGING_DIR}/changelog")
 endif()
 
 install(FILES "${ONDRIVEL_PACKAGING_DIR}/ondrivel.desktop"
@@ -47,6 +56,18 @@ install(FILES "${ONDRIVEL_PACKAGING_DIR}/icons/ondrivel.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 install(FILES "${ONDRIVEL_MAN_PAGE}"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# A stripped install (the package's) also drops the compilers' version notes, as Debian's own
+# packages do; the program is installed by src/app, whose rules run before these.
+if(CMAKE_OBJCOPY)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ondrivel\")
+    endif()")
+endif()
+# The licence in Debian's machine-readable copyright format, and the release notes.
+install(FILES "${ONDRIVEL_PACKAGING_DIR}/copyright" "${ONDRIVEL_CHANGELOG}"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/ondrivel")
 
 # The Debian package. dpkg-shlibdeps finds the libraries the binary links (Qt, libstdc++);
 # what is only loaded at run time is named by hand: the fonts that "Courier New" and
@@ -56,7 +77,7 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "ondrivel")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Ondrivel developers")
-set(CPACK_PACKAGE_CONTACT "Ondrivel developers <ondrivel@localhost>")
+set(CPACK_PACKAGE_CONTACT "Ondrivel developers <maintainers@ondrivel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "read-only viewer for text files and guitar tablature")
 set(CPACK_PACKAGE_DESCRIPTION
 "Ondrivel is a fast, read-only desktop viewer for plain-text files, made first
@@ -71,6 +92,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "text")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://ondrivel.example/")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")

@@ -1,8 +1,9 @@
 // Fuzz target: bytes written to a file and read back through TLineReader must give exactly
-// the lines the reading rules give.
+// the lines the reading rules give; also for files repeated past the reader's block edge.
 #include "decoding.h"
 #include "line_reader.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +16,7 @@ namespace {
 
 // The rules byte by byte: LF or CR LF ends a line, a lone CR is dropped, byte 26 opening a
 // line ends the input, a final break adds no line; the BOM of a UTF-8 first line goes.
-std::vector<std::string> ReferenceLines(std::string_view bytes)
+std::vector<std::string> ReferenceLines(std::string_view bytes, bool fileStart = true)
 {
     std::vector<std::string> lines;
     std::string line;
@@ -34,7 +35,7 @@ std::vector<std::string> ReferenceLines(std::string_view bytes)
             if (i < bytes.size())
                 ++i;
         }
-        if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0 && IsValidUtf8(std::string_view(line).substr(3)))
+        if (fileStart && lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0 && IsValidUtf8(std::string_view(line).substr(3)))
             line.erase(0, 3);
         lines.push_back(line);
         atEnd = i == bytes.size() || bytes[i] == 26;
@@ -42,35 +43,81 @@ std::vector<std::string> ReferenceLines(std::string_view bytes)
     return lines;
 }
 
-const std::string& ScratchFile()
+// The file the reader reads: a memfd, so nothing is left on disk, also when -fork or a
+// crash ends the process. The reader opens it by its /proc path, as it would any file.
+int ScratchFile()
 {
-    static const std::string path = [] {
-        std::string name = "/tmp/fuzz_line_reader-XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0)
+    static const int fd = [] {
+        const int created = ::memfd_create("fuzz_line_reader", MFD_CLOEXEC);
+        if (created < 0)
             std::abort();
-        ::close(fd);
-        std::atexit([] { ::unlink(ScratchFile().c_str()); });
-        return name;
+        return created;
     }();
-    return path;
+    return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes)
+{
+    if (::ftruncate(fd, 0) != 0)
+        std::abort();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (wrote <= 0)
+            std::abort();
+        done += std::size_t(wrote);
+    }
+}
+
+constexpr std::size_t kBlock = std::size_t(1) << 20;  // the reader's block
+
+// An input's file and the lines it must read as. The first byte chooses the mode: with the
+// low bit clear, the rest as it is; with it set, a first line of filler ends just before the
+// reader's 1 MiB block edge (which the length limit of a run never reaches), the next byte's
+// value before it, and the rest follows three times, so the edge falls at every place of a
+// line in turn. The filler line is known; only what follows it goes through the reference,
+// which keeps a run fast.
+struct TCase {
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+TCase CaseOf(std::string_view input)
+{
+    const bool repeat = !input.empty() && (static_cast<unsigned char>(input[0]) & 1) != 0;
+    std::string_view rest = input.empty() ? input : input.substr(1);
+    if (!repeat || rest.empty())
+        return {std::string(rest), ReferenceLines(rest)};
+    const std::size_t before = static_cast<unsigned char>(rest[0]);
+    rest.remove_prefix(1);
+    std::string tail;
+    for (int i = 0; i < 3; ++i)
+        tail.append(rest);
+    TCase result;
+    result.bytes.assign(kBlock - 1 - before, 'f');
+    result.lines.push_back(result.bytes);
+    result.bytes.push_back('\n');
+    result.bytes.append(tail);
+    // After the filler's break the rest reads as a file of its own, but for the byte-order
+    // mark, which only the file's first line may drop, and Ctrl+Z right after the break,
+    // which ends the input with no further line.
+    if (!tail.empty() && tail[0] != 26) {
+        const std::vector<std::string> more = ReferenceLines(tail, false);
+        result.lines.insert(result.lines.end(), more.begin(), more.end());
+    }
+    return result;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const std::string& path = ScratchFile();
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) {
-        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (std::fclose(file) != 0 || !written)
-            std::abort();
-    } else {
-        std::abort();
-    }
+    const TCase test = CaseOf(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string& bytes = test.bytes;
+    const int fd = ScratchFile();
+    WriteAll(fd, bytes);
 
-    TLineReader reader(QByteArray::fromStdString(path));
+    TLineReader reader("/proc/self/fd/" + QByteArray::number(fd));
     if (!reader.IsOpen())
         std::abort();
     std::vector<std::string> lines;
@@ -78,11 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     do {
         reader.ReadLine(line);
         lines.push_back(line);
-        if (lines.size() > size + 1)
+        if (lines.size() > bytes.size() + 1)
             std::abort();  // more lines than bytes: the reader does not advance
     } while (!reader.AtEnd());
 
-    if (lines != ReferenceLines(bytes))
+    if (lines != test.lines)
         std::abort();
     return 0;
 }

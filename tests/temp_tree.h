@@ -53,7 +53,8 @@ private:
             if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISDIR(info.st_mode)) {
-                ::fchmodat(fd, entry->d_name, 0700, 0);
+                // Made enterable first; should that fail, the folder is still tried.
+                [[maybe_unused]] const int enterable = ::fchmodat(fd, entry->d_name, 0700, 0);
                 const int child = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
                 if (child >= 0)
                     RemoveContents(child);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Renders the committed PNG icons from ondrivel.svg: the hicolor sizes, the window icon
+# Renders the committed PNG icons from ondrivel.svg and ondrivel-small.svg: the hicolor sizes
+# (which are also the window icon's 16, 48, 64 and 128), the window icon
 # (32 x 32, flat 16-colour palette) and the About box picture (64 x 64, 24-bit RGB on white).
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick; run it again after changing the SVG.
 set -euo pipefail
@@ -10,8 +11,11 @@ magick=/usr/bin/convert   # ImageMagick's own, by full path
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# 16 pixels is drawn on its own (ondrivel-small.svg): the spectacles alone, on the pixel grid.
 for size in 16 32 48 64 128; do
-  rsvg-convert -w "$size" -h "$size" "$svg" -o "$work/raw.png"
+  source_svg=$svg
+  [ "$size" -gt 16 ] || source_svg="$here/ondrivel-small.svg"
+  rsvg-convert -w "$size" -h "$size" "$source_svg" -o "$work/raw.png"
   # -strip drops the time stamps, so an unchanged picture renders to the same bytes.
   "$magick" "$work/raw.png" -strip "PNG32:$here/ondrivel-$size.png"
 done

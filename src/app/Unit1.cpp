@@ -4,6 +4,7 @@
 
 #include "Unit2.h"
 #include "application.h"
+#include "busy_cursor.h"
 #include "button.h"
 #include "command_line.h"
 #include "decoding.h"
@@ -26,6 +27,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -53,6 +55,16 @@ TFont ViewFont()
     return font;
 }
 
+// The window icon in every size a task bar or a window switcher asks for; the 16-pixel one
+// shows the spectacles alone.
+QIcon ProgramIcon()
+{
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128})
+        icon.addFile(QStringLiteral(":/ondrivel/ondrivel%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 // What screen readers call the controls that show no caption of their own (buttons and
 // radio buttons are named by their captions).
 void NameControls(TForm1& form)
@@ -78,6 +90,16 @@ void NameControls(TForm1& form)
     name(form.Panel5, QStringLiteral("Drive selection"), QString());
 }
 
+// Room for the document of a file of that size: a line of n bytes gives at most n
+// characters, plus the CR LF of its break. The size is clamped to the view's capacity
+// first, as no document grows beyond it; a sparse file near 2^63 bytes would otherwise
+// overflow the sum.
+TCharPos ReserveHint(std::int64_t fileSize, TCharPos capacity)
+{
+    const TCharPos size = std::clamp<TCharPos>(fileSize, 0, capacity);
+    return size + size / 16 + 2;
+}
+
 }  // namespace
 
 // Creation, in the order the form description loads it: the controls, the folder tree and
@@ -85,7 +107,7 @@ void NameControls(TForm1& form)
 TForm1::TForm1(QWidget* parent) : TForm(parent)
 {
     SetCaption(QStringLiteral("Ondrivel v1.0   ") + kMakerNotice);
-    SetIcon(QIcon(QStringLiteral(":/ondrivel/ondrivel32.png")));
+    SetIcon(ProgramIcon());
     SetBorderWidth(10);
     SetColor(kSteelBlue);
     SetFont(WindowFont());
@@ -265,6 +287,9 @@ void TForm1::WireEvents()
     DirectoryOutLine1->OnChange = bind(&TForm1::DirectoryOutLine1Change);
     DriveComboBox1->OnChange = bind(&TForm1::DriveComboBox1Change);
     FileListBox1->OnClick = bind(&TForm1::FileListBox1Click);
+    // Ctrl+F is the Search Text button; F3 is the find dialog's Find Next, with its string.
+    AddShortCut(QKeySequence(Qt::CTRL | Qt::Key_F), [this](QObject*) { Button5Click(Button5); });
+    AddShortCut(QKeySequence(Qt::Key_F3), [this](QObject*) { FindDialog2->FindNext(); });
 }
 
 void TForm1::FormCreate(QObject*)
@@ -293,6 +318,7 @@ void TForm1::ApplyDefaults()
 
 void TForm1::LoadTextFile(const QByteArray& path)
 {
+    const TBusyCursor busy;
     // The file system keeps trailing blanks in names: the command-line path names the file
     // without the blank its joining added, every other path names exactly itself.
     const bool dropBlank = std::exchange(m_dropJoiningBlank, false);
@@ -311,8 +337,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // The view takes nothing past a NUL and then refuses the line, so reading stops
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);
-        // A line of n bytes gives at most n characters, plus the CR LF of its break.
-        RichEdit1->Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
+        RichEdit1->Reserve(ReserveHint(reader.SizeHint(), RichEdit1->Capacity()));
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
@@ -383,6 +408,7 @@ void TForm1::Button6Click(QObject*)
 
 void TForm1::Button2Click(QObject* sender)
 {
+    const TBusyCursor busy;
     ShowMessage(QStringLiteral("Processing Tablature"));
     for (int digit = 0; digit <= 9; ++digit) {
         FindDialog1->SetFindText(QString::number(digit));

@@ -228,8 +228,3 @@ QString DecodeLine(std::string_view bytes, TFontCharset charset)
     DecodeLine(bytes, charset, out);
     return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
 }
-
-QString DisplayName(QByteArrayView bytes)
-{
-    return DecodeLine(std::string_view(bytes.data(), std::size_t(bytes.size())), ANSI_CHARSET);
-}

@@ -2,6 +2,7 @@
 // Windows code page of the character set the line is shown with.
 #pragma once
 
+#include "display_name.h"  // DisplayName, which the callers that show names use with these
 #include "text_attributes.h"
 
 #include <QByteArrayView>
@@ -32,6 +33,3 @@ void DecodeUtf8(std::string_view bytes, std::u16string& out);
 // Decodes one line, replacing out. Nothing is dropped: every byte becomes some character.
 void DecodeLine(std::string_view bytes, TFontCharset charset, std::u16string& out);
 QString DecodeLine(std::string_view bytes, TFontCharset charset);
-
-// A file name or path for display: UTF-8 when valid, else Windows-1252.
-QString DisplayName(QByteArrayView bytes);

@@ -2,6 +2,7 @@
 #include "document.h"
 
 #include "decoding.h"
+#include "huge_pages.h"
 #include "two_way_search.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@
 #include <functional>
 #include <new>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -33,21 +31,6 @@ constexpr TCharPos kMostReserved = TCharPos(1) << 62;
 #endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
-
-// A large document's buffers are filled front to back once; huge pages spare the kernel
-// most of the page faults of filling them.
-void AdviseHugePages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t bytes)
-{
-#ifdef __linux__
-    constexpr std::uintptr_t kPage = 4096;
-    if (bytes < (std::size_t(8) << 20))
-        return;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
-}
 
 // Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
 // at once, so dense hits cost no call each.

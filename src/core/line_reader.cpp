@@ -16,7 +16,9 @@ constexpr std::size_t kBlockSize = 1 << 20;
 constexpr char kCtrlZ = 26;
 
 // Opens a regular file for reading. O_NONBLOCK keeps open() from waiting for the writer of
-// a FIFO; fstat then turns away everything that is not a regular file.
+// a FIFO; fstat then turns away everything that is not a regular file. The flag stays for
+// the whole read: some "regular" files block (/proc/kmsg waits for kernel messages), and
+// with it their read fails with EAGAIN instead, which ends the input like any read error.
 int OpenRegularFile(const QByteArray& path, std::int64_t& size)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -27,10 +29,6 @@ int OpenRegularFile(const QByteArray& path, std::int64_t& size)
         ::close(fd);
         return -1;
     }
-    // Regular files never block; clear the flag so reads behave plainly.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     size = std::int64_t(info.st_size);
     return fd;
 }
@@ -66,7 +64,8 @@ bool TLineReader::Fill()
         }
         if (got < 0 && errno == EINTR)
             continue;
-        // End of file, or a read error: either way the input ends here.
+        // End of file, a read error, or EAGAIN from a file that would block: either way the
+        // input ends here.
         m_eof = true;
         return false;
     }

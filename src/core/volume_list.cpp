@@ -69,7 +69,7 @@ QString TextOf(const QByteArray& root, const QString& label, const QByteArray& s
 {
     if (!source.isEmpty())
         return DisplayName(root) + u' ' + DisplayName(source);
-    return DisplayName(root) + QStringLiteral(" [") + label + u']';
+    return DisplayName(root) + QStringLiteral(" [") + ShowBidiControls(label) + u']';
 }
 
 TVolume RootVolume()

@@ -1,6 +1,7 @@
 // The application object: message box, error report, handler dispatch and message loop.
 #include "application.h"
 
+#include "busy_cursor.h"
 #include "command_line.h"
 #include "form.h"
 
@@ -12,16 +13,59 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <malloc.h>
+#include <memory>
 #include <new>
 
 TApplication* Application = nullptr;
 
+namespace {
+
+// Qt's raster painting splits large fills over the global thread pool and waits for the
+// parts. A pool thread that cannot be created (the address space taken by a big document
+// under a limit) leaves its part undone and the window waiting for ever. So the pool's
+// threads are made once, here, before any document takes the memory, and kept: the pool
+// never needs to create one again, and parts beyond them wait in its queue instead.
+void StartPaintingThreads()
+{
+    constexpr int kMostThreads = 4;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool->expiryTimeout() < 0)
+        return;  // done already
+#ifdef __GLIBC__
+    // Each thread that allocates would get a malloc arena of its own, 64 MB of address
+    // space apiece: under a limit that is room a document needs more.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
+    const int count = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+    pool->setExpiryTimeout(-1);
+    pool->setMaxThreadCount(count);
+    pool->setStackSize(1 << 20);
+    // Each task holds its thread until all have started, so that count threads exist.
+    auto started = std::make_shared<QSemaphore>();
+    auto go = std::make_shared<QSemaphore>();
+    for (int i = 0; i < count; ++i) {
+        pool->start([started, go] {
+            started->release();
+            go->acquire();
+        });
+    }
+    started->tryAcquire(count, 5000);
+    go->release(count);
+}
+
+}  // namespace
+
 TApplication::TApplication() : m_previous(Application)
 {
     Application = this;
+    StartPaintingThreads();
     // Only the main form ends the program, not the closing of the last visible window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
@@ -192,6 +236,7 @@ void TApplication::ShowMessage(const QString& text)
     const QSize outer = box.frameGeometry().size();
     box.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
              area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    const TNormalCursorScope normalCursor;
     box.exec();
     m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())
@@ -219,6 +264,7 @@ void TApplication::ShowException(const QString& message)
     box.setTextFormat(Qt::PlainText);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    const TNormalCursorScope normalCursor;
     box.exec();
     m_returnTo = previous;
     if (previous != nullptr && previous->isVisible())

@@ -1,6 +1,8 @@
 // TButton: captions without accelerators, OnClick through the dispatch, Enter and arrows.
 #include "button.h"
 
+#include "focus_rect.h"
+
 #include <QKeyEvent>
 
 QString EscapeMnemonic(const QString& caption)
@@ -15,6 +17,7 @@ TButton::TButton(QWidget* parent) : TControl<QPushButton>(parent)
     setAutoDefault(false);
     setFocusPolicy(Qt::StrongFocus);
     resize(75, 25);
+    InstallFocusRect(this);
     connect(this, &QPushButton::clicked, this, [this] { Fire(OnClick, this); });
 }
 

@@ -3,6 +3,7 @@
 
 #include "browse_pictures.h"
 #include "decoding.h"
+#include "focus_rect.h"
 #include "outline_look.h"
 
 #include <QApplication>
@@ -105,6 +106,7 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    InstallFocusRect(this);
     // One column as wide as its widest row, so a horizontal scroll bar appears as needed.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);

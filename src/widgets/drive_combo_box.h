@@ -13,7 +13,9 @@
 // TDriveComboBox is a drop-down list of the volumes of its volume source, each shown with
 // the picture of its kind and its text ("/ []", "/media/stick", "/mnt/nas host:/x").
 // Drive is the root path of the selected volume, or empty before set-up. The list is built
-// when the box is first shown or SetUp is called; it is not rebuilt by itself.
+// when the box is first shown or SetUp is called, and read afresh each time it drops down,
+// so a volume unmounted since is no longer offered and a new one is; the selected entry
+// stays while its volume is there.
 class TDriveComboBox : public TControl<QComboBox> {
 public:
     explicit TDriveComboBox(QWidget* parent = nullptr);
@@ -32,6 +34,8 @@ public:
 
     TNotifyEvent OnChange;
 
+    void showPopup() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     // Drawn flat, without a 3-D edge: a one-line border in the window-text colour around
@@ -42,6 +46,9 @@ protected:
     QRect DropButtonRect() const;
 
 private:
+    // Puts the table's volumes in the list, with the entry of Drive selected (none when its
+    // volume has gone). Fires nothing.
+    void Fill(const TVolumeTable& table);
     // A user pick: takes the root as Drive and fires OnChange when it differs, then fires
     // OnChange once more in any case.
     void Picked(int index);

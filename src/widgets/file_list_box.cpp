@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "dir_listing.h"
+#include "focus_rect.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>
@@ -113,6 +114,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     setUniformItemSizes(true);  // a 100,000-entry list lays out without measuring each row
     SetFlatPane(this);
     setDragEnabled(false);
+    InstallFocusRect(this);
     m_directory = CurrentFolder();
 }
 
@@ -243,12 +245,14 @@ void TFileListBox::SelectRow(int row)
 // A jump made by typing: the search text grows by each character (Backspace takes one off)
 // and starts afresh after a pause of 500 ms; the first entry that begins with it, ignoring
 // case, is selected, or the first entry of all when the search text is empty.
-void TFileListBox::Type(const QString& text, bool backspace)
+void TFileListBox::Type(const QString& text, bool backspace, qint64 typedAt)
 {
-    const qint64 now = m_clock();
-    if (now - m_lastKeyTime >= kTypingPause)
+    // The timestamps of the window system may wrap or come from another clock than the
+    // last key's; a key that seems to come before the one typed last starts afresh too.
+    const qint64 since = typedAt - m_lastKeyTime;
+    if (since < 0 || since >= kTypingPause)
         m_search.clear();
-    m_lastKeyTime = now;
+    m_lastKeyTime = typedAt;
     if (backspace)
         m_search.chop(1);
     else
@@ -277,14 +281,17 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
             Fire(OnClick, this);
         return;
     }
+    // The pause is measured between the times the keys were typed: keys typed while a slow
+    // load ran are handled together afterwards, and must still extend one search.
+    const qint64 typedAt = event->timestamp() != 0 ? qint64(event->timestamp()) : m_clock();
     if (event->key() == Qt::Key_Backspace) {
-        Type(QString(), true);
+        Type(QString(), true, typedAt);
         return;
     }
     const QString text = event->text();
     const bool command = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (!command && !text.isEmpty() && text.front().isPrint()) {
-        Type(text, false);
+        Type(text, false, typedAt);
         return;
     }
     QListView::keyPressEvent(event);

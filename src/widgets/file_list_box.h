@@ -57,7 +57,9 @@ public:
     // table is taken at the first fill and again at every SetDrive, not at every fill: the
     // system's answer stats every mounted file system, network ones included.
     void SetVolumeSource(TVolumeSource source);
-    // The clock of the typing rule, in milliseconds; tests set their own.
+    // The clock of the typing rule, in milliseconds, for a key event that carries no time
+    // of its own (a timestamp of 0); tests set their own. Keys with a timestamp are timed by
+    // it: when they were typed, not when they are handled after a slow load.
     void SetClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
 protected:
@@ -73,7 +75,7 @@ private:
     void Fill();
     const TVolumeTable& Volumes();
     void SelectRow(int row);
-    void Type(const QString& text, bool backspace);
+    void Type(const QString& text, bool backspace, qint64 typedAt);
 
     std::unique_ptr<TFileListModel> m_model;
     TVolumeSource m_volumeSource;

@@ -205,7 +205,7 @@ void TFindDialog::ConnectControls()
             [this](bool on) { m_options.Set(TFindOption::frMatchCase, on); });
     connect(m_wholeWord, &QCheckBox::toggled, this,
             [this](bool on) { m_options.Set(TFindOption::frWholeWord, on); });
-    connect(m_findNext, &QPushButton::clicked, this, [this] { FindNextClicked(); });
+    connect(m_findNext, &QPushButton::clicked, this, [this] { FindNext(); });
     connect(m_cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
     // finished() comes from done(), which Cancel, Esc and the close box all reach.
     connect(m_dialog, &QDialog::finished, this, [this] {
@@ -261,10 +261,10 @@ void TFindDialog::SearchBoxEdited()
     m_searchBox->setCursorPosition(cursor);
 }
 
-void TFindDialog::FindNextClicked()
+void TFindDialog::FindNext()
 {
     // Besides the disabled button: an empty string is never handed to a search.
-    const QString text = m_searchBox->text();
+    const QString text = IsOpen() ? m_searchBox->text() : m_findText;
     if (text.isEmpty())
         return;
     m_findText = CutToLimit(text);

@@ -91,6 +91,10 @@ public:
     // Modeless: returns at once, true.
     bool Execute();
     void CloseDialog();
+    // What Find Next does, also with the dialog closed: the search box's string while the
+    // dialog is open, else FindText, becomes FindText and OnFind fires; nothing happens
+    // when that string is empty.
+    void FindNext();
     bool IsOpen() const;
 
     // The dialog window, null before the first Execute. Its controls are named searchBox,
@@ -110,7 +114,6 @@ private:
     void ConnectControls();
     void ShowOptions();
     void UpdateFindButton();
-    void FindNextClicked();
     void SearchBoxEdited();
 
     QWidget* m_owner;

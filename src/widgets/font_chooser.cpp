@@ -95,6 +95,7 @@ void TFontChooser::CreateControls(bool effects)
 
     m_styleList = new QListWidget(this);
     m_styleList->setObjectName(QStringLiteral("styleList"));
+    m_styleList->setAccessibleName(QStringLiteral("Font style"));
     for (int row = 0; row < 4; ++row)
         m_styleList->addItem(QString());
 

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -188,6 +189,17 @@ bool TForm::ClickDefaultButton()
         }
     }
     return false;
+}
+
+void TForm::AddShortCut(const QKeySequence& keys, TNotifyEvent handler)
+{
+    // Application-wide, so the key also works from the modeless find dialog; Qt blocks it
+    // while a modal box is up.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::ApplicationShortcut);
+    shortcut->setAutoRepeat(false);
+    QObject::connect(shortcut, &QShortcut::activated, this,
+                     [this, handler = std::move(handler)] { Fire(handler, this); });
 }
 
 void TForm::keyPressEvent(QKeyEvent* event)

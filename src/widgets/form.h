@@ -2,10 +2,12 @@
 #pragma once
 
 #include "align_layout.h"
+#include "application.h"
 #include "colour.h"
 #include "font.h"
 
 #include <QIcon>
+#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
@@ -79,6 +81,10 @@ public:
     // The keyboard order of the form's controls. The first control that can take the focus
     // gets it when the form is first shown and nothing has it yet.
     void SetTabOrder(std::initializer_list<QWidget*> order);
+
+    // A key that runs a handler (through the dispatch, the form as sender) wherever the
+    // program has the keyboard, unless a modal box is up.
+    void AddShortCut(const QKeySequence& keys, TNotifyEvent handler);
 
     TAlignLayout* AlignLayout() const { return m_layout; }
     // Places the aligned controls now (they are also placed on every size change).

@@ -3,6 +3,7 @@
 
 #include "button.h"
 #include "control_accessible.h"
+#include "focus_rect.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -51,6 +52,7 @@ TRadioButton::TRadioButton(QWidget* parent) : TControl<QRadioButton>(parent)
         setStyle(style);
     SetState(false);
     resize(105, 17);
+    InstallFocusRect(this);
     InstallControlAccessibility();
 }
 

@@ -3,6 +3,8 @@
 
 #include "application.h"
 #include "colour_map.h"
+#include "decoding.h"
+#include "huge_pages.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
 #include "window_system.h"
@@ -72,11 +74,15 @@ TRichEdit::TRichEdit(QWidget* parent)
     InstallRichEditAccessibility();
 }
 
-TRichEdit::~TRichEdit() = default;
+TRichEdit::~TRichEdit()
+{
+    m_offers.SourceChanging();  // a copy outlives the view
+}
 
 void TRichEdit::Clear()
 {
     m_notifier.Clearing();  // accessibility: the text about to go
+    m_offers.SourceChanging();
     m_document.Clear();
     m_anchor = m_caret = 0;
     m_insertion = m_default;
@@ -90,6 +96,57 @@ void TRichEdit::Clear()
 QString TRichEdit::Text() const { return TextOf(0, m_document.Length()); }
 
 QString TRichEdit::SelText() const { return TextOf(SelStart(), SelLength()); }
+
+QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
+{
+    start = std::clamp<TCharPos>(start, 0, m_document.Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, m_document.Length() - start);
+    QString out(qsizetype(end - start), Qt::Uninitialized);
+    AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
+    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+    char16_t* write = first;
+    // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
+    // bytes, any other is decoded by the document, as the view shows it.
+    const std::string_view stored = m_document.Bytes(start, end - start);
+    const auto copy = [&](TCharPos from, TCharPos to) {
+        const std::string_view bytes = stored.substr(std::size_t(from - start), std::size_t(std::max<TCharPos>(0, to - from)));
+        if (IsAscii(bytes)) {
+            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                write[i] = char16_t(source[i]);
+            write += bytes.size();
+        } else {
+            const std::u16string text = m_document.Text(from, to - from);
+            write = std::copy(text.begin(), text.end(), write);
+        }
+    };
+    // Line by line through the index: the text before each break is copied whole, and a
+    // break that lies in the range as a whole becomes one LF. A break cut by the range's
+    // edge keeps the part that lies inside.
+    const TLineNo lines = m_document.LineCount();
+    for (TLineNo line = m_document.LineOf(start); line < lines; ++line) {
+        const TCharPos lineStart = m_document.LineStart(line);
+        const TCharPos from = std::max(start, lineStart);
+        if (from >= end)
+            break;
+        const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
+        TCharPos breakStart = next;
+        if (line + 1 < lines) {
+            breakStart = next - 1;  // the LF, and the CR before it
+            if (breakStart > lineStart && m_document.Bytes(breakStart - 1, 1) == "\r")
+                --breakStart;
+        }
+        const TCharPos breakFrom = std::max(from, breakStart);
+        const TCharPos breakTo = std::min(end, next);
+        copy(from, std::min(end, breakFrom));
+        if (breakFrom == breakStart && breakTo == next && breakStart < next)
+            *write++ = u'\n';
+        else if (breakFrom < breakTo)
+            copy(breakFrom, breakTo);
+    }
+    out.truncate(qsizetype(write - first));
+    return out;
+}
 
 QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
 {
@@ -550,19 +607,33 @@ void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
     viewport()->update();
 }
 
-void TRichEdit::CopyToClipboard() const
+void TRichEdit::CopyToClipboard()
+{
+    if (SelLength() > 0)
+        OfferSelection(QClipboard::Clipboard);
+}
+
+void TRichEdit::OfferSelection(QClipboard::Mode mode)
 {
     if (SelLength() == 0)
         return;
-    QString text = SelText();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QGuiApplication::clipboard()->setText(text);
+    // The text is made only when a program asks; the view's text only grows until Clear,
+    // which settles the offers first, so the range still names the same characters then.
+    m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
+        return view ? view->ClipboardText(start, length) : QString();
+    });
 }
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    Fire([this, event, &handled](QObject*) { handled = HandleKey(*event); }, this);
+    Fire([this, event, &handled](QObject*) {
+        const TCharPos anchor = m_anchor;
+        const TCharPos caret = m_caret;
+        handled = HandleKey(*event);
+        if (m_anchor != anchor || m_caret != caret)
+            OfferSelection(QClipboard::Selection);  // a selection made with the keys
+    }, this);
     event->setAccepted(handled);
 }
 
@@ -592,6 +663,8 @@ void TRichEdit::mouseMoveEvent(QMouseEvent* event)
 void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
+        if (m_dragging)  // a selection made by dragging or a Shift+click
+            Fire([this](QObject*) { OfferSelection(QClipboard::Selection); }, this);
         m_dragging = false;
         m_dragTimer.stop();
     }
@@ -606,6 +679,7 @@ void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
         const auto [first, last] = WordAt(m_document, PointToPosition(point));
         m_desiredX = -1;
         PlaceSelection(first, last);
+        OfferSelection(QClipboard::Selection);
         viewport()->update();
     }, this);
     m_dragging = false;
@@ -629,7 +703,10 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == copy)
         Fire([this](QObject*) { CopyToClipboard(); }, this);
     else if (chosen == selectAll)
-        SelectAll();
+        Fire([this](QObject*) {
+            SelectAll();
+            OfferSelection(QClipboard::Selection);
+        }, this);
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)

@@ -3,6 +3,7 @@
 
 #include "document.h"
 #include "font.h"
+#include "lazy_mime_data.h"
 #include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
 #include "rich_edit_notifier.h"
@@ -79,6 +80,12 @@ public:
     // The characters [start, start + length), clamped, each decoded through the character set
     // of its attributes: what the view shows there, for copying and reading aloud.
     QString TextOf(TCharPos start, TCharPos length) const;
+    // The characters [start, start + length) as programs that paste take them: each whole
+    // CR LF break as LF. One pass, in time linear in the length.
+    QString ClipboardText(TCharPos start, TCharPos length) const;
+    // The offers on the clipboard (the last copy) and the primary selection (the user's last
+    // selection); for tests.
+    const TLazyClipboard& ClipboardOffers() const { return m_offers; }
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
@@ -161,7 +168,8 @@ private:
     bool HandleKey(const QKeyEvent& event);
     TCharPos VerticalTarget(TLineNo delta);
     void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
-    void CopyToClipboard() const;
+    void CopyToClipboard();
+    void OfferSelection(QClipboard::Mode mode);  // the selection's text, produced when asked
     void AutoScroll();
     void RestartCaretBlink();
     void UpdateLayoutSettings();
@@ -193,4 +201,5 @@ private:
     bool m_caretOn = true;
 
     TRichEditNotifier m_notifier{*this};  // accessibility: tells screen readers of changes
+    TLazyClipboard m_offers;
 };

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QTemporaryDir>
 
 #include <malloc.h>
 
@@ -19,6 +20,7 @@
 #include <sys/un.h>
 
 #include <atomic>
+#include <limits>
 #include <fstream>
 #include <new>
 #include <thread>
@@ -198,7 +200,7 @@ private slots:
         std::atomic<bool> loading {true};
         std::thread writer([&] {
             for (qint64 size = 16 << 20; loading && size > 0; size -= (1 << 20) + 7)
-                ::truncate(path.constData(), size);
+                [[maybe_unused]] const int cut = ::truncate(path.constData(), size);
         });
         TModalWatcher watcher;
         Form1->LoadTextFile(path);
@@ -256,15 +258,30 @@ private slots:
         QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
     }
 
-    // 5 GB of zeros: the first byte is a NUL, so the load fails at once and reads almost
-    // nothing; it must never take the file's one 5 GB line into memory.
+    void sparseFileOfZeros_data()
+    {
+        QTest::addColumn<QByteArray>("folder");  // empty: the temp tree
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("5 GB") << QByteArray() << (qint64(5) << 30);
+        // Only tmpfs takes a file this large; the size hint of the load must not overflow.
+        QTest::newRow("2^63 - 1 bytes on tmpfs") << QByteArray("/dev/shm") << std::numeric_limits<qint64>::max();
+    }
+
+    // Gigabytes of zeros: the first byte is a NUL, so the load fails at once and reads almost
+    // nothing; it must never take the file's one huge line into memory.
     void sparseFileOfZeros()
     {
+        QFETCH(QByteArray, folder);
+        QFETCH(qint64, size);
         Start();
-        const QByteArray path = PathOf("zeros.bin");
+        QTemporaryDir place(folder.isEmpty() ? QString::fromLocal8Bit(PathOf("zerosXXXXXX"))
+                                             : QString::fromLocal8Bit(folder + "/ondrivel-zerosXXXXXX"));
+        if (!place.isValid())
+            QSKIP(qPrintable(QStringLiteral("no folder for the file in %1").arg(QString::fromLocal8Bit(folder))));
+        const QByteArray path = QFile::encodeName(place.filePath(QStringLiteral("zeros.bin")));
         QVERIFY(WriteBytes(path, QByteArray()));
-        if (::truncate(path.constData(), qint64(5) << 30) != 0)
-            QSKIP("the file system refuses a sparse file of 5 GB");
+        if (::truncate(path.constData(), size) != 0)
+            QSKIP(qPrintable(QStringLiteral("the file system refuses a sparse file of %1 bytes").arg(size)));
         if (!ResetPeakMemory())
             QSKIP("/proc/self/clear_refs cannot reset the peak memory figure here");
         const qint64 before = StatusKb("VmRSS");

@@ -25,12 +25,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_tree.IsValid());
-        for (const char* folder : {"names", "names/Ordner-\xE4", "sub", "links", "deep"})
+        for (const char* folder : {"names", "names/Ordner-\xE4", "sub", "links", "deep", "bidi",
+                                   "bidi/\xE2\x81\xA7gro"})
             QVERIFY(::mkdir(PathOf(folder).constData(), 0755) == 0);
         Make("names/caf\xE9.txt", "latin-1 name\n");
         Make("names/caf\xC3\xA9.txt", "utf-8 name\n");
         Make("names/cafe.txt", "plain name\n");
         Make("song.txt", "song\n");
+        Make("bidi/\xE2\x80\xAEtxt.exe", "not a text file\n");
         Make("sub/song.txt", "sub song\n");
         Make("tab]", "bracket\n");
         Make("new\nline.txt", "odd name\n");
@@ -96,6 +98,27 @@ private slots:
         tree->setCurrentItem(here->child(0));
         QCOMPARE(tree->Directory(), PathOf("names/Ordner-\xE4"));
         QCOMPARE(Form1->FileListBox1->Directory(), PathOf("names/Ordner-\xE4"));
+    }
+
+    // A name with U+202E (RIGHT-TO-LEFT OVERRIDE) would show "txt.exe" as "exe.txt": the
+    // list, the tree and the status bar show the control as a mark instead, and the loader
+    // gets the name's exact bytes.
+    void namesThatSteerDirection()
+    {
+        QVERIFY(::chdir(PathOf("bidi").constData()) == 0);
+        Start();
+        QCOMPARE(Form1->FileListBox1->Items(),
+                 (QStringList {"<U+202E>txt.exe", "[.]", "[..]", "[<U+2067>gro]"}));
+        TDirectoryOutline* tree = Form1->DirectoryOutLine1;
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Plus);
+        QTreeWidgetItem* here = tree->currentItem();
+        QCOMPARE(here->childCount(), 1);
+        QCOMPARE(here->child(0)->text(0), QStringLiteral("<U+2067>gro"));
+        ClickEntry(Form1->FileListBox1, "\xE2\x80\xAEtxt.exe");
+        QCOMPARE(View()->Text(), QStringLiteral("not a text file\r\n"));
+        QVERIFY2(StatusText().endsWith(QStringLiteral("/bidi/<U+202E>txt.exe")), qPrintable(StatusText()));
+        QVERIFY(!StatusText().contains(QChar(0x202E)));
     }
 
     // ---- Permissions ------------------------------------------------------------------

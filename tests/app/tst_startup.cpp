@@ -367,6 +367,26 @@ private slots:
         QTest::keyClick(AboutBox, Qt::Key_Return);
         QVERIFY(!AboutBox->isVisible());
     }
+
+    // The main window's icon has a picture of its own for every size a task bar or switcher
+    // asks for, the 16-pixel one included, rather than one picture scaled.
+    void windowIconSizes()
+    {
+        TProgram program;
+        const QIcon icon = Form1->windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        for (const int size : {16, 32, 48, 64, 128}) {
+            QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+            const QImage own(QStringLiteral(":/ondrivel/ondrivel%1.png").arg(size));
+            const QImage shown = icon.pixmap(QSize(size, size)).toImage();
+            QCOMPARE(shown.size(), own.size());
+            int differing = 0;
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    differing += shown.pixelColor(x, y).rgba() != own.pixelColor(x, y).rgba() ? 1 : 0;
+            QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 px: %2 pixels differ").arg(size).arg(differing)));
+        }
+    }
 };
 
 ONDRIVEL_APP_TEST_MAIN(TestStartup)

@@ -1,6 +1,9 @@
 // Tests of the command-line splitter and of joining the arguments into the opened path.
 #include "command_line.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -27,6 +30,8 @@ private slots:
     void paramStrOutOfRange();
     void join_data();
     void join();
+    void infoRequest_data();
+    void infoRequest();
 };
 
 // Each row is a whole command line, the program's name first; "arguments" are those after it.
@@ -123,6 +128,57 @@ void TstCommandLine::join()
     QFETCH(QByteArrayList, arguments);
     QFETCH(QByteArray, path);
     QCOMPARE(JoinArguments(std::vector<QByteArray>(arguments.begin(), arguments.end())), path);
+}
+
+// Rows run in an empty current folder holding only the entry named by "present".
+void TstCommandLine::infoRequest_data()
+{
+    QTest::addColumn<QByteArrayList>("arguments");
+    QTest::addColumn<QByteArray>("present");  // "file", "folder" or "link" named "--help"
+    QTest::addColumn<int>("request");
+    const int none = int(TInfoRequest::None);
+    const int help = int(TInfoRequest::Help);
+    const int version = int(TInfoRequest::Version);
+    QTest::newRow("--help") << QByteArrayList{"--help"} << QByteArray() << help;
+    QTest::newRow("--version") << QByteArrayList{"--version"} << QByteArray() << version;
+    QTest::newRow("no argument") << QByteArrayList{} << QByteArray() << none;
+    QTest::newRow("a file") << QByteArrayList{"song.txt"} << QByteArray() << none;
+    QTest::newRow("--help and more") << QByteArrayList{"--help", "x"} << QByteArray() << none;
+    QTest::newRow("file then --help") << QByteArrayList{"x", "--help"} << QByteArray() << none;
+    QTest::newRow("with a blank") << QByteArrayList{"--help "} << QByteArray() << none;
+    QTest::newRow("other case") << QByteArrayList{"--HELP"} << QByteArray() << none;
+    QTest::newRow("short form") << QByteArrayList{"-h"} << QByteArray() << none;
+    QTest::newRow("abbreviated") << QByteArrayList{"--vers"} << QByteArray() << none;
+    QTest::newRow("file named --help") << QByteArrayList{"--help"} << QByteArray("file") << none;
+    QTest::newRow("folder named --help") << QByteArrayList{"--help"} << QByteArray("folder") << none;
+    QTest::newRow("dangling link named --help") << QByteArrayList{"--help"} << QByteArray("link") << none;
+    QTest::newRow("file named --help, --version asked") << QByteArrayList{"--version"} << QByteArray("file")
+                                                        << version;
+}
+
+void TstCommandLine::infoRequest()
+{
+    QFETCH(QByteArrayList, arguments);
+    QFETCH(QByteArray, present);
+    QFETCH(int, request);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString entry = QStringLiteral("--help");
+    bool made = true;
+    if (present == "file") {
+        QFile file(entry);
+        made = file.open(QIODevice::WriteOnly);
+    } else if (present == "folder") {
+        made = QDir().mkdir(entry);
+    } else if (present == "link") {
+        made = QFile::link(QStringLiteral("nowhere"), entry);
+    }
+    const auto got = InfoRequest(std::vector<QByteArray>(arguments.begin(), arguments.end()));
+    QDir::setCurrent(previous);
+    QVERIFY(made);
+    QCOMPARE(int(got), request);
 }
 
 QTEST_MAIN(TstCommandLine)

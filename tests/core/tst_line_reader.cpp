@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -138,6 +139,7 @@ private slots:
     void socketIsNotRead();
     void unreadableFile();
     void procFileIsReadToItsEnd();
+    void procKmsgDoesNotBlock();
     void trailingBlank();
     void nonUtf8FileName();
     void realFixture_data();
@@ -393,6 +395,36 @@ void TstLineReader::procFileIsReadToItsEnd()
     QVERIFY2(lines.size() > 10, qPrintable(Hex(lines)));
     QVERIFY(lines.front().rfind("Name:", 0) == 0);
     QVERIFY(!lines.back().empty());  // the final LF adds no empty line
+}
+
+// /proc/kmsg is a regular file by fstat whose read waits for the next kernel message. The
+// reading is done by a child, so a reader that blocks fails the test instead of hanging it;
+// it only consumes the messages that are pending.
+void TstLineReader::procKmsgDoesNotBlock()
+{
+    if (::geteuid() != 0 || ::access("/proc/kmsg", R_OK) != 0)
+        QSKIP("/proc/kmsg can be read by root only");
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const TLines lines = ReadAll("/proc/kmsg");
+        ::_exit(lines.empty() ? 1 : 0);
+    }
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 100 && done == 0; ++i) {
+        done = ::waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            QTest::qSleep(100);
+    }
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("reading /proc/kmsg still waits after 10 s");
+    }
+    QCOMPARE(done, child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 // The reader opens exactly the name it is given: a blank at the end is part of the name, and

@@ -9,11 +9,7 @@
 # with the window no room, which makes the rest of the run a matter of luck.
 source "$(dirname "$0")/xvfb_session.sh"
 
-if ldd "$ONDRIVEL" | grep -q libasan; then
-  echo "skipped: AddressSanitizer reserves terabytes of address space, so prlimit --as cannot work"
-  exit 77
-fi
-command -v prlimit >/dev/null || { echo "skipped: prlimit is missing"; exit 77; }
+require_address_limit
 
 folder="$work/files"
 mkdir "$folder"

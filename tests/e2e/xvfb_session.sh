@@ -108,3 +108,13 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+# require_address_limit: skips the test (exit 77) where a limit of the address space cannot
+# work: under AddressSanitizer, which reserves terabytes of it, or without prlimit.
+require_address_limit() {
+  if ldd "$ONDRIVEL" | grep -q libasan; then
+    echo "skipped: AddressSanitizer reserves terabytes of address space, so prlimit --as cannot work"
+    exit 77
+  fi
+  command -v prlimit >/dev/null || { echo "skipped: prlimit is missing"; exit 77; }
+}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a staging folder and builds the Debian package from it, then
 # checks both: the desktop entry and AppStream file with their validators, the icons, the man
-# page, the package's contents and dependencies, and that no binary carries a RUNPATH.
+# page, the package's contents and dependencies, that no binary carries a RUNPATH, and that
+# lintian finds neither an error nor a warning in the package.
 # Usage: packaging_check.sh BUILD_DIR VERSION   (CMAKE and CPACK name the tools to use)
 set -uo pipefail
 build=$1
@@ -10,7 +11,7 @@ cmake=${CMAKE:-cmake}
 cpack=${CPACK:-cpack}
 
 for tool in "$cmake" "$cpack" desktop-file-validate appstreamcli dpkg dpkg-deb \
-            dpkg-shlibdeps readelf man lexgrog file gzip; do
+            dpkg-shlibdeps readelf man lexgrog file gzip lintian; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup test installs it)"
     exit 77
@@ -26,7 +27,9 @@ icon_sizes=(16 32 48 64 128)
 expected=(usr/bin/ondrivel
           usr/share/applications/ondrivel.desktop
           usr/share/icons/hicolor/scalable/apps/ondrivel.svg
-          usr/share/man/man1/ondrivel.1.gz)
+          usr/share/man/man1/ondrivel.1.gz
+          usr/share/doc/ondrivel/copyright
+          usr/share/doc/ondrivel/changelog.gz)
 for size in "${icon_sizes[@]}"; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ondrivel.png")
 done
@@ -72,6 +75,8 @@ if [ -n "$metainfo" ]; then
   out=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) \
     || fail "appstreamcli validate failed: $out"
   grep -Eq '^[EWIP]: ' <<<"$out" && fail "appstreamcli validate reports: $out"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" \
+    || fail "the AppStream file does not name the licence GPL-3.0-or-later"
   id=$(basename "$metainfo" .metainfo.xml)
   grep -q "<id>$id</id>" "$metainfo" || fail "$(basename "$metainfo") does not hold the id $id"
   grep -q "<release version=\"$version\"" "$metainfo" \
@@ -97,8 +102,9 @@ if [ -f "$man_page" ]; then
   warnings=$(MANWIDTH=80 man --warnings -P cat -l "$man_page" 2>&1 >"$work/man.txt")
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
   for text in SYNOPSIS FILE "Tablature Mode" "Text Viewer Mode" "Find Notes" "Search Text" \
-              "Font Settings" Default KEYS; do
-    grep -q "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
+              "Font Settings" Default KEYS --help --version Ctrl+F F3 \
+              "GNU General Public License"; do
+    grep -qF -e "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
   done
   lexgrog "$man_page" | grep -q 'ondrivel - ' || fail "lexgrog finds no NAME line: $(lexgrog "$man_page")"
   if command -v mandoc >/dev/null; then
@@ -139,7 +145,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 [ -n "$(field Section)" ] || fail "the package has no Section"
-[ -n "$(field Maintainer)" ] || fail "the package has no Maintainer"
+[ "$(field Maintainer)" = "Ondrivel developers <maintainers@ondrivel.example>" ] \
+  || fail "the Maintainer is '$(field Maintainer)'"
+[ "$(field Homepage)" = "https://ondrivel.example/" ] || fail "the Homepage is '$(field Homepage)'"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the package has no long description"
 # The package names: strip versions and alternatives down to one name per line.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//')
@@ -153,12 +161,53 @@ if [ -f "$unpacked/usr/bin/ondrivel" ]; then
   check_no_runpath "$unpacked/usr/bin/ondrivel" "the packaged binary"
   file -b "$unpacked/usr/bin/ondrivel" | grep -q ', stripped' \
     || fail "the packaged binary is not stripped"
+  # A build with the distribution's hardening: full RELRO, bound at start, stack protector.
+  if [ "${HARDENED:-OFF}" = ON ]; then
+    # (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
+    dynamic=$(readelf -d "$unpacked/usr/bin/ondrivel")
+    segments=$(readelf -lW "$unpacked/usr/bin/ondrivel")
+    symbols=$(readelf --dyn-syms -W "$unpacked/usr/bin/ondrivel")
+    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the packaged binary is not bound at start (-z now)"
+    grep -q GNU_RELRO <<<"$segments" || fail "the packaged binary has no RELRO segment"
+    grep -q __stack_chk_fail <<<"$symbols" || fail "the packaged binary has no stack protector"
+  fi
 fi
 # The package holds the very files validated above.
 for path in usr/share/applications/ondrivel.desktop usr/share/man/man1/ondrivel.1.gz \
+            usr/share/doc/ondrivel/copyright usr/share/doc/ondrivel/changelog.gz \
             ${metainfo:+usr/share/metainfo/$(basename "$metainfo")}; do
   cmp -s "$stage/$path" "$unpacked/$path" || fail "/$path differs between install and package"
 done
+
+# Installed by dpkg into a private root (the system's packages stand in for its dependencies),
+# started through its menu entry's command line, and removed again without a trace.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+touch "$root/var/lib/dpkg/status"
+if ! dpkg --root="$root" --force-depends --force-not-root -i "$deb" >"$work/dpkg.log" 2>&1; then
+  fail "dpkg cannot install the package: $(cat "$work/dpkg.log")"
+else
+  installed_desktop=$root/usr/share/applications/ondrivel.desktop
+  exec_line=$(sed -n 's/^Exec=//p' "$installed_desktop")
+  # The entry's command with --version in place of the file: it runs the installed program.
+  read -r -a command <<<"${exec_line/\%f/--version}"
+  command[0]=$root/usr/bin/${command[0]##*/}
+  started=$("${command[@]}" 2>&1) || fail "the menu entry's command '${command[*]}' failed: $started"
+  [ "$started" = "ondrivel $version" ] || fail "the menu entry's command printed '$started'"
+  dpkg --root="$root" --force-not-root --purge ondrivel >"$work/dpkg.log" 2>&1 \
+    || fail "dpkg cannot remove the package: $(cat "$work/dpkg.log")"
+  left=$(cd "$root" && find . -mindepth 1 -not -path './var*' | head -5)
+  [ -z "$left" ] || fail "removing the package leaves: $left"
+fi
+
+# The package as Debian's own checker sees it: every error and warning fails the check; the
+# informational and pedantic notes are shown.
+lintian_out=$(lintian --fail-on none --display-info --pedantic --no-cfg "$deb" 2>&1) \
+  || fail "lintian could not check the package: $lintian_out"
+lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out")
+lintian_bad=$(grep -E '^[EW]: ' <<<"$lintian_out")
+[ -z "$lintian_bad" ] || fail "lintian reports: $lintian_bad"
+[ -z "$lintian_out" ] || echo "lintian notes: $lintian_out"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures packaging check(s) failed"

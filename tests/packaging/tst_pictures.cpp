@@ -74,6 +74,32 @@ private slots:
         QVERIFY(CountIn(image, size / 4, size * 3 / 4, IsFrameDark) > size);
         QCOMPARE(CountIn(image, 0, size / 4, IsFrameDark), 0);
     }
+
+    // The window icon's other sizes; 16 pixels, too small for lettering, shows the
+    // spectacles alone: dark frames in the middle half, no lettering anywhere.
+    void iconSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("lettering");
+        QTest::newRow("16") << 16 << false;
+        QTest::newRow("48") << 48 << true;
+        QTest::newRow("64") << 64 << true;
+        QTest::newRow("128") << 128 << true;
+    }
+
+    void iconSizes()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, lettering);
+        const QImage image(QStringLiteral(":/ondrivel/ondrivel%1.png").arg(size));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+        QCOMPARE(CountIn(image, 0, size, IsLetteringBlue) > size / 2, lettering);
+        QVERIFY(CountIn(image, size / 4, size * 3 / 4, IsFrameDark) > size);
+        QCOMPARE(CountIn(image, 0, size / 4, IsFrameDark), 0);
+        QCOMPARE(CountIn(image, size * 3 / 4, size, IsFrameDark), 0);
+    }
 };
 
 QTEST_MAIN(TestPictures)

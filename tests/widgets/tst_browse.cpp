@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
 #include <QVBoxLayout>
@@ -138,6 +139,9 @@ private slots:
     void typing_data();
     void typing();
     void typingInEmptyList();
+    void driveListReadAtEachDropDown();
+    void typingTimedByTheKey_data();
+    void typingTimedByTheKey();
     void clicksKeysAndFolderEntries();
     void chainOfHandlers();
     void volumeThatCannotBeEntered();
@@ -554,6 +558,87 @@ void TstBrowse::typing()
     QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
     QCOMPARE(panes.loaded.size(), clicks);
     QCOMPARE(panes.loaded.back(), m_root + "/dir/" + selected.toUtf8());
+}
+
+// The volumes are read again each time the box drops down: one unmounted since is gone,
+// a new one is there, the selected entry stays; a volume that goes while the list is down
+// is not entered when picked.
+void TstBrowse::driveListReadAtEachDropDown()
+{
+    MakeTree(m_root, {"a/", "stick/", "card/"});
+    QVERIFY(EnterFolder(m_root + "/a"));
+    const QByteArray root = m_root;
+    auto volumes = std::make_shared<std::vector<TVolume>>(std::vector<TVolume> {
+        {"/", "/ []", TVolumeKind::vkFixed}, {root, "root []", TVolumeKind::vkFixed},
+        {root + "/stick", "stick [STICK]", TVolumeKind::vkRemovable}});
+    TPanes panes([volumes] { return TVolumeTable(*volumes); });
+    QVERIFY(panes.Start());
+    const auto texts = [&panes] {
+        QStringList items;
+        for (int i = 0; i < panes.box->count(); ++i)
+            items << panes.box->itemText(i);
+        return items;
+    };
+    QCOMPARE(texts(), (QStringList {"/ []", "root []", "stick [STICK]"}));
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+
+    // The stick is unmounted and a card mounted: the next drop-down shows it so.
+    volumes->pop_back();
+    volumes->push_back({root + "/card", "card [CARD]", TVolumeKind::vkRemovable});
+    panes.box->showPopup();
+    QCOMPARE(texts(), (QStringList {"/ []", "root []", "card [CARD]"}));
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+    QCOMPARE(panes.box->Drive(), root);
+    QCOMPARE(panes.boxChanges, 1);
+    panes.box->hidePopup();
+
+    // The card goes while the list is down: picking it changes nothing but the list.
+    panes.box->showPopup();
+    QAbstractItemView* view = panes.box->view();
+    QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+    volumes->pop_back();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(texts(), (QStringList {"/ []", "root []"}));
+    QCOMPARE(panes.box->Drive(), root);
+    QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
+    QCOMPARE(panes.boxChanges, 1);
+    QCOMPARE(panes.tree->Drive(), root);
+}
+
+void TstBrowse::typingTimedByTheKey_data()
+{
+    QTest::addColumn<QList<int>>("typed");  // when each key of "tabr" was typed, in ms
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("50 ms apart") << QList<int> {0, 50, 100, 150} << "tabr.txt";
+    QTest::newRow("a pause before r") << QList<int> {0, 50, 100, 650} << "Rock.txt";
+}
+
+// "t" loads a file that takes 900 ms: the keys typed meanwhile are handled after it, and
+// the pause between them is measured by their own timestamps, not by the clock when each is
+// handled. The clock still runs on, so a rule that read it would start a new search.
+void TstBrowse::typingTimedByTheKey()
+{
+    QFETCH(QList<int>, typed);
+    QFETCH(QString, selected);
+    MakeTree(m_root, {"dir/", "dir/tab100m.txt", "dir/tabr.txt", "dir/Rock.txt"});
+    QVERIFY(EnterFolder(m_root + "/dir"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    qint64 now = 5000;
+    panes.list->SetClock([&now] { return now; });
+    panes.list->OnClick = [&](QObject*) {
+        panes.loaded.push_back(panes.list->FileName());
+        now += 900;  // the load
+    };
+    panes.list->setFocus();
+    const QString keys = QStringLiteral("tabr");
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (keys[i].unicode() - u'a'), Qt::NoModifier, keys.mid(i, 1));
+        press.setTimestamp(ulong(1000000 + typed[i]));
+        QApplication::sendEvent(panes.list, &press);
+    }
+    QCOMPARE(panes.list->Items().value(panes.list->ItemIndex()), selected);
 }
 
 // OnClick may fire with nothing selected; FileName is empty then.

@@ -119,6 +119,10 @@ private slots:
     void mouseClickDragAndDoubleClick();
     void mouseDragBelowAutoscrolls();
     void copyPutsSelectionOnClipboard();
+    void clipboardText_data();
+    void clipboardText();
+    void copyOfHugeSelectionIsProducedWhenAsked();
+    void copyOutlivesTheText();
     void contextMenuOffersCopyAndSelectAll();
     void wheelScrollsByLines();
     void typingChangesNothing();
@@ -740,6 +744,72 @@ void TstRichEdit::copyPutsSelectionOnClipboard()
     Edit().SelectAll();
     QTest::keyClick(&Edit(), Qt::Key_Insert, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\ncd\n"));
+}
+
+void TstRichEdit::clipboardText_data()
+{
+    // Over "ab\r\ncd\r\n", CR LF at 2 and 6.
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all") << 0 << 8 << "ab\ncd\n";
+    QTest::newRow("inside a line") << 1 << 1 << "b";
+    QTest::newRow("a break alone") << 2 << 2 << "\n";
+    QTest::newRow("ends after the CR") << 0 << 3 << "ab\r";
+    QTest::newRow("starts at the LF") << 3 << 3 << "\ncd";
+    QTest::newRow("the last break cut") << 5 << 2 << "d\r";
+    QTest::newRow("nothing") << 4 << 0 << "";
+    QTest::newRow("past the end") << 6 << 50 << "\n";
+}
+
+// The text of a range as it is pasted: whole breaks as LF, a cut break as what is inside.
+void TstRichEdit::clipboardText()
+{
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, text);
+    Load({"ab", "cd"});
+    QCOMPARE(Edit().ClipboardText(start, length), text);
+    // Lines beyond ASCII are copied as the view shows them, in whole and in part.
+    Edit().Clear();
+    Load({QStringLiteral(u"\u03B1b"), QStringLiteral(u"c\u00E9")});
+    QCOMPARE(Edit().ClipboardText(start, length), QString(text).replace(u'a', u'\u03B1').replace(u'd', u'\u00E9'));
+}
+
+// Select All and Copy on 100 MB make no text: the clipboard holds an offer, and the text is
+// made when a program asks for it, once per request.
+void TstRichEdit::copyOfHugeSelectionIsProducedWhenAsked()
+{
+    const QString line(1 << 20, u'x');
+    for (int i = 0; i < 100; ++i)
+        Edit().Lines().Add(line);
+    ShowFocused();
+    QTest::keyClick(&Edit(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&Edit(), Qt::Key_C, Qt::ControlModifier);
+    const TLazyMimeData* offer = Edit().ClipboardOffers().Offered(QClipboard::Clipboard);
+    QVERIFY(offer != nullptr);
+    QCOMPARE(QGuiApplication::clipboard()->mimeData(), offer);
+    QCOMPARE(offer->Productions(), 0);
+    const QString pasted = QGuiApplication::clipboard()->text();
+    QCOMPARE(offer->Productions(), 1);
+    QCOMPARE(pasted.size(), qsizetype(100) * ((1 << 20) + 1));
+    QVERIFY(pasted.startsWith(line + u'\n'));
+    QVERIFY(pasted.endsWith(u"x\n"));
+}
+
+// A copy is kept when the view's text goes: Clear makes the copied text first.
+void TstRichEdit::copyOutlivesTheText()
+{
+    Load({"ab", "cd"});
+    ShowFocused();
+    Edit().SetSelStart(1);
+    Edit().SetSelLength(4);
+    QTest::keyClick(&Edit(), Qt::Key_C, Qt::ControlModifier);
+    Edit().Clear();
+    Load({"other"});
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
+    m_edit.reset();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("b\nc"));
 }
 
 void TstRichEdit::contextMenuOffersCopyAndSelectAll()

@@ -1,0 +1,32 @@
+// The texts of --help and --version.
+#include "usage.h"
+
+std::string VersionText()
+{
+    return std::string("ondrivel ") + ONDRIVEL_VERSION + "\n";
+}
+
+std::string UsageText()
+{
+    return "Ondrivel: a fast, read-only viewer for plain-text files and guitar tablature.\n"
+           "\n"
+           "Usage: ondrivel [FILE]\n"
+           "       ondrivel --help | --version\n"
+           "\n"
+           "FILE is shown when the window opens; all arguments are joined, each followed by\n"
+           "one blank, into the one path opened. Pick a drive, a folder and a file in the\n"
+           "panes at the foot of the window to open another.\n"
+           "\n"
+           "Keys:\n"
+           "  Ctrl+F           Search Text: open the find dialog\n"
+           "  F3               find the next occurrence of the find dialog's text\n"
+           "  Ctrl+A, Ctrl+C   select the whole text, copy the selection\n"
+           "  Tab, Shift+Tab   move the focus through the view, the panes and the commands\n"
+           "  Space, Enter     press the button that has the focus\n"
+           "  Alt+F4           end the program\n"
+           "\n"
+           "--help and --version count only as the one argument, and only when no file of\n"
+           "that name is in the current folder.\n"
+           "\n"
+           "The manual: man ondrivel (/usr/share/man/man1/ondrivel.1.gz).\n";
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The real program's --help and --version: the text on standard output and exit code 0,
+# with no display at all (so no window can have been opened); and a file named --help in
+# the current folder is opened instead, as any other file named on the command line.
+source "$(dirname "$0")/xvfb_session.sh"
+version=${ONDRIVEL_VERSION:?the version the program reports}
+
+cd "$work"
+status=0
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$ONDRIVEL" --version 2>"$work/err") || status=$?
+[ "$status" -eq 0 ] || fail "--version ended with $status: $(cat "$work/err")"
+[ "$out" = "ondrivel $version" ] || fail "--version printed '$out'"
+[ ! -s "$work/err" ] || fail "--version wrote to standard error: $(cat "$work/err")"
+
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY "$ONDRIVEL" --help 2>"$work/err") || status=$?
+[ "$status" -eq 0 ] || fail "--help ended with $status: $(cat "$work/err")"
+for text in "Usage: ondrivel [FILE]" "read-only viewer" "Ctrl+F" "F3" "Search Text" "man ondrivel"; do
+  grep -qF -- "$text" <<<"$out" || fail "--help does not say '$text': $out"
+done
+[ ! -s "$work/err" ] || fail "--help wrote to standard error: $(cat "$work/err")"
+
+# A file named --help is a file like any other: the window opens with it.
+write_tab "$work/--help"
+"$ONDRIVEL" --help >"$work/out" 2>&1 &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+sleep 1
+screenshot "$work/shot.png"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+crop "$work/shot.png" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
+teal=$(count_colour "$work/view.png" 85 166 168 12%)
+[ "$teal" -gt 200 ] || fail "the file named --help is not shown: only $teal teal pixels"
+grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named --help is here"
+exit_by_button "file named --help"
+echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened"
