@@ -3,14 +3,43 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr int kChangedBase = 256;
 
 [[noreturn]] void ThrowPaletteFull() { throw std::length_error("Too many different text attributes"); }
+
+bool InRange(unsigned char c, unsigned char lo, unsigned char span) { return static_cast<unsigned char>(c - lo) <= span; }
+
+// The first i in [from, to) whose byte lies in [lo, lo + span], or to.
+std::size_t NextInRange(const char* bytes, std::size_t from, std::size_t to, unsigned char lo, unsigned char span)
+{
+    std::size_t i = from;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi8(char(lo));
+    const __m128i most = _mm_set1_epi8(char(span));
+    for (; i + 16 <= to; i += 16) {
+        // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
+        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), low);
+        const auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, most), x)));
+        if (hits != 0)
+            return i + std::size_t(std::countr_zero(hits));
+    }
+#endif
+    for (; i < to; ++i) {
+        if (InRange(static_cast<unsigned char>(bytes[i]), lo, span))
+            return i;
+    }
+    return to;
+}
 
 }  // namespace
 
@@ -372,6 +401,101 @@ std::size_t TAttributeRuns::RebuildWithCompaction(std::size_t r0, std::size_t r1
         }
     });
     return pieces;
+}
+
+bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned char hi, TColor from, TColor to)
+{
+    if (m_length == 0 || hi < lo || from == to)
+        return false;
+    // The changed entry of every entry of colour from; -1 for the others.
+    const std::size_t paletteBefore = m_palette.size();
+    std::array<int, kPaletteLimit> target;
+    target.fill(-1);
+    bool any = false;
+    for (std::size_t i = 0; i < paletteBefore; ++i) {
+        if (m_palette[i].Color != from)
+            continue;
+        TTextAttributes changed = m_palette[i];
+        changed.Color = to;
+        int entry = Find(changed);
+        if (entry < 0) {
+            if (m_palette.size() >= kPaletteLimit) {
+                m_palette.resize(paletteBefore);  // never allocates
+                ThrowPaletteFull();
+            }
+            m_palette.push_back(std::move(changed));  // within the room made at construction
+            entry = int(m_palette.size() - 1);
+        }
+        target[i] = entry;
+        any = true;
+    }
+    if (!any)
+        return false;
+
+    const unsigned char span = hi - lo;
+    const std::size_t runs = RunCount();
+    bool changedAny = false;
+    try {
+        m_spareStarts.Truncate(0);
+        m_spareAttrs.Truncate(0);
+        m_spareStarts.Reserve(runs + runs / 2 + 16);
+        m_spareAttrs.Reserve(runs + runs / 2 + 16);
+        const auto write = [this](TCharPos start, TAttrIndex entry) {
+            if (!m_spareAttrs.Empty() && m_spareAttrs.Back() == entry)
+                return;
+            m_spareStarts.PushBack(start);
+            m_spareAttrs.PushBack(entry);
+        };
+        std::size_t run = 0;
+        while (run < runs) {
+            const TAttrIndex old = m_attrs[run];
+            if (target[old] < 0) {
+                // Runs of other colours, copied as they are: only the first can merge with
+                // the piece before it.
+                std::size_t last = run + 1;
+                while (last < runs && target[m_attrs[last]] < 0)
+                    ++last;
+                write(m_starts[run], old);
+                const std::size_t rest = last - run - 1;
+                m_spareStarts.Append(m_starts.Data() + run + 1, rest);
+                m_spareAttrs.Append(m_attrs.Data() + run + 1, rest);
+                run = last;
+                continue;
+            }
+            const auto changed = TAttrIndex(target[old]);
+            auto pos = std::size_t(m_starts[run]);
+            const auto stop = std::size_t(RunStop(run));
+            while (pos < stop) {
+                const std::size_t hit = NextInRange(bytes, pos, stop, lo, span);
+                if (hit > pos)
+                    write(TCharPos(pos), old);
+                if (hit == stop)
+                    break;
+                std::size_t end = hit + 1;
+                while (end < stop && InRange(static_cast<unsigned char>(bytes[end]), lo, span))
+                    ++end;
+                write(TCharPos(hit), changed);
+                changedAny = true;
+                pos = end;
+            }
+            ++run;
+        }
+    } catch (...) {
+        m_palette.resize(paletteBefore);
+        throw;
+    }
+    if (!changedAny) {
+        m_palette.resize(paletteBefore);
+        return false;
+    }
+    m_starts.Swap(m_spareStarts);
+    m_attrs.Swap(m_spareAttrs);
+    if (m_spareStarts.Capacity() > 4 * m_starts.Size() + 4096) {
+        m_spareStarts.Release();
+        m_spareAttrs.Release();
+    }
+    m_lastFound = 0;
+    return true;
 }
 
 std::string TAttributeRuns::CheckInvariants() const

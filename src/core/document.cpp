@@ -6,10 +6,12 @@
 #include "two_way_search.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -399,6 +401,52 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     if (ranges.Capacity() > (std::size_t(1) << 16) && ranges.Size() < ranges.Capacity() / 4)
         ranges.Release();
     return last;
+}
+
+std::vector<TCharPos> TDocument::RecolourEachOccurrence(const std::vector<std::u16string>& needles, TColor from,
+                                                        TColor to)
+{
+    std::vector<TCharPos> lasts(needles.size(), -1);
+    char16_t lo = 0x80;
+    char16_t hi = 0;
+    bool single = !needles.empty();
+    for (const std::u16string& needle : needles) {
+        single = single && needle.size() == 1 && needle[0] < 0x80;
+        if (single) {
+            lo = std::min(lo, needle[0]);
+            hi = std::max(hi, needle[0]);
+        }
+    }
+    // Distinct and consecutive: as many characters as the stretch from the least to the
+    // greatest holds, none twice.
+    std::array<bool, 0x80> seen{};
+    for (std::size_t i = 0; single && i < needles.size(); ++i) {
+        single = !seen[needles[i][0]];
+        seen[needles[i][0]] = true;
+    }
+    if (!single || std::size_t(hi - lo + 1) != needles.size()) {
+        for (std::size_t i = 0; i < needles.size(); ++i)
+            lasts[i] = RecolourOccurrences(needles[i], from, to);
+        return lasts;
+    }
+    const char* data = m_bytes.Data();
+    for (std::size_t i = 0; i < needles.size(); ++i) {
+        // ASCII is its own byte everywhere: the last occurrence is the last such byte.
+        if (const void* last = ::memrchr(data, int(needles[i][0]), m_bytes.Size()))
+            lasts[i] = TCharPos(static_cast<const char*>(last) - data);
+    }
+    bool changed = false;
+    try {
+        changed = m_runs.RecolourBytes(data, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), from, to);
+    } catch (const std::length_error&) {
+        // The palette is full: one needle at a time, as Change makes room in it.
+        for (std::size_t i = 0; i < needles.size(); ++i)
+            RecolourOccurrences(needles[i], from, to);
+        return lasts;
+    }
+    if (changed)
+        ++m_revision;
+    return lasts;
 }
 
 std::string TDocument::CheckInvariants() const

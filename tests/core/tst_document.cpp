@@ -249,6 +249,8 @@ private slots:
     void refusedChangesLeaveItAsItWas_data();
     void refusedChangesLeaveItAsItWas();
     void refusedForThePaletteLeavesItAsItWas();
+    void recolourEachAsOneAtATime_data();
+    void recolourEachAsOneAtATime();
 };
 
 void TstDocument::emptyDocument()
@@ -895,6 +897,7 @@ void TstDocument::refusedChangesLeaveItAsItWas_data()
     QTest::newRow("assign over the whole text") << 2;
     QTest::newRow("Find Notes pass") << 3;
     QTest::newRow("append decoded text") << 4;
+    QTest::newRow("Find Notes, all digits at once") << 5;
 }
 
 void TstDocument::refusedChangesLeaveItAsItWas()
@@ -919,6 +922,7 @@ void TstDocument::refusedChangesLeaveItAsItWas()
             case 2: twin.document.Assign(0, twin.document.Length(), Attributes(clWindowText, 12, "Arial")); break;
             case 3: (void)twin.document.RecolourOccurrences(u"5", clTabLine, clNote); break;
             case 4: twin.document.Append(u"\u03B1\u03B2\r\n", note); break;
+            case 5: (void)twin.document.RecolourEachOccurrence({u"3", u"4", u"5"}, clTabLine, clNote); break;
             }
         } catch (const std::bad_alloc&) {
             refused = true;
@@ -955,6 +959,88 @@ void TstDocument::refusedForThePaletteLeavesItAsItWas()
     VERIFY_TWIN(twin, "after a change that fits");
     twin.SetSize(11, 38, 20);
     VERIFY_TWIN(twin, "after the size change");
+}
+
+// Builds the same text into each document: staff lines in two sizes (two teal sets), lines
+// of prose with digits in silver, digits next to each other, at the ends of runs and lines,
+// decoded text beyond ASCII, and with random a stretch of random bytes and colours.
+static void BuildNotesText(TDocument& document, int seed)
+{
+    document.AppendBytesLine("e|-12--3-|-0-", Attributes(clTabLine));
+    document.AppendBytesLine("1 Verse 2, bar 10", Attributes(clSilver));
+    document.AppendBytes("B|-5", Attributes(clTabLine, 12));
+    document.AppendBytes("7-", Attributes(clTabLine));
+    document.AppendBytesLine("9|", Attributes(clNote));
+    document.Append(u"\u00E9t\u00E9 3 fois|4\r\n", Attributes(clTabLine));
+    document.AppendBytesLine("|\xB9 0 \xFC" "9", Attributes(clTabLine, 8));
+    std::srand(unsigned(seed));
+    const TColor colours[] = {clTabLine, clSilver, clNote, clTabLine};
+    for (int i = 0; seed > 0 && i < 300; ++i) {
+        std::string bytes;
+        const int n = std::rand() % 40 + 1;
+        for (int k = 0; k < n; ++k)
+            bytes += "0123456789|-ab\r\n"[std::rand() % 16];
+        document.AppendBytes(bytes, Attributes(colours[std::rand() % 4], 9 + std::rand() % 2));
+    }
+    document.AppendBytes("8", Attributes(clTabLine));
+    // A palette all but full, most of it no longer in use: the new sets of the notes fit
+    // only once it is compacted.
+    for (int i = 0; seed < 0 && i < 250; ++i)
+        document.AppendBytes("a1", Attributes(TColor(1000 + i)));
+    if (seed < 0)
+        document.SetColor(document.Length() - 500, 500, clSilver);
+}
+
+void TstDocument::recolourEachAsOneAtATime_data()
+{
+    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("seed");
+    const QStringList digits{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    QTest::newRow("digits") << digits << int(clTabLine) << 0;
+    QTest::newRow("digits, random text") << digits << int(clTabLine) << 1;
+    QTest::newRow("digits, other random text") << digits << int(clTabLine) << 7;
+    QTest::newRow("digits from silver") << digits << int(clSilver) << 3;
+    QTest::newRow("digits from the colour they get") << digits << int(clNote) << 2;
+    QTest::newRow("digits in another order") << QStringList{"3", "1", "2", "0"} << int(clTabLine) << 4;
+    QTest::newRow("one digit") << QStringList{"9"} << int(clTabLine) << 5;
+    QTest::newRow("a gap") << QStringList{"1", "3"} << int(clTabLine) << 6;
+    QTest::newRow("twice") << QStringList{"1", "1", "2"} << int(clTabLine) << 8;
+    QTest::newRow("longer needles") << QStringList{"12", "2", "|"} << int(clTabLine) << 9;
+    QTest::newRow("beyond ASCII") << QStringList{QString(QChar(0xE9)), "t"} << int(clTabLine) << 0;
+    QTest::newRow("absent") << QStringList{"x", "y"} << int(clTabLine) << 0;
+    QTest::newRow("none") << QStringList{} << int(clTabLine) << 0;
+    QTest::newRow("digits, palette full") << digits << int(clTabLine) << -1;
+}
+
+// Marking several needles at once, whichever way it is done, gives what marking them one
+// after the other gives: the last occurrences, every character's attributes, the runs'
+// invariants and whether the revision moved.
+void TstDocument::recolourEachAsOneAtATime()
+{
+    QFETCH(QStringList, needles);
+    QFETCH(int, from);
+    QFETCH(int, seed);
+    TDocument each;
+    TDocument oneAtATime;
+    BuildNotesText(each, seed);
+    BuildNotesText(oneAtATime, seed);
+    std::vector<std::u16string> list;
+    std::vector<TCharPos> expected;
+    for (const QString& needle : needles) {
+        list.push_back(needle.toStdU16String());
+        expected.push_back(oneAtATime.RecolourOccurrences(list.back(), TColor(from), clNote));
+    }
+    const std::uint64_t revision = each.Revision();
+    QCOMPARE(each.RecolourEachOccurrence(list, TColor(from), clNote), expected);
+    QCOMPARE(each.Revision() != revision, oneAtATime.Revision() != revision);
+    QCOMPARE(each.CheckInvariants(), std::string());
+    QCOMPARE(each.Length(), oneAtATime.Length());
+    for (TCharPos pos = 0; pos < each.Length(); ++pos) {
+        if (!(each.AttributesAt(pos) == oneAtATime.AttributesAt(pos)))
+            QFAIL(qPrintable(QStringLiteral("the attributes differ at %1").arg(pos)));
+    }
+    QCOMPARE(each.Runs().RunCount(), oneAtATime.Runs().RunCount());
 }
 
 QTEST_MAIN(TstDocument)
