@@ -19,28 +19,6 @@ constexpr int kChangedBase = 256;
 
 bool InRange(unsigned char c, unsigned char lo, unsigned char span) { return static_cast<unsigned char>(c - lo) <= span; }
 
-// The first i in [from, to) whose byte lies in [lo, lo + span], or to.
-std::size_t NextInRange(const char* bytes, std::size_t from, std::size_t to, unsigned char lo, unsigned char span)
-{
-    std::size_t i = from;
-#ifdef __SSE2__
-    const __m128i low = _mm_set1_epi8(char(lo));
-    const __m128i most = _mm_set1_epi8(char(span));
-    for (; i + 16 <= to; i += 16) {
-        // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
-        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), low);
-        const auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, most), x)));
-        if (hits != 0)
-            return i + std::size_t(std::countr_zero(hits));
-    }
-#endif
-    for (; i < to; ++i) {
-        if (InRange(static_cast<unsigned char>(bytes[i]), lo, span))
-            return i;
-    }
-    return to;
-}
-
 }  // namespace
 
 TAttributeRuns::TAttributeRuns()
@@ -446,39 +424,68 @@ bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned
             m_spareStarts.PushBack(start);
             m_spareAttrs.PushBack(entry);
         };
-        std::size_t run = 0;
-        while (run < runs) {
-            const TAttrIndex old = m_attrs[run];
-            if (target[old] < 0) {
-                // Runs of other colours, copied as they are: only the first can merge with
-                // the piece before it.
-                std::size_t last = run + 1;
-                while (last < runs && target[m_attrs[last]] < 0)
-                    ++last;
-                write(m_starts[run], old);
-                const std::size_t rest = last - run - 1;
-                m_spareStarts.Append(m_starts.Data() + run + 1, rest);
-                m_spareAttrs.Append(m_attrs.Data() + run + 1, rest);
-                run = last;
-                continue;
+        // The bytes are looked through sixteen at a time for the range, and the runs are
+        // passed in step with the hits: runs between two hits that matter are copied as
+        // they are (only the first can merge with the piece before it).
+        const auto copyRuns = [&](std::size_t first, std::size_t end) {
+            if (first >= end)
+                return;
+            write(m_starts[first], m_attrs[first]);
+            m_spareStarts.Append(m_starts.Data() + first + 1, end - first - 1);
+            m_spareAttrs.Append(m_attrs.Data() + first + 1, end - first - 1);
+        };
+        std::size_t run = 0;  // the run q lies in
+        TCharPos q = 0;       // every position before q is written
+        const auto hit = [&](std::size_t at) {
+            const auto p = TCharPos(at);
+            if (p < q)
+                return;  // inside a stretch marked already
+            if (p >= RunStop(run)) {
+                write(q, m_attrs[run]);
+                std::size_t holder = run + 1;
+                while (holder + 1 < runs && m_starts[holder + 1] <= p)
+                    ++holder;
+                copyRuns(run + 1, holder);
+                run = holder;
+                q = m_starts[holder];
             }
-            const auto changed = TAttrIndex(target[old]);
-            auto pos = std::size_t(m_starts[run]);
-            const auto stop = std::size_t(RunStop(run));
-            while (pos < stop) {
-                const std::size_t hit = NextInRange(bytes, pos, stop, lo, span);
-                if (hit > pos)
-                    write(TCharPos(pos), old);
-                if (hit == stop)
-                    break;
-                std::size_t end = hit + 1;
-                while (end < stop && InRange(static_cast<unsigned char>(bytes[end]), lo, span))
-                    ++end;
-                write(TCharPos(hit), changed);
-                changedAny = true;
-                pos = end;
+            const int changed = target[m_attrs[run]];
+            if (changed < 0)
+                return;
+            const TCharPos stop = RunStop(run);
+            if (p > q)
+                write(q, m_attrs[run]);
+            TCharPos end = p + 1;
+            while (end < stop && InRange(static_cast<unsigned char>(bytes[end]), lo, span))
+                ++end;
+            write(p, TAttrIndex(changed));
+            changedAny = true;
+            q = end;
+            if (q == stop && run + 1 < runs)
+                ++run;
+        };
+        const auto n = std::size_t(m_length);
+        std::size_t i = 0;
+#ifdef __SSE2__
+        const __m128i low = _mm_set1_epi8(char(lo));
+        const __m128i most = _mm_set1_epi8(char(span));
+        for (; i + 16 <= n; i += 16) {
+            // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
+            const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), low);
+            auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, most), x)));
+            while (hits != 0) {
+                hit(i + std::size_t(std::countr_zero(hits)));
+                hits &= hits - 1;
             }
-            ++run;
+        }
+#endif
+        for (; i < n; ++i) {
+            if (InRange(static_cast<unsigned char>(bytes[i]), lo, span))
+                hit(i);
+        }
+        if (q < m_length) {
+            write(q, m_attrs[run]);
+            copyRuns(run + 1, runs);
         }
     } catch (...) {
         m_palette.resize(paletteBefore);

@@ -6,7 +6,6 @@
 #include "two_way_search.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -372,15 +371,28 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     ranges.Truncate(0);
     TCharPos last = -1;
     if (m == 1 && needle[0] < 0x80) {
-        // One ASCII character, as Find Notes looks for digits: every occurrence is one, found
-        // by a scan of the bytes; the colour is looked at where the runs are walked anyway.
+        // One ASCII character, as Find Notes looks for digits: every occurrence is one, and
+        // ASCII is its own byte everywhere, so the last is the last such byte. The runs of
+        // colour from are looked through for it in one walk that copies the others as they are.
         const char* data = m_bytes.Data();
         const char c = char(needle[0]);
+        if (const void* found = ::memrchr(data, c, std::size_t(length)))
+            last = TCharPos(static_cast<const char*>(found) - data);
+        if (last < 0)
+            return -1;
+        try {
+            if (m_runs.RecolourBytes(data, static_cast<unsigned char>(c), static_cast<unsigned char>(c), from, to))
+                ++m_revision;
+            if (ranges.Capacity() > (std::size_t(1) << 16))
+                ranges.Release();
+            return last;
+        } catch (const std::length_error&) {
+            // The palette has no room for the marked sets: the ranges go to Change, which
+            // makes room by compacting it.
+        }
         ForEachByte(data, std::size_t(length), c, [&ranges](std::size_t pos) {
             ranges.PushBack({TCharPos(pos), TCharPos(pos) + 1});
         });
-        if (!ranges.Empty())
-            last = ranges.Back().Start;
     } else {
         for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
             last = pos;
@@ -401,52 +413,6 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     if (ranges.Capacity() > (std::size_t(1) << 16) && ranges.Size() < ranges.Capacity() / 4)
         ranges.Release();
     return last;
-}
-
-std::vector<TCharPos> TDocument::RecolourEachOccurrence(const std::vector<std::u16string>& needles, TColor from,
-                                                        TColor to)
-{
-    std::vector<TCharPos> lasts(needles.size(), -1);
-    char16_t lo = 0x80;
-    char16_t hi = 0;
-    bool single = !needles.empty();
-    for (const std::u16string& needle : needles) {
-        single = single && needle.size() == 1 && needle[0] < 0x80;
-        if (single) {
-            lo = std::min(lo, needle[0]);
-            hi = std::max(hi, needle[0]);
-        }
-    }
-    // Distinct and consecutive: as many characters as the stretch from the least to the
-    // greatest holds, none twice.
-    std::array<bool, 0x80> seen{};
-    for (std::size_t i = 0; single && i < needles.size(); ++i) {
-        single = !seen[needles[i][0]];
-        seen[needles[i][0]] = true;
-    }
-    if (!single || std::size_t(hi - lo + 1) != needles.size()) {
-        for (std::size_t i = 0; i < needles.size(); ++i)
-            lasts[i] = RecolourOccurrences(needles[i], from, to);
-        return lasts;
-    }
-    const char* data = m_bytes.Data();
-    for (std::size_t i = 0; i < needles.size(); ++i) {
-        // ASCII is its own byte everywhere: the last occurrence is the last such byte.
-        if (const void* last = ::memrchr(data, int(needles[i][0]), m_bytes.Size()))
-            lasts[i] = TCharPos(static_cast<const char*>(last) - data);
-    }
-    bool changed = false;
-    try {
-        changed = m_runs.RecolourBytes(data, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), from, to);
-    } catch (const std::length_error&) {
-        // The palette is full: one needle at a time, as Change makes room in it.
-        for (std::size_t i = 0; i < needles.size(); ++i)
-            RecolourOccurrences(needles[i], from, to);
-        return lasts;
-    }
-    if (changed)
-        ++m_revision;
-    return lasts;
 }
 
 std::string TDocument::CheckInvariants() const

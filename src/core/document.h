@@ -92,11 +92,6 @@ public:
     // character has the colour from the colour to, all in one pass and one change. Returns
     // the last occurrence found, whatever its colour, or -1.
     TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
-    // RecolourOccurrences for each needle in turn; returns the last occurrence of each, or -1.
-    // Needles of one ASCII character each, all different and together a stretch of
-    // consecutive characters (as the digits of Find Notes are), are all marked in one walk:
-    // no character of one is a character of another, so their order changes nothing.
-    std::vector<TCharPos> RecolourEachOccurrence(const std::vector<std::u16string>& needles, TColor from, TColor to);
 
     // Bumped by every change of text or attributes; the view caches its layouts by it.
     std::uint64_t Revision() const { return m_revision; }

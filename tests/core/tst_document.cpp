@@ -249,8 +249,8 @@ private slots:
     void refusedChangesLeaveItAsItWas_data();
     void refusedChangesLeaveItAsItWas();
     void refusedForThePaletteLeavesItAsItWas();
-    void recolourEachAsOneAtATime_data();
-    void recolourEachAsOneAtATime();
+    void recolourOneCharacter_data();
+    void recolourOneCharacter();
 };
 
 void TstDocument::emptyDocument()
@@ -897,7 +897,6 @@ void TstDocument::refusedChangesLeaveItAsItWas_data()
     QTest::newRow("assign over the whole text") << 2;
     QTest::newRow("Find Notes pass") << 3;
     QTest::newRow("append decoded text") << 4;
-    QTest::newRow("Find Notes, all digits at once") << 5;
 }
 
 void TstDocument::refusedChangesLeaveItAsItWas()
@@ -922,7 +921,6 @@ void TstDocument::refusedChangesLeaveItAsItWas()
             case 2: twin.document.Assign(0, twin.document.Length(), Attributes(clWindowText, 12, "Arial")); break;
             case 3: (void)twin.document.RecolourOccurrences(u"5", clTabLine, clNote); break;
             case 4: twin.document.Append(u"\u03B1\u03B2\r\n", note); break;
-            case 5: (void)twin.document.RecolourEachOccurrence({u"3", u"4", u"5"}, clTabLine, clNote); break;
             }
         } catch (const std::bad_alloc&) {
             refused = true;
@@ -991,56 +989,56 @@ static void BuildNotesText(TDocument& document, int seed)
         document.SetColor(document.Length() - 500, 500, clSilver);
 }
 
-void TstDocument::recolourEachAsOneAtATime_data()
+void TstDocument::recolourOneCharacter_data()
 {
-    QTest::addColumn<QStringList>("needles");
+    QTest::addColumn<QString>("needles");  // one pass for each character, in this order
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("seed");
-    const QStringList digits{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-    QTest::newRow("digits") << digits << int(clTabLine) << 0;
-    QTest::newRow("digits, random text") << digits << int(clTabLine) << 1;
-    QTest::newRow("digits, other random text") << digits << int(clTabLine) << 7;
-    QTest::newRow("digits from silver") << digits << int(clSilver) << 3;
-    QTest::newRow("digits from the colour they get") << digits << int(clNote) << 2;
-    QTest::newRow("digits in another order") << QStringList{"3", "1", "2", "0"} << int(clTabLine) << 4;
-    QTest::newRow("one digit") << QStringList{"9"} << int(clTabLine) << 5;
-    QTest::newRow("a gap") << QStringList{"1", "3"} << int(clTabLine) << 6;
-    QTest::newRow("twice") << QStringList{"1", "1", "2"} << int(clTabLine) << 8;
-    QTest::newRow("longer needles") << QStringList{"12", "2", "|"} << int(clTabLine) << 9;
-    QTest::newRow("beyond ASCII") << QStringList{QString(QChar(0xE9)), "t"} << int(clTabLine) << 0;
-    QTest::newRow("absent") << QStringList{"x", "y"} << int(clTabLine) << 0;
-    QTest::newRow("none") << QStringList{} << int(clTabLine) << 0;
-    QTest::newRow("digits, palette full") << digits << int(clTabLine) << -1;
+    QTest::newRow("digits") << "0123456789" << int(clTabLine) << 0;
+    QTest::newRow("digits, random text") << "0123456789" << int(clTabLine) << 1;
+    QTest::newRow("digits, other random text") << "0123456789" << int(clTabLine) << 7;
+    QTest::newRow("digits backwards, random text") << "9876543210" << int(clTabLine) << 4;
+    QTest::newRow("digits from silver") << "0123456789" << int(clSilver) << 3;
+    QTest::newRow("digits from the colour they get") << "0123456789" << int(clNote) << 2;
+    QTest::newRow("bars and letters") << "|ab-" << int(clTabLine) << 5;
+    QTest::newRow("the same twice") << "11" << int(clTabLine) << 6;
+    QTest::newRow("absent") << "xy" << int(clTabLine) << 0;
+    QTest::newRow("digits, palette full") << "0123456789" << int(clTabLine) << -1;
 }
 
-// Marking several needles at once, whichever way it is done, gives what marking them one
-// after the other gives: the last occurrences, every character's attributes, the runs'
-// invariants and whether the revision moved.
-void TstDocument::recolourEachAsOneAtATime()
+// Passes for one ASCII character each, as Find Notes makes them, against the definition:
+// every occurrence of the character whose colour is from gets the colour to, and nothing
+// else changes; the last occurrence is returned whatever its colour; the revision moves
+// exactly when a colour changed; the runs stay maximal.
+void TstDocument::recolourOneCharacter()
 {
-    QFETCH(QStringList, needles);
+    QFETCH(QString, needles);
     QFETCH(int, from);
     QFETCH(int, seed);
-    TDocument each;
-    TDocument oneAtATime;
-    BuildNotesText(each, seed);
-    BuildNotesText(oneAtATime, seed);
-    std::vector<std::u16string> list;
-    std::vector<TCharPos> expected;
-    for (const QString& needle : needles) {
-        list.push_back(needle.toStdU16String());
-        expected.push_back(oneAtATime.RecolourOccurrences(list.back(), TColor(from), clNote));
+    TDocument document;
+    BuildNotesText(document, seed);
+    const std::string_view bytes = document.Bytes(0, document.Length());
+    for (const QChar needle : needles) {
+        const char c = char(needle.unicode());
+        std::vector<TTextAttributes> expected;
+        bool changes = false;
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            expected.push_back(document.AttributesAt(pos));
+            if (bytes[std::size_t(pos)] == c && expected.back().Color == TColor(from)) {
+                expected.back().Color = clNote;
+                changes = changes || TColor(from) != clNote;
+            }
+        }
+        const std::uint64_t revision = document.Revision();
+        QCOMPARE(document.RecolourOccurrences(std::u16string(1, char16_t(c)), TColor(from), clNote),
+                 TCharPos(bytes.rfind(c) == std::string_view::npos ? -1 : TCharPos(bytes.rfind(c))));
+        QCOMPARE(document.Revision() != revision, changes);
+        QCOMPARE(document.CheckInvariants(), std::string());
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            if (!(document.AttributesAt(pos) == expected[std::size_t(pos)]))
+                QFAIL(qPrintable(QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos)));
+        }
     }
-    const std::uint64_t revision = each.Revision();
-    QCOMPARE(each.RecolourEachOccurrence(list, TColor(from), clNote), expected);
-    QCOMPARE(each.Revision() != revision, oneAtATime.Revision() != revision);
-    QCOMPARE(each.CheckInvariants(), std::string());
-    QCOMPARE(each.Length(), oneAtATime.Length());
-    for (TCharPos pos = 0; pos < each.Length(); ++pos) {
-        if (!(each.AttributesAt(pos) == oneAtATime.AttributesAt(pos)))
-            QFAIL(qPrintable(QStringLiteral("the attributes differ at %1").arg(pos)));
-    }
-    QCOMPARE(each.Runs().RunCount(), oneAtATime.Runs().RunCount());
 }
 
 QTEST_MAIN(TstDocument)
