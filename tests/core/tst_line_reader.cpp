@@ -558,8 +558,10 @@ void TstLineReader::lineFacts()
                 QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
                          qPrintable(QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at)));
                 const QString where = QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at);
+                // A whole block after the LF too, so the scan may meet the LF first in a block.
+                const std::string block(16, 'b');
                 for (const std::string& after : {std::string(), std::string("\n"), std::string("\r\n\r"),
-                                                 std::string("\r\t|\0\x90\n\r", 7)}) {
+                                                 std::string("\r\t|\0\x90\n\r", 7), "\r\n" + block, "\n\r" + block}) {
                     const QString wrong = CheckScanToLf(line + after);
                     QVERIFY2(wrong.isEmpty(), qPrintable(where + ": " + wrong));
                 }
