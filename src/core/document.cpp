@@ -376,10 +376,10 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
         // colour from are looked through for it in one walk that copies the others as they are.
         const char* data = m_bytes.Data();
         const char c = char(needle[0]);
-        if (const void* found = ::memrchr(data, c, std::size_t(length)))
-            last = TCharPos(static_cast<const char*>(found) - data);
-        if (last < 0)
+        const void* found = length > 0 ? ::memrchr(data, c, std::size_t(length)) : nullptr;  // no buffer when empty
+        if (found == nullptr)
             return -1;
+        last = TCharPos(static_cast<const char*>(found) - data);
         try {
             if (m_runs.RecolourBytes(data, static_cast<unsigned char>(c), static_cast<unsigned char>(c), from, to))
                 ++m_revision;

@@ -1015,6 +1015,8 @@ void TstDocument::recolourOneCharacter()
     QFETCH(QString, needles);
     QFETCH(int, from);
     QFETCH(int, seed);
+    TDocument empty;  // holds no buffer at all
+    QCOMPARE(empty.RecolourOccurrences(needles.left(1).toStdU16String(), TColor(from), clNote), TCharPos(-1));
     TDocument document;
     BuildNotesText(document, seed);
     const std::string_view bytes = document.Bytes(0, document.Length());
