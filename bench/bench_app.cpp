@@ -5,16 +5,16 @@
 #include "button.h"
 #include "find_dialog.h"
 #include "rich_edit.h"
+#include "start_up.h"
 #include "tab_generator.h"
+#include "../tests/modal_watcher.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
-#include <QDialog>
 #include <QEvent>
-#include <QLabel>
 
 #include <malloc.h>
 
@@ -39,28 +39,6 @@ const std::string& FileOf(benchmark::State& state)
         path = TablatureFile(std::size_t(state.range(0)) * kMegabyte, true);
     return path;
 }
-
-// Closes each program message the moment its modal loop starts: the press of OK is queued
-// when the box is shown, so no polling timer stands between the two messages of a run.
-class TMessageAnswerer : public QObject {
-public:
-    TMessageAnswerer() { qApp->installEventFilter(this); }
-    ~TMessageAnswerer() override { qApp->removeEventFilter(this); }
-    int answered = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Show)
-            return false;
-        auto* box = qobject_cast<QDialog*>(watched);
-        if (box == nullptr || box->findChild<QLabel*>(QStringLiteral("messageText")) == nullptr)
-            return false;
-        ++answered;
-        QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 // What the view holds: which file, and whether its staff lines still have no marked notes.
 struct TLoaded {
@@ -210,7 +188,7 @@ void BM_FindNotes(benchmark::State& state)
         state.SkipWithError("cannot write the tablature file");
         return;
     }
-    TMessageAnswerer answerer;
+    TModalWatcher watcher;
     std::size_t characters = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -221,7 +199,7 @@ void BM_FindNotes(benchmark::State& state)
         Form1->Button2->Click();
         Loaded().fresh = false;
     }
-    if (answerer.answered != 2 * int(state.iterations()))
+    if (watcher.seen.size() != 2 * std::size_t(state.iterations()))
         state.SkipWithError("Find Notes did not show its two messages");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(characters));
 }
@@ -266,7 +244,7 @@ void BM_SearchText(benchmark::State& state)
     const QString needle = SearchSetUp(state, &expected);
     if (needle.isEmpty())
         return;
-    TMessageAnswerer answerer;
+    TModalWatcher watcher;
     Form1->FindDialog2->SetFindText(needle);
     for (auto _ : state) {
         state.PauseTiming();
@@ -274,7 +252,7 @@ void BM_SearchText(benchmark::State& state)
         state.ResumeTiming();
         Form1->FindDialog2Find(Form1->FindDialog2);
     }
-    if (answerer.answered != 0 || Form1->RichEdit1->SelStart() != TCharPos(expected))
+    if (!watcher.seen.empty() || Form1->RichEdit1->SelStart() != TCharPos(expected))
         state.SkipWithError("the search did not select the last line");
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(expected));
 }
@@ -372,13 +350,15 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication qtApplication(argc, argv);
     TApplication application;
-    application.SetTitle(QStringLiteral("Ondrivel V1.0"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Form1 = new TForm1;
+    // The program as main starts it, with no file to open: the benchmark's own arguments
+    // are not the program's.
+    char* programOnly[] = {argv[0], nullptr};
+    StartProgram(application, 1, programOnly);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    delete Form1;
+    EndProgram();
     return 0;
 }

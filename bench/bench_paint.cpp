@@ -3,6 +3,7 @@
 #include "rich_edit.h"
 #include "staff_line.h"
 #include "tab_generator.h"
+#include "view_font.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,7 @@ class TPaintFixture {
 public:
     TPaintFixture()
     {
-        TFont font;
-        font.SetName(QStringLiteral("Courier New"));
-        font.SetCharset(GREEK_CHARSET);
-        font.SetColor(clSilver);
-        font.SetHeight(-13);
-        m_edit.SetFont(font);
+        m_edit.SetFont(ViewFont());
         m_edit.resize(800, 600);
         m_edit.show();
     }

@@ -46,14 +46,44 @@ set(ONDRIVEL_TEST_ENV
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/xdg-runtime")
 
 # ondrivel_add_qt_test(NAME SOURCES src... LIBS lib... [TIMEOUT seconds])
+# A source that is missing stops the configure, so a renamed test cannot drop out unseen.
 function(ondrivel_add_qt_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  ondrivel_require_sources(${name} ${ARG_SOURCES})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test ondrivel_warnings)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${ONDRIVEL_TEST_ENV}")
+endfunction()
+
+# ondrivel_require_sources(TEST file...): stops the configure when a file of the test is
+# missing, and notes the files as registered for ondrivel_check_registered.
+function(ondrivel_require_sources test)
+  foreach(source ${ARGN})
+    if(NOT EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+      message(FATAL_ERROR "test ${test}: ${CMAKE_CURRENT_SOURCE_DIR}/${source} does not exist")
+    endif()
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY ONDRIVEL_REGISTERED_TESTS ${ARGN})
+endfunction()
+
+# ondrivel_check_registered(PATTERNS glob... [ALSO file...]): stops the configure when a
+# file of this folder that matches the patterns belongs to no registered test (ALSO names
+# those registered only in some builds). Called at the end of each tests folder; the glob
+# is checked again at every build, so a new test file cannot be forgotten either.
+function(ondrivel_check_registered)
+  cmake_parse_arguments(ARG "" "" "PATTERNS;ALSO" ${ARGN})
+  list(TRANSFORM ARG_PATTERNS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  file(GLOB files RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS ${ARG_PATTERNS})
+  get_property(registered DIRECTORY PROPERTY ONDRIVEL_REGISTERED_TESTS)
+  list(APPEND registered ${ARG_ALSO})
+  foreach(file ${files})
+    if(NOT file IN_LIST registered)
+      message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}/${file} belongs to no registered test")
+    endif()
+  endforeach()
 endfunction()

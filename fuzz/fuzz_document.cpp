@@ -21,7 +21,7 @@ public:
     {
         // Mostly inside the text, sometimes just outside it, rarely far off.
         const std::uint8_t kind = Byte();
-        const TCharPos value = TCharPos(Byte()) << 8 | Byte();
+        const TCharPos value = TCharPos(std::int64_t(Byte()) << 8 | Byte());
         if (kind < 8)
             return kind % 2 ? -value : length + value;
         return length > 0 ? value % (length + 2) - 1 : value % 3 - 1;

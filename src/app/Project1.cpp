@@ -1,8 +1,7 @@
 // The program body: the application title, the two windows, the message loop.
-#include "Unit1.h"
-#include "Unit2.h"
 #include "application.h"
 #include "command_line.h"
+#include "start_up.h"
 #include "usage.h"
 
 #include <QApplication>
@@ -22,13 +21,8 @@ int main(int argc, char* argv[])
     }
     QApplication qtApplication(argc, argv);
     TApplication application;
-    // The arguments as the bytes the shell passed: names need not be valid UTF-8.
-    application.SetArguments(argc, argv);
-    application.SetTitle(QStringLiteral("Ondrivel V1.0"));
-    Form1 = new TForm1;
-    AboutBox = new TAboutBox;
+    StartProgram(application, argc, argv);
     application.Run();
-    delete AboutBox;
-    delete Form1;
+    EndProgram();
     return 0;
 }

@@ -74,10 +74,6 @@ public:
     void ColourTabLine(const TLineFacts& line);
     void ApplyDefaults();
 
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
 private:
     void CreateControls();
     void CreateBottomPanel();

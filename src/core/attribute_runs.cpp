@@ -19,6 +19,20 @@ constexpr int kChangedBase = 256;
 
 bool InRange(unsigned char c, unsigned char lo, unsigned char span) { return static_cast<unsigned char>(c - lo) <= span; }
 
+// Whether the ranges are sorted and do not overlap, the empty ones aside.
+[[maybe_unused]] bool InOrder(const TCharRange* ranges, std::size_t count)
+{
+    TCharPos end = count > 0 ? ranges[0].Start : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (ranges[i].End <= ranges[i].Start)
+            continue;
+        if (ranges[i].Start < end)
+            return false;
+        end = ranges[i].End;
+    }
+    return true;
+}
+
 }  // namespace
 
 TAttributeRuns::TAttributeRuns()
@@ -196,6 +210,7 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
     if (count == 0)
         return false;
     Q_ASSERT(ranges[0].Start >= 0 && ranges[count - 1].End <= m_length);
+    Q_ASSERT(InOrder(ranges, count));
     const std::size_t runs = RunCount();
     const std::size_t firstRun = RunIndexAt(ranges[0].Start);
     const std::size_t lastRun = RunIndexAt(ranges[count - 1].End - 1);
@@ -456,7 +471,7 @@ bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned
             if (p > q)
                 write(q, m_attrs[run]);
             TCharPos end = p + 1;
-            while (end < stop && InRange(static_cast<unsigned char>(bytes[end]), lo, span))
+            while (end < stop && InRange(static_cast<unsigned char>(bytes[std::size_t(end)]), lo, span))
                 ++end;
             write(p, TAttrIndex(changed));
             changedAny = true;

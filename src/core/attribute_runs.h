@@ -3,13 +3,14 @@
 
 #include "pod_buffer.h"
 #include "text_attributes.h"
+#include "text_position.h"
+
+#include <QtGlobal>
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-using TCharPos = std::int64_t;  // a character position; each CR LF counts two
 
 // A stretch [Start, End) of positions.
 struct TCharRange {
@@ -49,9 +50,22 @@ public:
     // Walking the runs in order: the run that holds pos, and each run's stretch.
     std::size_t RunIndexAt(TCharPos pos) const;
     std::size_t RunCount() const { return m_starts.Size(); }
-    TCharPos RunStart(std::size_t run) const { return m_starts[run]; }
-    TCharPos RunStop(std::size_t run) const { return run + 1 < RunCount() ? m_starts[run + 1] : m_length; }
-    const TTextAttributes& RunAttributes(std::size_t run) const { return m_palette[m_attrs[run]]; }
+    // run must be one of them: run < RunCount().
+    TCharPos RunStart(std::size_t run) const
+    {
+        Q_ASSERT(run < RunCount());
+        return m_starts[run];
+    }
+    TCharPos RunStop(std::size_t run) const
+    {
+        Q_ASSERT(run < RunCount());
+        return run + 1 < RunCount() ? m_starts[run + 1] : m_length;
+    }
+    const TTextAttributes& RunAttributes(std::size_t run) const
+    {
+        Q_ASSERT(run < RunCount());
+        return m_palette[m_attrs[run]];
+    }
 
     // Applies the change to every position of the ranges, which must be sorted, not
     // overlapping and inside [0, Length()). One pass over the runs they touch. Returns

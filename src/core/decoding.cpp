@@ -2,6 +2,8 @@
 // (ICU-backed) string decoders.
 #include "decoding.h"
 
+#include "utf16.h"
+
 #include <QStringDecoder>
 
 #include <array>
@@ -114,11 +116,11 @@ void AppendCodePage(std::string_view bytes, TFontCharset charset, std::u16string
         // controls, which Latin-1 gives).
         QStringDecoder latin1(QStringConverter::Latin1);
         const QString fallback = latin1.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-        out.append(reinterpret_cast<const char16_t*>(fallback.utf16()), std::size_t(fallback.size()));
+        Append(out, fallback);
         return;
     }
     const std::size_t base = out.size();
-    out.append(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size()));
+    Append(out, text);
     // The OEM page as ICU has it trades some control characters for pictures (0x1A shows
     // as 0x1C); below 0x80 every page the program uses is ASCII, so those bytes stay
     // themselves. A byte the page leaves undefined (0xD2 and 0xFF of Windows-1253) comes
@@ -226,5 +228,5 @@ QString DecodeLine(std::string_view bytes, TFontCharset charset)
 {
     std::u16string out;
     DecodeLine(bytes, charset, out);
-    return QString(reinterpret_cast<const QChar*>(out.data()), qsizetype(out.size()));
+    return ToQString(out);
 }

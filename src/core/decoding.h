@@ -2,7 +2,6 @@
 // Windows code page of the character set the line is shown with.
 #pragma once
 
-#include "display_name.h"  // DisplayName, which the callers that show names use with these
 #include "text_attributes.h"
 
 #include <QByteArrayView>

@@ -2,6 +2,7 @@
 #include "dir_listing.h"
 
 #include "decoding.h"
+#include "display_name.h"
 
 #include <array>
 #include <cerrno>
@@ -13,15 +14,15 @@
 
 namespace {
 
-enum class TKind { kFile, kFolder, kSkip };
+enum class TKind { File, Folder, Skip };
 
 TKind KindOfMode(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return TKind::kFolder;
+        return TKind::Folder;
     if (S_ISREG(mode))
-        return TKind::kFile;
-    return TKind::kSkip;
+        return TKind::File;
+    return TKind::Skip;
 }
 
 // Follows a link: what it points to decides; a dangling or unreadable link is a file.
@@ -29,7 +30,7 @@ TKind KindOfLinkTarget(int dirFd, const char* name)
 {
     struct stat target {};
     if (::fstatat(dirFd, name, &target, 0) != 0)
-        return TKind::kFile;
+        return TKind::File;
     return KindOfMode(target.st_mode);
 }
 
@@ -39,15 +40,15 @@ TKind KindOf(int dirFd, const dirent& entry, TListWhat what, bool& isLink)
 {
     isLink = false;
     switch (entry.d_type) {
-    case DT_DIR: return TKind::kFolder;
-    case DT_REG: return what == TListWhat::lwFolders ? TKind::kSkip : TKind::kFile;
+    case DT_DIR: return TKind::Folder;
+    case DT_REG: return what == TListWhat::Folders ? TKind::Skip : TKind::File;
     case DT_LNK: isLink = true; return KindOfLinkTarget(dirFd, entry.d_name);
     case DT_UNKNOWN: break;
-    default: return TKind::kSkip;  // FIFO, socket, device
+    default: return TKind::Skip;  // FIFO, socket, device
     }
     struct stat info {};
     if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-        return what == TListWhat::lwFolders ? TKind::kSkip : TKind::kFile;
+        return what == TListWhat::Folders ? TKind::Skip : TKind::File;
     if (S_ISLNK(info.st_mode)) {
         isLink = true;
         return KindOfLinkTarget(dirFd, entry.d_name);
@@ -111,9 +112,9 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what)
         }
         bool isLink = false;
         const TKind kind = KindOf(fd, *entry, what, isLink);
-        if (kind == TKind::kSkip || (what == TListWhat::lwFolders && kind != TKind::kFolder))
+        if (kind == TKind::Skip || (what == TListWhat::Folders && kind != TKind::Folder))
             continue;
-        result.entries.push_back(TDirEntry {QByteArray(entry->d_name), kind == TKind::kFolder, isLink});
+        result.entries.push_back(TDirEntry {QByteArray(entry->d_name), kind == TKind::Folder, isLink});
     }
     ::closedir(dir);
     result.ok = !failed;
@@ -173,8 +174,8 @@ TPathKind PathKind(const QByteArray& path)
 {
     struct stat info {};
     if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0)
-        return TPathKind::pkMissing;
-    return S_ISDIR(info.st_mode) ? TPathKind::pkFolder : TPathKind::pkOther;
+        return TPathKind::Missing;
+    return S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::Other;
 }
 
 QByteArray FolderSortKey(const QByteArray& name)

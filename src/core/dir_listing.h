@@ -25,7 +25,7 @@ struct TFolderId {
     auto operator<=>(const TFolderId&) const = default;
 };
 
-enum class TListWhat { lwFilesAndFolders, lwFolders };
+enum class TListWhat { FilesAndFolders, Folders };
 
 // The result of listing one folder. Entries come in the order the file system returns
 // them, "." and ".." included; FIFOs, sockets and devices (and links to them) are left out.
@@ -37,7 +37,7 @@ struct TFolderListing {
 
 // Lists the folder at path with open/readdir/fstatat. QDir and its kin skip names that are
 // not valid UTF-8 and give up near PATH_MAX; this sees every name, and a path too long to
-// open is simply a folder that cannot be listed. With lwFolders, files are skipped without
+// open is simply a folder that cannot be listed. With TListWhat::Folders, files are skipped without
 // a stat of their own.
 TFolderListing ListFolder(const QByteArray& path, TListWhat what);
 
@@ -60,7 +60,7 @@ QByteArray CurrentFolder();
 // Makes path the process's current folder; false when it cannot be entered.
 bool EnterFolder(const QByteArray& path);
 
-enum class TPathKind { pkMissing, pkFolder, pkOther };
+enum class TPathKind { Missing, Folder, Other };
 // What a path leads to, links followed.
 TPathKind PathKind(const QByteArray& path);
 

@@ -20,18 +20,18 @@ namespace {
 
 constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
 #if defined(__SANITIZE_ADDRESS__)
-constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(256) << 20);
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr TCharPos kMostReserved = TCharPos(256) << 20;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(256) << 20);
 #else
-constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 #else
-constexpr TCharPos kMostReserved = TCharPos(1) << 62;
+constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
-constexpr TCharPos kSearchPiece = TCharPos(1) << 20;
+constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 
 // Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
 // at once, so dense hits cost no call each.
@@ -110,7 +110,7 @@ std::string_view TDocument::Bytes(TCharPos start, TCharPos length) const
 {
     start = std::clamp<TCharPos>(start, 0, Length());
     length = std::clamp<TCharPos>(length, 0, Length() - start);
-    return {m_bytes.Data() + start, std::size_t(length)};
+    return {m_bytes.Data() + start.Value(), std::size_t(length)};
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
@@ -263,12 +263,14 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
 
 TLineNo TDocument::LineOf(TCharPos pos) const
 {
+    Q_ASSERT(pos >= 0 && pos <= Length());
     const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
     return TLineNo(it - m_lineStarts.begin()) - 1;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const
 {
+    Q_ASSERT(line >= 0 && line < LineCount());
     if (line + 1 >= LineCount())
         return Length();
     TCharPos end = m_lineStarts[std::size_t(line + 1)] - 1;  // the LF
@@ -301,37 +303,37 @@ TAttributeChange FieldChange(TAttributeField field, const std::function<void(TTe
 
 void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)
 {
-    Change(start, length, FieldChange(TAttributeField::afColor, [color](TTextAttributes& a) { a.Color = color; }));
+    Change(start, length, FieldChange(TAttributeField::Color, [color](TTextAttributes& a) { a.Color = color; }));
 }
 
 void TDocument::SetName(TCharPos start, TCharPos length, const QString& name)
 {
-    Change(start, length, FieldChange(TAttributeField::afName, [&name](TTextAttributes& a) { a.Name = name; }));
+    Change(start, length, FieldChange(TAttributeField::Name, [&name](TTextAttributes& a) { a.Name = name; }));
 }
 
 void TDocument::SetCharset(TCharPos start, TCharPos length, TFontCharset charset)
 {
-    Change(start, length, FieldChange(TAttributeField::afCharset, [charset](TTextAttributes& a) { a.Charset = charset; }));
+    Change(start, length, FieldChange(TAttributeField::Charset, [charset](TTextAttributes& a) { a.Charset = charset; }));
 }
 
 void TDocument::SetSize(TCharPos start, TCharPos length, int size)
 {
-    Change(start, length, FieldChange(TAttributeField::afSize, [size](TTextAttributes& a) { a.Size = size; }));
+    Change(start, length, FieldChange(TAttributeField::Size, [size](TTextAttributes& a) { a.Size = size; }));
 }
 
 void TDocument::SetStyle(TCharPos start, TCharPos length, TFontStyles style)
 {
-    Change(start, length, FieldChange(TAttributeField::afStyle, [style](TTextAttributes& a) { a.Style = style; }));
+    Change(start, length, FieldChange(TAttributeField::Style, [style](TTextAttributes& a) { a.Style = style; }));
 }
 
 void TDocument::SetPitch(TCharPos start, TCharPos length, TFontPitch pitch)
 {
-    Change(start, length, FieldChange(TAttributeField::afPitch, [pitch](TTextAttributes& a) { a.Pitch = pitch; }));
+    Change(start, length, FieldChange(TAttributeField::Pitch, [pitch](TTextAttributes& a) { a.Pitch = pitch; }));
 }
 
 void TDocument::Assign(TCharPos start, TCharPos length, const TTextAttributes& attributes)
 {
-    Change(start, length, TAttributeChange{TAttributeField::afAll, attributes});
+    Change(start, length, TAttributeChange{TAttributeField::All, attributes});
 }
 
 TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos length) const
@@ -344,7 +346,7 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
     if (AllAscii(needle)) {
         // ASCII is its own byte everywhere, and no other character is.
         std::string narrow(needle.begin(), needle.end());
-        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + start);
+        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + start.Value());
         const std::size_t found = TwoWayFind(haystack, std::size_t(length),
                                              reinterpret_cast<const std::uint8_t*>(narrow.data()), narrow.size());
         return found == kNotFound ? -1 : start + TCharPos(found);
@@ -403,7 +405,7 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     }
     if (!ranges.Empty()) {
         TAttributeChange change;
-        change.Field = TAttributeField::afColor;
+        change.Field = TAttributeField::Color;
         change.Value.Color = to;
         change.OnlyWhereColor = m == 1;
         change.WhereColor = from;

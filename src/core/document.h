@@ -5,13 +5,14 @@
 #include "attribute_runs.h"
 #include "pod_buffer.h"
 #include "text_attributes.h"
+#include "text_position.h"
+
+#include <QtGlobal>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-using TLineNo = std::int64_t;  // a zero-based line number
 
 // TDocument holds the text of the view, appended at the end and cleared as a whole. Lines
 // are separated by LF; a CR right before the LF belongs to the break.
@@ -61,8 +62,13 @@ public:
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
-    TLineNo LineOf(TCharPos pos) const;           // O(log n); pos may equal Length()
-    TCharPos LineStart(TLineNo line) const { return m_lineStarts[std::size_t(line)]; }
+    // line must be one of them: 0 <= line < LineCount().
+    TLineNo LineOf(TCharPos pos) const;           // O(log n); 0 <= pos <= Length()
+    TCharPos LineStart(TLineNo line) const
+    {
+        Q_ASSERT(line >= 0 && line < LineCount());
+        return m_lineStarts[std::size_t(line)];
+    }
     TCharPos LineEnd(TLineNo line) const;         // where the line's break (CR LF or LF) starts
     TCharPos LineLength(TLineNo line) const { return LineEnd(line) - LineStart(line); }
 

@@ -1,6 +1,8 @@
 // A growable array of trivially copyable values on malloc and realloc.
 #pragma once
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -40,10 +42,27 @@ public:
     bool Empty() const { return m_size == 0; }
     T* Data() { return m_data; }
     const T* Data() const { return m_data; }
-    T& operator[](std::size_t i) { return m_data[i]; }
-    const T& operator[](std::size_t i) const { return m_data[i]; }
-    T& Back() { return m_data[m_size - 1]; }
-    const T& Back() const { return m_data[m_size - 1]; }
+    // i must be below Size(); Back needs a buffer that is not empty.
+    T& operator[](std::size_t i)
+    {
+        Q_ASSERT(i < m_size);
+        return m_data[i];
+    }
+    const T& operator[](std::size_t i) const
+    {
+        Q_ASSERT(i < m_size);
+        return m_data[i];
+    }
+    T& Back()
+    {
+        Q_ASSERT(m_size > 0);
+        return m_data[m_size - 1];
+    }
+    const T& Back() const
+    {
+        Q_ASSERT(m_size > 0);
+        return m_data[m_size - 1];
+    }
     const T* begin() const { return m_data; }
     const T* end() const { return m_data + m_size; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "colour.h"
+#include "enum_set.h"
 
 #include <QString>
 
@@ -9,32 +10,11 @@
 
 enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 
-// A set of TFontStyle values.
-class TFontStyles {
-public:
-    constexpr TFontStyles() = default;
-    constexpr TFontStyles(std::initializer_list<TFontStyle> styles)
-    {
-        for (TFontStyle style : styles)
-            m_bits |= Bit(style);
-    }
-    constexpr bool Contains(TFontStyle style) const { return (m_bits & Bit(style)) != 0; }
-    constexpr void Include(TFontStyle style) { m_bits |= Bit(style); }
-    constexpr void Exclude(TFontStyle style) { m_bits &= ~Bit(style); }
-    constexpr bool Empty() const { return m_bits == 0; }
-    constexpr std::uint8_t Bits() const { return m_bits; }
-    static constexpr TFontStyles FromBits(std::uint8_t bits)
-    {
-        TFontStyles styles;
-        styles.m_bits = bits & 0x0F;
-        return styles;
-    }
-    friend constexpr bool operator==(TFontStyles, TFontStyles) = default;
-
-private:
-    static constexpr std::uint8_t Bit(TFontStyle style) { return std::uint8_t(1u << unsigned(style)); }
-    std::uint8_t m_bits = 0;
-};
+using TFontStyles = TSet<TFontStyle, TFontStyle::fsStrikeOut>;
+// A byte read as a style set (the fuzzers do) keeps the four styles and nothing else.
+static_assert(TFontStyles::FromBits(0xFF)
+              == TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+static_assert(TFontStyles::FromBits(0xFF).Bits() == 0x0F);
 
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
 
@@ -72,14 +52,14 @@ struct TTextAttributes {
     friend bool operator==(const TTextAttributes&, const TTextAttributes&) = default;
 };
 
-// Which attribute a change touches; afAll is a whole assignment.
-enum class TAttributeField : std::uint8_t { afColor, afName, afCharset, afSize, afStyle, afPitch, afAll };
+// Which attribute a change touches; TAttributeField::All is a whole assignment.
+enum class TAttributeField : std::uint8_t { Color, Name, Charset, Size, Style, Pitch, All };
 
 // One change of attributes: the named field of Value is laid over the attributes changed
-// (afAll: every field). The document, the view's insertion and default attributes and the
+// (All: every field). The document, the view's insertion and default attributes and the
 // view's set of fonts all apply changes through this one type.
 struct TAttributeChange {
-    TAttributeField Field = TAttributeField::afAll;
+    TAttributeField Field = TAttributeField::All;
     TTextAttributes Value;
     // With this set, only characters of this colour change (Find Notes marks staff lines only).
     bool OnlyWhereColor = false;
@@ -90,14 +70,14 @@ struct TAttributeChange {
         if (OnlyWhereColor && target.Color != WhereColor)
             return;
         switch (Field) {
-        case TAttributeField::afColor: target.Color = Value.Color; break;
-        case TAttributeField::afName: target.Name = Value.Name; break;
-        case TAttributeField::afCharset: target.Charset = Value.Charset; break;
-        case TAttributeField::afSize: target.Size = Value.Size; break;
-        case TAttributeField::afStyle: target.Style = Value.Style; break;
-        case TAttributeField::afPitch: target.Pitch = Value.Pitch; break;
-        case TAttributeField::afAll: target = Value; break;
+        case TAttributeField::Color: target.Color = Value.Color; break;
+        case TAttributeField::Name: target.Name = Value.Name; break;
+        case TAttributeField::Charset: target.Charset = Value.Charset; break;
+        case TAttributeField::Size: target.Size = Value.Size; break;
+        case TAttributeField::Style: target.Style = Value.Style; break;
+        case TAttributeField::Pitch: target.Pitch = Value.Pitch; break;
+        case TAttributeField::All: target = Value; break;
         }
     }
-    bool TouchesFont() const { return Field != TAttributeField::afColor; }
+    bool TouchesFont() const { return Field != TAttributeField::Color; }
 };

@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "dir_listing.h"
+#include "display_name.h"
 
 #include <QFile>
 #include <QStorageInfo>
@@ -54,15 +55,15 @@ bool IsHiddenPlace(const QByteArray& root)
 TVolumeKind KindOf(const TMountEntry& mount)
 {
     if (Contains(kNetworkTypes, mount.fsType))
-        return TVolumeKind::vkNetwork;
+        return TVolumeKind::Network;
     if (mount.fsType == "iso9660" || mount.fsType == "udf")
-        return TVolumeKind::vkOptical;
+        return TVolumeKind::Optical;
     if (mount.device.startsWith("/dev/zram") || mount.device.startsWith("/dev/ram"))
-        return TVolumeKind::vkRam;
+        return TVolumeKind::Ram;
     if ((IsBelow(mount.root, "/media") && mount.root != "/media")
         || (IsBelow(mount.root, "/run/media") && mount.root != "/run/media"))
-        return TVolumeKind::vkRemovable;
-    return TVolumeKind::vkFixed;
+        return TVolumeKind::Removable;
+    return TVolumeKind::Fixed;
 }
 
 QString TextOf(const QByteArray& root, const QString& label, const QByteArray& source)
@@ -74,7 +75,7 @@ QString TextOf(const QByteArray& root, const QString& label, const QByteArray& s
 
 TVolume RootVolume()
 {
-    return TVolume {"/", TextOf("/", QString(), QByteArray()), TVolumeKind::vkFixed};
+    return TVolume {"/", TextOf("/", QString(), QByteArray()), TVolumeKind::Fixed};
 }
 
 }  // namespace
@@ -87,9 +88,9 @@ std::optional<TVolume> VolumeOf(const TMountEntry& mount)
         return std::nullopt;
     const TVolumeKind kind = KindOf(mount);
     // A removable medium is shown by its root alone: its label is not read.
-    if (kind == TVolumeKind::vkRemovable)
+    if (kind == TVolumeKind::Removable)
         return TVolume {mount.root, DisplayName(mount.root), kind};
-    const QByteArray source = kind == TVolumeKind::vkNetwork ? mount.device : QByteArray();
+    const QByteArray source = kind == TVolumeKind::Network ? mount.device : QByteArray();
     return TVolume {mount.root, TextOf(mount.root, mount.label, source), kind};
 }
 
@@ -104,7 +105,7 @@ TVolumeTable::TVolumeTable(const std::vector<TMountEntry>& mounts)
         if (std::optional<TVolume> volume = VolumeOf(mount))
             m_volumes.push_back(std::move(*volume));
         else if (mount.root == "/" && mount.isFolder)
-            m_volumes.push_back(TVolume {"/", TextOf("/", mount.label, QByteArray()), TVolumeKind::vkFixed});
+            m_volumes.push_back(TVolume {"/", TextOf("/", mount.label, QByteArray()), TVolumeKind::Fixed});
     }
     Normalise();
 }
@@ -166,10 +167,10 @@ TVolumeTable SystemVolumes()
         mount.root = QFile::encodeName(storage.rootPath());
         mount.fsType = storage.fileSystemType();
         mount.device = storage.device();
-        if (KindOf(mount) != TVolumeKind::vkRemovable)
+        if (KindOf(mount) != TVolumeKind::Removable)
             mount.label = storage.name();
         mount.ready = storage.isValid() && storage.isReady();
-        mount.isFolder = PathKind(mount.root) == TPathKind::pkFolder;
+        mount.isFolder = PathKind(mount.root) == TPathKind::Folder;
         mounts.push_back(std::move(mount));
     }
     return TVolumeTable(mounts);

@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-enum class TVolumeKind { vkFixed, vkRemovable, vkOptical, vkNetwork, vkRam };
+enum class TVolumeKind { Fixed, Removable, Optical, Network, Ram };
 
 struct TVolume {
     QByteArray root;  // the mount point, exact bytes; the volume's "drive"
     QString text;     // "root [label]"; "root source" for a network file system; removable: "root"
-    TVolumeKind kind = TVolumeKind::vkFixed;
+    TVolumeKind kind = TVolumeKind::Fixed;
 };
 
 // One line of the mount table, as QStorageInfo reports it.

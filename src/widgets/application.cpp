@@ -2,8 +2,6 @@
 #include "application.h"
 
 #include "busy_cursor.h"
-#include "command_line.h"
-#include "form.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -93,13 +91,6 @@ void TApplication::SetArguments(int argc, char* argv[])
     }
 }
 
-void TApplication::SetCommandLine(std::string_view commandLine)
-{
-    m_arguments.clear();
-    for (const std::string& argument : SplitCommandLine(commandLine))
-        m_arguments.emplace_back(argument.data(), qsizetype(argument.size()));
-}
-
 QByteArray TApplication::ParamStr(int index) const
 {
     if (index < 0 || index >= int(m_arguments.size()))
@@ -107,12 +98,12 @@ QByteArray TApplication::ParamStr(int index) const
     return m_arguments[std::size_t(index)];
 }
 
-TForm* TApplication::MainForm() const
+QWidget* TApplication::MainForm() const
 {
-    return static_cast<TForm*>(m_mainForm.data());
+    return m_mainForm.data();
 }
 
-void TApplication::SetMainForm(TForm* form)
+void TApplication::SetMainForm(QWidget* form)
 {
     m_mainForm = form;
 }

@@ -2,6 +2,8 @@
 // the one dispatch through which every event reaches its handler.
 #pragma once
 
+#include "notify_event.h"
+
 #include <QByteArray>
 #include <QIcon>
 #include <QObject>
@@ -10,15 +12,10 @@
 
 #include <exception>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 class QFontMetrics;
 class QWidget;
-class TForm;
-
-// An event handler: takes the control that sent the event.
-using TNotifyEvent = std::function<void(QObject* sender)>;
 
 // TApplication sits beside the QApplication (which main or the test creates first). While
 // it exists it is the one `Application`; a second one stands in for the first until it is
@@ -37,19 +34,17 @@ public:
     QIcon Icon() const { return m_icon; }
     void SetIcon(const QIcon& icon);
 
-    // The command line as the system handed it over, argument 0 being the program's name.
-    // On Linux the shell has already split it (SetArguments, which drops empty arguments);
-    // a system that gives one string has it split by the program's own rules
-    // (SetCommandLine).
+    // The command line as the shell split it, argument 0 being the program's name; empty
+    // arguments are dropped.
     void SetArguments(int argc, char* argv[]);
-    void SetCommandLine(std::string_view commandLine);
     int ParamCount() const;
     QByteArray ParamStr(int index) const;
 
     // The main form: the first TForm created while this object exists, unless another is
-    // set. Closing it ends Run.
-    TForm* MainForm() const;
-    void SetMainForm(TForm* form);
+    // set. Closing it ends Run. Only its window matters here, so the forms' own header stays
+    // out of this one.
+    QWidget* MainForm() const;
+    void SetMainForm(QWidget* form);
 
     // Modal box: caption the title, no icon, one "OK" that is both default and cancel
     // button; the text wrapped so that no line is wider than half the screen; centred on the
@@ -97,9 +92,6 @@ private:
 
 // The one application object (created by main, or by a test).
 extern TApplication* Application;
-
-// Fires an event through Application->Dispatch (directly guarded when no application exists).
-void Fire(const TNotifyEvent& event, QObject* sender) noexcept;
 
 // The program's message box (Application->ShowMessage).
 void ShowMessage(const QString& text);

@@ -1,7 +1,7 @@
 // TButton: the push button of the forms.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 
 #include <QPushButton>

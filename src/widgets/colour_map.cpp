@@ -13,14 +13,7 @@ QColor ColorToQColor(TColor color, const QPalette& palette)
         return pal.color(QPalette::WindowText);
     case clBtnFace:
         return pal.color(QPalette::Button);
-    case clMenu:
-        return pal.color(QPalette::Window);
-    default:
+    default:  // clMenu and the rest
         return pal.color(QPalette::Window);
     }
-}
-
-TColor QColorToColor(const QColor& color)
-{
-    return RGB(color.red(), color.green(), color.blue());
 }

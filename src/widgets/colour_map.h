@@ -8,4 +8,3 @@
 
 // An RGB value as it stands; a system colour as the application palette has it.
 QColor ColorToQColor(TColor color, const QPalette& palette = QPalette());
-TColor QColorToColor(const QColor& color);

@@ -48,6 +48,16 @@ TColor ControlColor(const QWidget* control)
     return clBtnFace;
 }
 
+void SetAccessibleName(QWidget* control, const QString& name)
+{
+    control->setAccessibleName(name);
+}
+
+void SetAccessibleDescription(QWidget* control, const QString& description)
+{
+    control->setAccessibleDescription(description);
+}
+
 void SetFlatPane(QAbstractScrollArea* pane)
 {
     pane->setFrameStyle(QFrame::Box | QFrame::Plain);

@@ -20,6 +20,12 @@ void SetControlParentColor(QWidget* control);
 TColor ControlColor(const QWidget* control);
 bool ControlHasParentColor(const QWidget* control);
 
+// What screen readers call a control that shows no caption of its own (buttons and radio
+// buttons are named by their captions), and what they say of it: the widget's accessible
+// name and description. Free functions, as SetAlign, so the text view takes them as well.
+void SetAccessibleName(QWidget* control, const QString& name);
+void SetAccessibleDescription(QWidget* control, const QString& description);
+
 // The look of a list pane without a 3-D edge that takes its parent's colour (the folder tree
 // and the file list): a flat border of one line in the window-text colour, and the
 // background of the parent colour (the palette's Window role, which comes down from the
@@ -77,10 +83,5 @@ public:
             SetControlColor(this, ControlColor(this));
     }
 
-    bool Focused() const { return this->hasFocus(); }
-    bool CanFocus() const
-    {
-        return this->isEnabled() && this->isVisible() && this->focusPolicy() != Qt::NoFocus;
-    }
     void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
 };

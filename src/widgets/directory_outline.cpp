@@ -2,8 +2,11 @@
 #include "directory_outline.h"
 
 #include "browse_pictures.h"
+#include "control_accessible.h"
 #include "decoding.h"
+#include "display_name.h"
 #include "focus_rect.h"
+#include "item_view_accessible.h"
 #include "outline_look.h"
 
 #include <QApplication>
@@ -107,6 +110,7 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     InstallFocusRect(this);
+    InstallControlAccessible<TDirectoryOutline, TItemViewAccessible, QAccessible::Tree>();
     // One column as wide as its widest row, so a horizontal scroll bar appears as needed.
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -226,16 +230,16 @@ bool TDirectoryOutline::IsRead(const QTreeWidgetItem* node)
 TDirectoryOutline::TNodePicture TDirectoryOutline::NodePicture(const QTreeWidgetItem* node) const
 {
     if (!IsRead(node) || node->childCount() == 0)
-        return TNodePicture::npLeaf;
-    return node->isExpanded() ? TNodePicture::npOpenFolder : TNodePicture::npClosedFolder;
+        return TNodePicture::Leaf;
+    return node->isExpanded() ? TNodePicture::OpenFolder : TNodePicture::ClosedFolder;
 }
 
 void TDirectoryOutline::UpdatePicture(QTreeWidgetItem* node)
 {
     switch (NodePicture(node)) {
-    case TNodePicture::npLeaf: node->setIcon(0, m_leaf); break;
-    case TNodePicture::npOpenFolder: node->setIcon(0, m_openFolder); break;
-    case TNodePicture::npClosedFolder: node->setIcon(0, m_closedFolder); break;
+    case TNodePicture::Leaf: node->setIcon(0, m_leaf); break;
+    case TNodePicture::OpenFolder: node->setIcon(0, m_openFolder); break;
+    case TNodePicture::ClosedFolder: node->setIcon(0, m_closedFolder); break;
     }
 }
 
@@ -257,7 +261,7 @@ void TDirectoryOutline::ReadSubfolders(QTreeWidgetItem* node)
 {
     if (IsRead(node))
         return;
-    const TFolderListing listing = ListFolder(PathOf(node), TListWhat::lwFolders);
+    const TFolderListing listing = ListFolder(PathOf(node), TListWhat::Folders);
     std::vector<const TDirEntry*> folders;
     for (const TDirEntry& entry : listing.entries) {
         if (entry.isFolder && !IsHiddenName(entry.name))

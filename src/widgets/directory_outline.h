@@ -1,7 +1,7 @@
 // directory_outline: the folder tree, read lazily one level at a time from a volume's root.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 #include "dir_listing.h"
 #include "volume_list.h"
@@ -21,7 +21,7 @@
 // node shown on the way is selected and Directory keeps the folder itself.
 class TDirectoryOutline : public TControl<QTreeWidget> {
 public:
-    enum class TNodePicture { npLeaf, npOpenFolder, npClosedFolder };
+    enum class TNodePicture { Leaf, OpenFolder, ClosedFolder };
 
     explicit TDirectoryOutline(QWidget* parent = nullptr);
 

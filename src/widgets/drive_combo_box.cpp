@@ -2,6 +2,7 @@
 #include "drive_combo_box.h"
 
 #include "browse_pictures.h"
+#include "control_accessible.h"
 #include "dir_listing.h"
 #include "focus_rect.h"
 
@@ -12,6 +13,125 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+
+namespace {
+
+// The drive box is a ComboBox named by the program ("Drive"), whose value is the entry shown
+// ("/ []"), as its text and as its Value; Qt's own combo box on Linux would take the entry as
+// its name. Its child is the drop-down list; it expands and collapses it.
+class TDriveComboBoxAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TDriveComboBoxAccessible(TDriveComboBox* box);
+    QString text(QAccessible::Text type) const override;
+    QAccessible::State state() const override;
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    // The entry shown, read-only, as text.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+private:
+    TDriveComboBox* Box() const;
+};
+
+TDriveComboBoxAccessible::TDriveComboBoxAccessible(TDriveComboBox* box)
+    : QAccessibleWidget(box, QAccessible::ComboBox)
+{
+}
+
+TDriveComboBox* TDriveComboBoxAccessible::Box() const { return static_cast<TDriveComboBox*>(widget()); }
+
+QString TDriveComboBoxAccessible::text(QAccessible::Text type) const
+{
+    switch (type) {
+    case QAccessible::Name: {
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? Box()->currentText() : name;
+    }
+    case QAccessible::Value:
+        return Box()->currentText();
+    default:
+        return QAccessibleWidget::text(type);
+    }
+}
+
+QAccessible::State TDriveComboBoxAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.expandable = true;
+    state.expanded = Box()->view()->isVisible();
+    state.collapsed = !state.expanded;
+    return state;
+}
+
+int TDriveComboBoxAccessible::childCount() const { return 1; }
+
+QAccessibleInterface* TDriveComboBoxAccessible::child(int index) const
+{
+    return index == 0 ? QAccessible::queryAccessibleInterface(Box()->view()) : nullptr;
+}
+
+int TDriveComboBoxAccessible::indexOfChild(const QAccessibleInterface* child) const
+{
+    return child != nullptr && child->object() == Box()->view() ? 0 : -1;
+}
+
+QStringList TDriveComboBoxAccessible::actionNames() const
+{
+    return {showMenuAction(), pressAction()};
+}
+
+void TDriveComboBoxAccessible::doAction(const QString& actionName)
+{
+    if (actionName != showMenuAction() && actionName != pressAction())
+        return;
+    if (Box()->view()->isVisible())
+        Box()->hidePopup();
+    else
+        Box()->showPopup();
+}
+
+void* TDriveComboBoxAccessible::interface_cast(QAccessible::InterfaceType type)
+{
+    if (type == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+}
+
+QString TDriveComboBoxAccessible::text(int startOffset, int endOffset) const
+{
+    const QString value = Box()->currentText();
+    startOffset = std::clamp(startOffset, 0, int(value.size()));
+    endOffset = endOffset < 0 ? int(value.size()) : std::clamp(endOffset, startOffset, int(value.size()));
+    return value.mid(startOffset, endOffset - startOffset);
+}
+
+int TDriveComboBoxAccessible::characterCount() const { return int(Box()->currentText().size()); }
+
+QString TDriveComboBoxAccessible::attributes(int, int* startOffset, int* endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+}
+
+}  // namespace
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m_volumeSource(SystemVolumes)
 {
@@ -24,6 +144,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : TControl<QComboBox>(parent), m
     // activated comes from the user only (mouse, keys, wheel), never from setCurrentIndex.
     connect(this, &QComboBox::activated, this, [this](int index) { Picked(index); });
     InstallFocusRect(this);
+    InstallControlAccessible<TDriveComboBox, TDriveComboBoxAccessible>();
 }
 
 void TDriveComboBox::SetUp()

@@ -1,7 +1,7 @@
 // drive_combo_box: the drive box, one entry per mounted volume a user would call a drive.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 #include "volume_list.h"
 

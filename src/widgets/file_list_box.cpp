@@ -1,9 +1,12 @@
 // The file list: reading a folder into sorted entries, selection, clicks, keys and typing.
 #include "file_list_box.h"
 
+#include "control_accessible.h"
 #include "decoding.h"
 #include "dir_listing.h"
+#include "display_name.h"
 #include "focus_rect.h"
+#include "item_view_accessible.h"
 
 #include <QAbstractListModel>
 #include <QDeadlineTimer>
@@ -44,7 +47,7 @@ bool IsNavigationKey(int key)
 // n log n comparisons of precomputed keys.
 std::vector<TListEntry> ReadEntries(const QByteArray& folder, bool isVolumeRoot)
 {
-    TFolderListing listing = ListFolder(folder, TListWhat::lwFilesAndFolders);
+    TFolderListing listing = ListFolder(folder, TListWhat::FilesAndFolders);
     std::vector<TListEntry> entries;
     entries.reserve(listing.entries.size());
     for (TDirEntry& entry : listing.entries) {
@@ -115,6 +118,7 @@ TFileListBox::TFileListBox(QWidget* parent)
     SetFlatPane(this);
     setDragEnabled(false);
     InstallFocusRect(this);
+    InstallControlAccessible<TFileListBox, TItemViewAccessible, QAccessible::List>();
     m_directory = CurrentFolder();
 }
 
@@ -200,7 +204,7 @@ void TFileListBox::SetFileName(const QByteArray& path)
     if (path.isEmpty() || path == FileName())
         return;
     const QByteArray target = StripTrailingSlashes(path);
-    if (PathKind(target) != TPathKind::pkOther) {
+    if (PathKind(target) != TPathKind::Other) {
         SetDirectory(target);
         return;
     }

@@ -1,7 +1,7 @@
 // file_list_box: the file list, one entry per file and folder of one folder.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 #include "volume_list.h"
 

@@ -1,7 +1,8 @@
 // TFindDialog: the modeless find dialog (search box, direction, match case, whole word).
 #pragma once
 
-#include "application.h"
+#include "enum_set.h"
+#include "notify_event.h"
 
 #include <QDialog>
 #include <QObject>
@@ -25,30 +26,7 @@ enum class TFindOption : std::uint8_t {
     frWholeWord, frShowHelp
 };
 
-// A set of TFindOption values.
-class TFindOptions {
-public:
-    constexpr TFindOptions() = default;
-    constexpr TFindOptions(std::initializer_list<TFindOption> options)
-    {
-        for (TFindOption option : options)
-            m_bits |= Bit(option);
-    }
-    constexpr bool Contains(TFindOption option) const { return (m_bits & Bit(option)) != 0; }
-    constexpr void Include(TFindOption option) { m_bits |= Bit(option); }
-    constexpr void Exclude(TFindOption option) { m_bits &= std::uint16_t(~Bit(option)); }
-    constexpr void Set(TFindOption option, bool on) { on ? Include(option) : Exclude(option); }
-    constexpr bool Empty() const { return m_bits == 0; }
-    constexpr std::uint16_t Bits() const { return m_bits; }
-    friend constexpr bool operator==(TFindOptions, TFindOptions) = default;
-
-private:
-    static constexpr std::uint16_t Bit(TFindOption option)
-    {
-        return std::uint16_t(1u << unsigned(option));
-    }
-    std::uint16_t m_bits = 0;
-};
+using TFindOptions = TSet<TFindOption, TFindOption::frShowHelp>;
 
 // The find dialog component. Its window is built on the first Execute, so a component that
 // is never shown (a mere holder of a search string) owns no window at all.

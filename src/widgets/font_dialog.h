@@ -1,6 +1,7 @@
 // TFontDialog: the font dialog component (a font, options, size limits, and Execute).
 #pragma once
 
+#include "enum_set.h"
 #include "font.h"
 
 #include <QObject>
@@ -12,28 +13,7 @@ class QWidget;
 
 enum class TFontDialogOption : std::uint8_t { fdEffects };
 
-// A set of TFontDialogOption values.
-class TFontDialogOptions {
-public:
-    constexpr TFontDialogOptions() = default;
-    constexpr TFontDialogOptions(std::initializer_list<TFontDialogOption> options)
-    {
-        for (TFontDialogOption option : options)
-            m_bits |= Bit(option);
-    }
-    constexpr bool Contains(TFontDialogOption option) const { return (m_bits & Bit(option)) != 0; }
-    constexpr void Include(TFontDialogOption option) { m_bits |= Bit(option); }
-    constexpr void Exclude(TFontDialogOption option) { m_bits &= std::uint8_t(~Bit(option)); }
-    constexpr bool Empty() const { return m_bits == 0; }
-    friend constexpr bool operator==(TFontDialogOptions, TFontDialogOptions) = default;
-
-private:
-    static constexpr std::uint8_t Bit(TFontDialogOption option)
-    {
-        return std::uint8_t(1u << unsigned(option));
-    }
-    std::uint8_t m_bits = 0;
-};
+using TFontDialogOptions = TSet<TFontDialogOption, TFontDialogOption::fdEffects>;
 
 // The font dialog. Execute shows our own modal chooser (Qt's QFontDialog has no colour, cannot
 // hide its effects, and the desktop may put its native chooser in its place), set up from

@@ -7,21 +7,28 @@
 #include "control_accessible.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 TForm::TForm(QWidget* parent) : QWidget(parent, Qt::Window), m_layout(new TAlignLayout(this))
 {
     SetColor(m_color);
     SetFont(m_font);
+    setAcceptDrops(true);  // taken only while OnDropFile is set
     if (Application != nullptr && Application->MainForm() == nullptr)
         Application->SetMainForm(this);
-    InstallControlAccessibility();
+    InstallControlAccessible<TForm, QAccessibleWidget, QAccessible::Window>();
 }
 
 TForm::~TForm()
@@ -191,11 +198,11 @@ bool TForm::ClickDefaultButton()
     return false;
 }
 
-void TForm::AddShortCut(const QKeySequence& keys, TNotifyEvent handler)
+void TForm::AddShortCut(const QString& keys, TNotifyEvent handler)
 {
     // Application-wide, so the key also works from the modeless find dialog; Qt blocks it
     // while a modal box is up.
-    auto* shortcut = new QShortcut(keys, this);
+    auto* shortcut = new QShortcut(QKeySequence(keys, QKeySequence::PortableText), this);
     shortcut->setContext(Qt::ApplicationShortcut);
     shortcut->setAutoRepeat(false);
     QObject::connect(shortcut, &QShortcut::activated, this,
@@ -211,4 +218,33 @@ void TForm::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+namespace {
+
+// The one local file a drag carries, as the path's exact bytes; nothing for any other drag.
+std::optional<QByteArray> DroppedFile(const QMimeData* data)
+{
+    const QList<QUrl> urls = data != nullptr ? data->urls() : QList<QUrl>();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    return QByteArray::fromPercentEncoding(urls.front().path(QUrl::FullyEncoded).toLatin1());
+}
+
+}  // namespace
+
+void TForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (OnDropFile && DroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TForm::dropEvent(QDropEvent* event)
+{
+    const std::optional<QByteArray> path = OnDropFile ? DroppedFile(event->mimeData()) : std::nullopt;
+    if (!path)
+        return;
+    event->acceptProposedAction();
+    // The handler runs from a copy, as every event does: it may assign OnDropFile anew.
+    Fire([handler = OnDropFile, path = *path](QObject* sender) { handler(sender, path); }, this);
 }

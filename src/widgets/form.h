@@ -2,21 +2,26 @@
 #pragma once
 
 #include "align_layout.h"
-#include "application.h"
+#include "notify_event.h"
 #include "colour.h"
 #include "font.h"
 
+#include <QByteArray>
 #include <QIcon>
-#include <QKeySequence>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
 enum class TPosition : std::uint8_t { poDesigned, poDefault, poScreenCenter };
 enum class TFormBorderStyle : std::uint8_t { bsSizeable, bsDialog };
+
+// A file dropped on a form: the form, and the path's exact bytes (also when they are not
+// valid UTF-8).
+using TDropFileEvent = std::function<void(QObject* sender, const QByteArray& path)>;
 
 // A form is a top-level window whose aligned children are placed by a TAlignLayout inside
 // its border width; the margin shows the form's colour. Left, Top, Width and Height are the
@@ -83,8 +88,13 @@ public:
     void SetTabOrder(std::initializer_list<QWidget*> order);
 
     // A key that runs a handler (through the dispatch, the form as sender) wherever the
-    // program has the keyboard, unless a modal box is up.
-    void AddShortCut(const QKeySequence& keys, TNotifyEvent handler);
+    // program has the keyboard, unless a modal box is up. The keys are written as in a menu,
+    // in English ("Ctrl+F", "F3").
+    void AddShortCut(const QString& keys, TNotifyEvent handler);
+
+    // While set, a form takes a drag of exactly one local file (from a file manager) and the
+    // drop runs the handler through the dispatch; any other drag is refused.
+    TDropFileEvent OnDropFile;
 
     TAlignLayout* AlignLayout() const { return m_layout; }
     // Places the aligned controls now (they are also placed on every size change).
@@ -94,6 +104,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CentreOnScreen();

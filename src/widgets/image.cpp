@@ -9,7 +9,7 @@ TImage::TImage(QWidget* parent) : TControl<QWidget>(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     resize(105, 105);
-    InstallControlAccessibility();
+    InstallControlAccessible<TImage, QAccessibleWidget, QAccessible::Graphic>();
 }
 
 void TImage::SetPicture(const QPixmap& picture)

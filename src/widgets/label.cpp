@@ -17,12 +17,6 @@ void TLabel::SetCaption(const QString& caption)
     AdjustBounds();
 }
 
-void TLabel::SetAutoSize(bool autoSize)
-{
-    m_autoSize = autoSize;
-    AdjustBounds();
-}
-
 void TLabel::SetWordWrap(bool wrap)
 {
     setWordWrap(wrap);
@@ -31,8 +25,6 @@ void TLabel::SetWordWrap(bool wrap)
 
 void TLabel::AdjustBounds()
 {
-    if (!m_autoSize)
-        return;
     if (wordWrap())
         resize(width(), heightForWidth(width()));
     else

@@ -6,8 +6,8 @@
 #include <QLabel>
 
 // The caption is plain text ("&" is shown as is). The label is transparent: the parent's
-// colour shows through. With AutoSize it takes the size of its text; with WordWrap as well
-// it keeps its width and its height follows the wrapped text.
+// colour shows through. It takes the size of its text; with WordWrap it keeps its width and
+// its height follows the wrapped text.
 class TLabel : public TControl<QLabel> {
 public:
     explicit TLabel(QWidget* parent = nullptr);
@@ -15,8 +15,6 @@ public:
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
 
-    bool AutoSize() const { return m_autoSize; }
-    void SetAutoSize(bool autoSize);
     bool WordWrap() const { return wordWrap(); }
     void SetWordWrap(bool wrap);
 
@@ -25,7 +23,4 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-
-private:
-    bool m_autoSize = true;
 };

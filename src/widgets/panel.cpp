@@ -15,7 +15,7 @@ TPanel::TPanel(QWidget* parent) : TControl<QWidget>(parent), m_layout(new TAlign
     setAutoFillBackground(true);
     resize(185, 41);
     UpdateMargins();
-    InstallControlAccessibility();
+    InstallControlAccessible<TPanel, QAccessibleWidget, QAccessible::Pane>();
 }
 
 void TPanel::SetBevelOuter(TBevelCut bevel)
@@ -27,12 +27,6 @@ void TPanel::SetBevelOuter(TBevelCut bevel)
 void TPanel::SetBevelInner(TBevelCut bevel)
 {
     m_bevelInner = bevel;
-    UpdateMargins();
-}
-
-void TPanel::SetBevelWidth(int width)
-{
-    m_bevelWidth = std::max(1, width);
     UpdateMargins();
 }
 
@@ -52,10 +46,10 @@ void TPanel::UpdateMargins()
 {
     int inset = m_borderStyle == TBorderStyle::bsSingle ? EdgeWidth : 0;
     if (m_bevelOuter != TBevelCut::bvNone)
-        inset += m_bevelWidth;
+        inset += BevelWidth;
     inset += m_borderWidth;
     if (m_bevelInner != TBevelCut::bvNone)
-        inset += m_bevelWidth;
+        inset += BevelWidth;
     // The align layout works inside contentsRect(); setting the margins realigns.
     setContentsMargins(inset, inset, inset, inset);
     update();
@@ -70,10 +64,10 @@ void TPanel::paintEvent(QPaintEvent*)
         frame.adjust(EdgeWidth, EdgeWidth, -EdgeWidth, -EdgeWidth);
     }
     if (m_bevelOuter != TBevelCut::bvNone) {
-        qDrawShadePanel(&painter, frame, palette(), m_bevelOuter == TBevelCut::bvLowered, m_bevelWidth);
-        frame.adjust(m_bevelWidth, m_bevelWidth, -m_bevelWidth, -m_bevelWidth);
+        qDrawShadePanel(&painter, frame, palette(), m_bevelOuter == TBevelCut::bvLowered, BevelWidth);
+        frame.adjust(BevelWidth, BevelWidth, -BevelWidth, -BevelWidth);
     }
     frame.adjust(m_borderWidth, m_borderWidth, -m_borderWidth, -m_borderWidth);
     if (m_bevelInner != TBevelCut::bvNone)
-        qDrawShadePanel(&painter, frame, palette(), m_bevelInner == TBevelCut::bvLowered, m_bevelWidth);
+        qDrawShadePanel(&painter, frame, palette(), m_bevelInner == TBevelCut::bvLowered, BevelWidth);
 }

@@ -22,8 +22,6 @@ public:
     void SetBevelOuter(TBevelCut bevel);
     TBevelCut BevelInner() const { return m_bevelInner; }
     void SetBevelInner(TBevelCut bevel);
-    int BevelWidth() const { return m_bevelWidth; }
-    void SetBevelWidth(int width);
     int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);
     TBorderStyle BorderStyle() const { return m_borderStyle; }
@@ -32,8 +30,9 @@ public:
     TAlignLayout* AlignLayout() const { return m_layout; }
     void Realign() { m_layout->Realign(); }
 
-    // Width of the sunken edge of bsSingle.
+    // Width of the sunken edge of bsSingle, and of each bevel.
     static constexpr int EdgeWidth = 2;
+    static constexpr int BevelWidth = 1;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,7 +43,6 @@ private:
     TAlignLayout* m_layout;
     TBevelCut m_bevelOuter = TBevelCut::bvRaised;
     TBevelCut m_bevelInner = TBevelCut::bvNone;
-    int m_bevelWidth = 1;
     int m_borderWidth = 0;
     TBorderStyle m_borderStyle = TBorderStyle::bsNone;
 };

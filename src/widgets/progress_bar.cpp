@@ -38,7 +38,7 @@ void TProgressBar::SetPosition(int position)
 void TProgressBar::StepIt()
 {
     const long long range = (long long)Max() - Min();
-    long long next = (long long)Position() + m_step;
+    long long next = (long long)Position() + kStep;
     if (range > 0) {
         if (next > Max())
             next = Min() + (next - Min()) % range;

@@ -15,8 +15,7 @@ public:
     void SetMin(int min);
     int Max() const { return maximum(); }
     void SetMax(int max);
-    int Step() const { return m_step; }
-    void SetStep(int step) { m_step = step; }
+    int Step() const { return kStep; }
 
     int Position() const { return value(); }
     // Clamped to Min..Max.
@@ -32,6 +31,6 @@ private:
     // Sets the value and paints it now, unless QProgressBar painted it already.
     void SetValueNow(int value);
 
-    int m_step = 10;
+    static constexpr int kStep = 10;
     int m_paints = 0;
 };

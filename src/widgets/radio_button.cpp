@@ -41,6 +41,62 @@ QStyle* RadioButtonStyle()
     return style;
 }
 
+// A radio button is a RadioButton that can be toggled (checked, as a click checks it). Qt
+// would call it a check box: the group rule is ours, so it is not auto-exclusive.
+class TRadioButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TRadioButtonAccessible(TRadioButton* button);
+    QAccessible::State state() const override;
+    QString text(QAccessible::Text type) const override;
+    QStringList actionNames() const override;
+    void doAction(const QString& actionName) override;
+
+private:
+    TRadioButton* Button() const;
+};
+
+TRadioButtonAccessible::TRadioButtonAccessible(TRadioButton* button)
+    : QAccessibleWidget(button, QAccessible::RadioButton)
+{
+}
+
+TRadioButton* TRadioButtonAccessible::Button() const { return static_cast<TRadioButton*>(widget()); }
+
+QAccessible::State TRadioButtonAccessible::state() const
+{
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Button()->Checked();
+    state.pressed = Button()->isDown();
+    return state;
+}
+
+QString TRadioButtonAccessible::text(QAccessible::Text type) const
+{
+    if (type == QAccessible::Name && widget()->accessibleName().isEmpty())
+        return Button()->Caption();
+    return QAccessibleWidget::text(type);
+}
+
+QStringList TRadioButtonAccessible::actionNames() const
+{
+    QStringList names;
+    if (widget()->isEnabled())
+        names << toggleAction();
+    return names + QAccessibleWidget::actionNames();
+}
+
+void TRadioButtonAccessible::doAction(const QString& actionName)
+{
+    // As a click: checks an unchecked button and fires its OnClick; a checked one stays.
+    if (actionName == toggleAction() || actionName == pressAction()) {
+        if (widget()->isEnabled())
+            Button()->click();
+        return;
+    }
+    QAccessibleWidget::doAction(actionName);
+}
+
 }  // namespace
 
 TRadioButton::TRadioButton(QWidget* parent) : TControl<QRadioButton>(parent)
@@ -53,7 +109,7 @@ TRadioButton::TRadioButton(QWidget* parent) : TControl<QRadioButton>(parent)
     SetState(false);
     resize(105, 17);
     InstallFocusRect(this);
-    InstallControlAccessibility();
+    InstallControlAccessible<TRadioButton, TRadioButtonAccessible>();
 }
 
 void TRadioButton::SetCaption(const QString& caption)

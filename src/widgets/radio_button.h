@@ -1,7 +1,7 @@
 // TRadioButton: the radio button of the forms, with the class library's Checked rules.
 #pragma once
 
-#include "application.h"
+#include "notify_event.h"
 #include "control.h"
 
 #include <QRadioButton>

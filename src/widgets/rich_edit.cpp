@@ -7,6 +7,7 @@
 #include "huge_pages.h"
 #include "rich_edit_accessible.h"
 #include "rich_edit_words.h"
+#include "utf16.h"
 #include "window_system.h"
 
 #include <QApplication>
@@ -29,11 +30,6 @@ namespace {
 constexpr int kMargin = 1;          // the text's inset from the viewport's left edge
 constexpr int kDragInterval = 50;   // milliseconds between autoscroll steps
 constexpr qreal kMaxScroll = 1 << 30;
-
-std::u16string_view ToView(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
-}
 
 bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
 
@@ -103,7 +99,7 @@ QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, m_document.Length() - start);
     QString out(qsizetype(end - start), Qt::Uninitialized);
     AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
-    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const first = WritableUtf16(out);
     char16_t* write = first;
     // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
     // bytes, any other is decoded by the document, as the view shows it.
@@ -535,7 +531,7 @@ bool TRichEdit::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
-TCharPos TRichEdit::VerticalTarget(TLineNo delta)
+TCharPos TRichEdit::VerticalTarget(std::int64_t delta)
 {
     const TLineNo line = m_document.LineOf(m_caret);
     const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
@@ -570,7 +566,7 @@ bool TRichEdit::HandleKey(const QKeyEvent& event)
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
-        const TLineNo delta = event.key() == Qt::Key_Up ? -1 : 1;
+        const std::int64_t delta = event.key() == Qt::Key_Up ? -1 : 1;
         if (ctrl)
             vertical->setValue(vertical->value() + int(delta));
         else

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document.h"
+#include "enum_set.h"
 #include "font.h"
 #include "lazy_mime_data.h"
 #include "rich_edit_attributes.h"
@@ -25,24 +26,7 @@ public:
 
 enum class TSearchType : std::uint8_t { stWholeWord, stMatchCase };
 
-// A set of TSearchType values.
-class TSearchTypes {
-public:
-    constexpr TSearchTypes() = default;
-    constexpr TSearchTypes(std::initializer_list<TSearchType> types)
-    {
-        for (TSearchType type : types)
-            m_bits |= Bit(type);
-    }
-    constexpr bool Contains(TSearchType type) const { return (m_bits & Bit(type)) != 0; }
-    constexpr void Include(TSearchType type) { m_bits |= Bit(type); }
-    constexpr void Exclude(TSearchType type) { m_bits &= ~Bit(type); }
-    friend constexpr bool operator==(TSearchTypes, TSearchTypes) = default;
-
-private:
-    static constexpr std::uint8_t Bit(TSearchType type) { return std::uint8_t(1u << unsigned(type)); }
-    std::uint8_t m_bits = 0;
-};
+using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
 
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
@@ -54,7 +38,7 @@ private:
 // are as high as the tallest font in the document, which keeps scrolling O(1).
 class TRichEdit : public QAbstractScrollArea {
 public:
-    static constexpr TCharPos kDefaultCapacity = TCharPos(1) << 40;
+    static constexpr TCharPos kDefaultCapacity = TCharPos(std::int64_t(1) << 40);
 
     explicit TRichEdit(QWidget* parent = nullptr);
     ~TRichEdit() override;
@@ -102,6 +86,7 @@ public:
     TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
 
     void SetFocus();  // the keyboard focus, and the window made active
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
 
     TCharPos MaxLength() const { return m_maxLength; }
     void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }
@@ -166,7 +151,7 @@ private:
 
     // The user's side.
     bool HandleKey(const QKeyEvent& event);
-    TCharPos VerticalTarget(TLineNo delta);
+    TCharPos VerticalTarget(std::int64_t delta);  // delta: a count of lines, up when negative
     void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
     void CopyToClipboard();
     void OfferSelection(QClipboard::Mode mode);  // the selection's text, produced when asked

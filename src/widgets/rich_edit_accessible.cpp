@@ -21,7 +21,7 @@ namespace {
 // side of the offset, widened fourfold while the item found reaches a cut edge of it, up to
 // kMaxWindow (past which a run of one item is reported in parts).
 constexpr TCharPos kWindow = 1024;
-constexpr TCharPos kMaxWindow = TCharPos(1) << 20;
+constexpr TCharPos kMaxWindow = TCharPos(std::int64_t(1) << 20);
 // An attribute run is reported within the character's line and this far on either side.
 constexpr TCharPos kRunWindow = 4096;
 
@@ -87,6 +87,7 @@ TSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::Bou
 TSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder::BoundaryType type, TWhich which)
 {
     const TCharPos length = document.Length();
+    Q_ASSERT(pos >= 0 && pos <= length);
     for (TCharPos radius = kWindow;; radius *= 4) {
         const TCharPos from = std::max<TCharPos>(0, pos - radius);
         const TCharPos to = std::min(length, pos + radius);

@@ -14,42 +14,42 @@ void TRichEditAttributes::SetColor(TColor color)
 {
     TTextAttributes value;
     value.Color = color;
-    Change(TAttributeField::afColor, value);
+    Change(TAttributeField::Color, value);
 }
 
 void TRichEditAttributes::SetName(const QString& name)
 {
     TTextAttributes value;
     value.Name = name;
-    Change(TAttributeField::afName, value);
+    Change(TAttributeField::Name, value);
 }
 
 void TRichEditAttributes::SetCharset(TFontCharset charset)
 {
     TTextAttributes value;
     value.Charset = charset;
-    Change(TAttributeField::afCharset, value);
+    Change(TAttributeField::Charset, value);
 }
 
 void TRichEditAttributes::SetSize(int points)
 {
     TTextAttributes value;
     value.Size = points;
-    Change(TAttributeField::afSize, value);
+    Change(TAttributeField::Size, value);
 }
 
 void TRichEditAttributes::SetStyle(TFontStyles style)
 {
     TTextAttributes value;
     value.Style = style;
-    Change(TAttributeField::afStyle, value);
+    Change(TAttributeField::Style, value);
 }
 
 void TRichEditAttributes::SetPitch(TFontPitch pitch)
 {
     TTextAttributes value;
     value.Pitch = pitch;
-    Change(TAttributeField::afPitch, value);
+    Change(TAttributeField::Pitch, value);
 }
 
-void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::afAll, font.Attributes()); }
+void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::All, font.Attributes()); }

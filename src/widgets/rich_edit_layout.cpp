@@ -3,6 +3,7 @@
 
 #include "colour_map.h"
 #include "font.h"
+#include "utf16.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +18,7 @@ namespace {
 // Enough slices for a few screens of lines, each maybe in two or three windows; and a bound
 // on the characters they hold, as a laid-out character costs some tens of bytes.
 constexpr std::size_t kCacheLimit = 512;
-constexpr TCharPos kCacheCharacters = TCharPos(1) << 20;
+constexpr TCharPos kCacheCharacters = TCharPos(std::int64_t(1) << 20);
 // Past this the font set is rebuilt from the document (the palette holds at most 256 sets).
 constexpr std::size_t kFontSetLimit = 256;
 // Wide enough for any window (a few chunks of the widest glyphs); QTextLayout keeps x in
@@ -36,8 +37,6 @@ TTextAttributes FontKey(const TTextAttributes& attributes)
     key.Color = 0;
     return key;
 }
-
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 }  // namespace
 
@@ -259,8 +258,8 @@ const TLineSlice& TRichEditLayout::SliceInView(TLineNo line, qreal left, qreal w
     const TCharPos length = m_document.LineLength(line);
     if (length <= kWholeLine)
         return Slice(line, 0, length);
-    const TCharPos first = TCharPos(std::max<qreal>(0, left) / m_charWidth);
-    const TCharPos last = TCharPos(std::ceil(std::max<qreal>(0, left + width) / m_charWidth));
+    const TCharPos first = TCharPos(std::int64_t(std::max<qreal>(0, left) / m_charWidth));
+    const TCharPos last = TCharPos(std::int64_t(std::ceil(std::max<qreal>(0, left + width) / m_charWidth)));
     TCharPos start = std::min((first / kChunk) * kChunk, ((length - 1) / kChunk) * kChunk);
     TCharPos end = std::min(length, (last / kChunk + 1) * kChunk);
     end = std::max(end, std::min(length, start + kChunk));
@@ -334,7 +333,7 @@ void TRichEditLayout::Build(TLineSlice& slice)
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(m_tabStop);
     QTextLayout& layout = slice.Layout;
-    layout.setText(QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size())));
+    layout.setText(ToQString(text));
     layout.setFont(FontFor(LineAttributes(slice.Line)));
     layout.setTextOption(option);
     layout.setFormats(formats);
@@ -363,7 +362,7 @@ TCharPos TRichEditLayout::PositionAt(TLineNo line, qreal x)
 {
     const TCharPos lineStart = m_document.LineStart(line);
     const TCharPos length = m_document.LineLength(line);
-    const TCharPos nominal = std::clamp<TCharPos>(TCharPos(std::max<qreal>(0, x) / m_charWidth), 0, length);
+    const TCharPos nominal = std::clamp<TCharPos>(TCharPos(std::int64_t(std::max<qreal>(0, x) / m_charWidth)), 0, length);
     const TLineSlice& slice = SliceAround(line, lineStart + nominal);
     const QTextLine textLine = slice.Layout.lineAt(0);
     const int local = textLine.isValid() ? textLine.xToCursor(x - slice.X, QTextLine::CursorBetweenCharacters) : 0;

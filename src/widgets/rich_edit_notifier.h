@@ -23,7 +23,7 @@ class TRichEdit;
 // interface like any other text.
 class TRichEditNotifier {
 public:
-    static constexpr TCharPos kEventTextLimit = TCharPos(1) << 16;
+    static constexpr TCharPos kEventTextLimit = TCharPos(std::int64_t(1) << 16);
 
     explicit TRichEditNotifier(TRichEdit& edit) : m_edit(edit) {}
     TRichEditNotifier(const TRichEditNotifier&) = delete;

@@ -3,17 +3,9 @@
 
 #include "decoding.h"
 #include "rich_edit.h"
+#include "utf16.h"
 
 #include <stdexcept>
-
-namespace {
-
-std::u16string_view ToView(const QString& text)
-{
-    return {reinterpret_cast<const char16_t*>(text.constData()), std::size_t(text.size())};
-}
-
-}  // namespace
 
 void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
 
@@ -65,7 +57,7 @@ TLineNo TRichEditStrings::Count() const
 QString TRichEditStrings::Strings(TLineNo index) const
 {
     if (index < 0 || index >= Count())
-        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index.Value()) + ")");
     const TDocument& document = m_edit.Document();
     return m_edit.TextOf(document.LineStart(index), document.LineLength(index));
 }

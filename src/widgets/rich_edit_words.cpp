@@ -1,14 +1,13 @@
 // Caret movement over a document by characters and words.
 #include "rich_edit_words.h"
 
+#include "utf16.h"
+
 #include <QChar>
 
 #include <algorithm>
 
 namespace {
-
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 TCharClass ClassAt(const TDocument& document, TCharPos pos) { return ClassOf(document.CharAt(pos)); }
 
@@ -17,14 +16,14 @@ TCharClass ClassAt(const TDocument& document, TCharPos pos) { return ClassOf(doc
 TCharClass ClassOf(char16_t c)
 {
     if (c == u'\r' || c == u'\n')
-        return TCharClass::ccBreak;
+        return TCharClass::Break;
     if (c == u' ' || c == u'\t')
-        return TCharClass::ccBlank;
+        return TCharClass::Blank;
     if (c == u'_' || IsHighSurrogate(c) || IsLowSurrogate(c) || QChar(c).isLetterOrNumber())
-        return TCharClass::ccWord;
+        return TCharClass::Word;
     if (QChar(c).isSpace())
-        return TCharClass::ccBlank;
-    return TCharClass::ccPunctuation;
+        return TCharClass::Blank;
+    return TCharClass::Punctuation;
 }
 
 TCharPos NextCharPos(const TDocument& document, TCharPos pos)
@@ -65,11 +64,11 @@ TCharPos NextWordPos(const TDocument& document, TCharPos pos)
     if (pos >= end)
         return NextCharPos(document, pos);
     const TCharClass start = ClassAt(document, pos);
-    if (start != TCharClass::ccBlank) {
+    if (start != TCharClass::Blank) {
         while (pos < end && ClassAt(document, pos) == start)
             ++pos;
     }
-    while (pos < end && ClassAt(document, pos) == TCharClass::ccBlank)
+    while (pos < end && ClassAt(document, pos) == TCharClass::Blank)
         ++pos;
     return pos;
 }
@@ -83,7 +82,7 @@ TCharPos PrevWordPos(const TDocument& document, TCharPos pos)
     const TCharPos start = document.LineStart(line);
     if (pos == start || pos > document.LineEnd(line))
         return PrevCharPos(document, pos);
-    while (pos > start && ClassAt(document, pos - 1) == TCharClass::ccBlank)
+    while (pos > start && ClassAt(document, pos - 1) == TCharClass::Blank)
         --pos;
     if (pos > start) {
         const TCharClass word = ClassAt(document, pos - 1);
@@ -109,8 +108,8 @@ std::pair<TCharPos, TCharPos> WordAt(const TDocument& document, TCharPos pos)
     TCharPos last = at + 1;
     while (last < end && ClassAt(document, last) == word)
         ++last;
-    if (word == TCharClass::ccWord) {
-        while (last < end && ClassAt(document, last) == TCharClass::ccBlank)
+    if (word == TCharClass::Word) {
+        while (last < end && ClassAt(document, last) == TCharClass::Blank)
             ++last;
     }
     return {first, last};

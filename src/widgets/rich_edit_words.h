@@ -7,7 +7,7 @@
 
 // Character classes for word movement: a word is a run of letters, digits and "_", or a run
 // of other visible characters; blanks (space, tab) separate them; a break ends a line.
-enum class TCharClass : std::uint8_t { ccBlank, ccWord, ccPunctuation, ccBreak };
+enum class TCharClass : std::uint8_t { Blank, Word, Punctuation, Break };
 TCharClass ClassOf(char16_t c);
 
 // Each gives a position that is never between the CR and LF of a break nor inside a

@@ -41,7 +41,7 @@ TSplitter::TSplitter(QWidget* parent) : TControl<QWidget>(parent)
     resize(3, 100);
     SetAlign(TAlign::alLeft);
     UpdateCursor();
-    InstallControlAccessibility();
+    InstallControlAccessible<TSplitter, QAccessibleWidget, QAccessible::Splitter>();
 }
 
 // The alignment may be set through the free SetAlign as well; its property change comes here.
@@ -109,7 +109,7 @@ int TSplitter::MaxSize(const QWidget* control) const
         else if (!Vertical() && (align == TAlign::alLeft || align == TAlign::alRight))
             available -= other->width();
     }
-    return available - m_minSize;
+    return available - MinSize;
 }
 
 int TSplitter::SizeForMouse(const QPoint& globalPos) const
@@ -132,7 +132,7 @@ int TSplitter::SizeForMouse(const QPoint& globalPos) const
         break;
     }
     const int size = std::min(m_startSize + delta, m_maxSize);
-    return size <= m_minSize ? 0 : size;
+    return size <= MinSize ? 0 : size;
 }
 
 QWidget* TSplitter::PatternBar() const
@@ -206,11 +206,8 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event)
     EndDrag();
     if (control == nullptr)
         return;
-    const bool changed = size != m_startSize;
     if (size != SizeOf(control))
         SetSizeOf(control, size);
-    if (changed)
-        Fire(OnMoved, this);
 }
 
 void TSplitter::keyPressEvent(QKeyEvent* event)

@@ -1,7 +1,6 @@
 // TSplitter: the bar between aligned controls that the user drags to share out the space.
 #pragma once
 
-#include "application.h"
 #include "control.h"
 
 #include <QPointer>
@@ -28,8 +27,7 @@ class TSplitter : public TControl<QWidget> {
 public:
     explicit TSplitter(QWidget* parent = nullptr);
 
-    int MinSize() const { return m_minSize; }
-    void SetMinSize(int size) { m_minSize = size < 1 ? 1 : size; }
+    static constexpr int MinSize = 30;
     TResizeStyle ResizeStyle() const { return m_resizeStyle; }
     void SetResizeStyle(TResizeStyle style) { m_resizeStyle = style; }
 
@@ -39,7 +37,6 @@ public:
     // The pattern bar of an rsPattern drag; null when none is shown.
     QWidget* PatternBar() const;
 
-    TNotifyEvent OnMoved;  // after a drag has changed the size
 
 protected:
     bool event(QEvent* event) override;
@@ -58,7 +55,6 @@ private:
     void MovePatternBar(int size);
     void EndDrag();
 
-    int m_minSize = 30;
     TResizeStyle m_resizeStyle = TResizeStyle::rsPattern;
 
     bool m_dragging = false;

@@ -4,11 +4,52 @@
 #include "control_accessible.h"
 
 #include <QApplication>
+#include <QStringList>
 #include <QPainter>
 #include <QSizeGrip>
 #include <qdrawutil.h>
 
 #include <algorithm>
+
+namespace {
+
+// A status bar is a StatusBar whose name is the text of its panels (those not empty, in
+// order, separated by two blanks), or, while all are empty, the name the program gave it.
+// Its panels are painted, not widgets; the size grip in its corner (a mouse handle, Qt's
+// "unknown" role) is not shown as a child, so the bar has none.
+class TStatusBarAccessible : public QAccessibleWidget {
+public:
+    explicit TStatusBarAccessible(TStatusBar* bar);
+    QString text(QAccessible::Text type) const override;
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+
+private:
+    const TStatusBar* Bar() const;
+};
+
+TStatusBarAccessible::TStatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+
+const TStatusBar* TStatusBarAccessible::Bar() const { return static_cast<const TStatusBar*>(widget()); }
+
+QString TStatusBarAccessible::text(QAccessible::Text type) const
+{
+    if (type != QAccessible::Name)
+        return QAccessibleWidget::text(type);
+    QStringList texts;
+    for (int i = 0; i < Bar()->PanelCount(); ++i) {
+        const QString text = Bar()->Panels(i).Text();
+        if (!text.isEmpty())
+            texts << text;
+    }
+    if (!texts.isEmpty())
+        return texts.join(QStringLiteral("  "));
+    const QString name = widget()->accessibleName();
+    return name.isEmpty() ? QStringLiteral("Status bar") : name;
+}
+
+}  // namespace
 
 void TStatusPanel::SetText(const QString& text)
 {
@@ -35,7 +76,7 @@ TStatusBar::TStatusBar(QWidget* parent) : TControl<QWidget>(parent), m_grip(new 
     setPalette(pal);
     resize(100, 19);
     ::SetAlign(this, TAlign::alBottom);
-    InstallControlAccessibility();
+    InstallControlAccessible<TStatusBar, TStatusBarAccessible>();
 }
 
 TStatusBar::~TStatusBar() = default;
@@ -59,17 +100,11 @@ QRect TStatusBar::PanelRect(int index) const
     return QRect(left, 2, width, std::max(0, height() - 2));
 }
 
-void TStatusBar::SetSizeGrip(bool sizeGrip)
-{
-    m_sizeGrip = sizeGrip;
-    PlaceGrip();
-}
-
 void TStatusBar::PlaceGrip()
 {
     const QWidget* top = window();
     const bool resizable = top->minimumSize() != top->maximumSize();
-    m_grip->setVisible(m_sizeGrip && resizable);
+    m_grip->setVisible(resizable);
     const QSize size = m_grip->sizeHint().boundedTo(this->size());
     m_grip->setGeometry(width() - size.width(), height() - size.height(), size.width(), size.height());
 }

@@ -32,7 +32,7 @@ private:
 
 // Panels with lowered bevels, in the system's status font and button-text colour on the
 // menu colour (clMenu). A text wider than its panel is cut at the panel's edge. A size grip
-// sits at the right end while SizeGrip is set and the window can be resized.
+// sits at the right end while the window can be resized.
 class TStatusBar : public TControl<QWidget> {
 public:
     explicit TStatusBar(QWidget* parent = nullptr);
@@ -47,9 +47,6 @@ public:
     // The area of a panel in the bar, bevel included.
     QRect PanelRect(int index) const;
 
-    bool SizeGrip() const { return m_sizeGrip; }
-    void SetSizeGrip(bool sizeGrip);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +56,5 @@ private:
     void PlaceGrip();
 
     std::vector<std::unique_ptr<TStatusPanel>> m_panels;
-    bool m_sizeGrip = true;
     QSizeGrip* m_grip;
 };

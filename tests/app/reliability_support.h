@@ -5,6 +5,7 @@
 
 #include "../temp_tree.h"
 #include "decoding.h"
+#include "display_name.h"
 #include "file_list_box.h"
 #include "program_fixture.h"
 #include "status_bar.h"

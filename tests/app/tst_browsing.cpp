@@ -5,6 +5,7 @@
 #include "decoding.h"
 #include "dir_listing.h"
 #include "directory_outline.h"
+#include "display_name.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
 #include "status_bar.h"
@@ -179,9 +180,9 @@ private:
     void OfferVolumes(const QByteArrayList& roots)
     {
         TVolumeSource source = [roots] {
-            std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::vkFixed}};
+            std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::Fixed}};
             for (const QByteArray& root : roots)
-                volumes.push_back({root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable});
+                volumes.push_back({root, DisplayName(root) + " [TEST]", TVolumeKind::Removable});
             return TVolumeTable(std::move(volumes));
         };
         Box()->SetVolumeSource(source);
@@ -216,7 +217,7 @@ private:
         QCOMPARE(top->childCount(), 0);
         QVERIFY(!top->isExpanded());
         QCOMPARE(Tree()->currentItem(), top);
-        QCOMPARE(Tree()->NodePicture(top), TDirectoryOutline::TNodePicture::npLeaf);
+        QCOMPARE(Tree()->NodePicture(top), TDirectoryOutline::TNodePicture::Leaf);
         QCOMPARE(List()->Directory(), root);
         QVERIFY(!List()->Items().contains("[.]"));
         QVERIFY(!List()->Items().contains("[..]"));

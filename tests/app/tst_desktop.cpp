@@ -5,6 +5,7 @@
 #include "button.h"
 #include "decoding.h"
 #include "directory_outline.h"
+#include "display_name.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
 #include "panel.h"

@@ -40,7 +40,7 @@ QStringList Runs()
     TCharPos start = 0;
     for (TCharPos pos = 1; pos <= document.Length(); ++pos) {
         if (pos == document.Length() || !(document.AttributesAt(pos) == document.AttributesAt(start))) {
-            runs << QStringLiteral("[%1,%2) %3").arg(start).arg(pos).arg(Describe(document.AttributesAt(start)));
+            runs << QStringLiteral("[%1,%2) %3").arg(start.Value()).arg(pos.Value()).arg(Describe(document.AttributesAt(start)));
             start = pos;
         }
     }
@@ -50,7 +50,7 @@ QStringList Runs()
 // The whole text as one run of these attributes.
 QStringList Uniform(const TTextAttributes& attributes)
 {
-    return {QStringLiteral("[0,%1) %2").arg(Form1->RichEdit1->GetTextLen()).arg(Describe(attributes))};
+    return {QStringLiteral("[0,%1) %2").arg(Form1->RichEdit1->GetTextLen().Value()).arg(Describe(attributes))};
 }
 
 // Tablature Mode styling: TabFont's colour-independent parts with the font-settings size and
@@ -71,7 +71,7 @@ QString NotInTablatureStyle()
     for (TCharPos pos = 0; pos < document.Length(); ++pos) {
         const TTextAttributes& a = document.AttributesAt(pos);
         if (!(a == TablatureAttributes(a.Color)))
-            return QStringLiteral("at %1: %2").arg(pos).arg(Describe(a));
+            return QStringLiteral("at %1: %2").arg(pos.Value()).arg(Describe(a));
     }
     return QString();
 }

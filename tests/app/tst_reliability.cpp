@@ -349,7 +349,7 @@ private slots:
         QFETCH(QByteArray, unit);
         QFETCH(QString, character);
         const qint64 lineBytes = qint64(64) << 20;
-        const TCharPos room = TCharPos(1) << 20;
+        const TCharPos room = TCharPos(std::int64_t(1) << 20);
         const QByteArray path = PathOf("long-line.txt");
         QVERIFY(WriteRepeated(path, unit.repeated(4096), lineBytes / unit.size() / 4096));
         Start();

@@ -170,7 +170,7 @@ private slots:
     void linksThatLoop()
     {
         const QByteArray links = PathOf("links");
-        const TFolderListing listing = ListFolder(links, TListWhat::lwFilesAndFolders);
+        const TFolderListing listing = ListFolder(links, TListWhat::FilesAndFolders);
         QVERIFY(listing.ok);
         QCOMPARE(listing.entries.size(), std::size_t(8));
 

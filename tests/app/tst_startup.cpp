@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(Form1->StatusBar1->Panels(0).Text(), QString::fromLocal8Bit(path) + u' ');
         QCOMPARE(view->Text(), QStringLiteral("Intro\r\ne|--3--|\r\nB|-1---|\r\n\r\nlyrics 12\r\n"));
         const TColor expected[] = {clSilver, clTabLine, clTabLine, clSilver, clSilver};
-        for (TLineNo line = 0; line < 5; ++line) {
+        for (int line = 0; line < 5; ++line) {
             const TDocument& document = view->Document();
             // The colour covers the line and its break.
             for (TCharPos pos = document.LineStart(line); pos < document.LineEnd(line) + 2; ++pos)

@@ -127,11 +127,11 @@ void TstDirListing::kindsOfEntry_data()
     QTest::addColumn<int>("what");
     QTest::addColumn<QByteArray>("expected");  // "name=kind" pairs, sorted by name
     QTest::newRow("files and folders")
-        << int(TListWhat::lwFilesAndFolders)
+        << int(TListWhat::FilesAndFolders)
         << QByteArray(".=D ..=D .hidden=F .hiddenfolder=D dangling=FL file.txt=F folder=D "
                       "linktofile=FL linktofolder=DL");
     QTest::newRow("folders only")
-        << int(TListWhat::lwFolders) << QByteArray(".=D ..=D .hiddenfolder=D folder=D linktofolder=DL");
+        << int(TListWhat::Folders) << QByteArray(".=D ..=D .hiddenfolder=D folder=D linktofolder=DL");
 }
 
 // Only regular files and folders are listed; links count as their targets, a dangling
@@ -166,7 +166,7 @@ void TstDirListing::nonUtf8NameRoundTrips()
     const QByteArray folder = m_root + "/d\xe9j\xe0";  // Latin-1 folder name
     MakeFolder(folder);
     MakeFile(folder + '/' + kLatin1Name);
-    const TFolderListing listing = ListFolder(folder, TListWhat::lwFilesAndFolders);
+    const TFolderListing listing = ListFolder(folder, TListWhat::FilesAndFolders);
     QVERIFY(listing.ok);
     QCOMPARE(Summary(listing)[kLatin1Name], QByteArray("F"));
     // The bytes given back name the file: it can be opened with them.
@@ -196,13 +196,13 @@ void TstDirListing::failures()
         path = m_root + "/plain";
         MakeFile(path);
     }
-    const TFolderListing listing = ListFolder(path, TListWhat::lwFilesAndFolders);
+    const TFolderListing listing = ListFolder(path, TListWhat::FilesAndFolders);
     QVERIFY(!listing.ok);
     QVERIFY(listing.entries.empty());
     QVERIFY(!EnterFolder(path));
     TFolderId id;
     QVERIFY(!FolderIdOf(path, id));
-    QVERIFY(PathKind(path) != TPathKind::pkFolder);
+    QVERIFY(PathKind(path) != TPathKind::Folder);
 }
 
 // A folder deeper than PATH_MAX exists (made step by step with mkdirat), but its path is
@@ -223,10 +223,10 @@ void TstDirListing::pathBeyondPathMax()
     }
     ::close(fd);
     QVERIFY(path.size() > PATH_MAX);
-    QVERIFY(!ListFolder(path, TListWhat::lwFolders).ok);
+    QVERIFY(!ListFolder(path, TListWhat::Folders).ok);
     QVERIFY(!EnterFolder(path));
-    QCOMPARE(PathKind(path), TPathKind::pkMissing);
-    QVERIFY(ListFolder(m_root + '/' + name, TListWhat::lwFolders).ok);
+    QCOMPARE(PathKind(path), TPathKind::Missing);
+    QVERIFY(ListFolder(m_root + '/' + name, TListWhat::Folders).ok);
 }
 
 // A folder without read permission cannot be listed; one without search permission can be
@@ -244,14 +244,14 @@ void TstDirListing::unreadableFolders()
     QCOMPARE(::chmod(noRead.constData(), 0311), 0);
     QCOMPARE(::chmod(noEnter.constData(), 0644), 0);
     const auto check = [&] {
-        const TFolderListing unreadable = ListFolder(noRead, TListWhat::lwFilesAndFolders);
-        const TFolderListing listable = ListFolder(noEnter, TListWhat::lwFilesAndFolders);
-        const TFolderListing folders = ListFolder(noEnter, TListWhat::lwFolders);
+        const TFolderListing unreadable = ListFolder(noRead, TListWhat::FilesAndFolders);
+        const TFolderListing listable = ListFolder(noEnter, TListWhat::FilesAndFolders);
+        const TFolderListing folders = ListFolder(noEnter, TListWhat::Folders);
         auto summary = Summary(listable);
         return !unreadable.ok && unreadable.entries.empty() && EnterFolder(noRead)
                && listable.ok && summary[QByteArray("inner")] == "D"
                && summary[QByteArray("file.txt")] == "F" && Summary(folders).count("inner") == 1
-               && !EnterFolder(noEnter) && !ListFolder(noEnter + "/inner", TListWhat::lwFolders).ok;
+               && !EnterFolder(noEnter) && !ListFolder(noEnter + "/inner", TListWhat::Folders).ok;
     };
     const int status = ::geteuid() == 0 ? AsNobody(check) : (check() ? 0 : 1);
     ::chmod(noRead.constData(), 0755);
@@ -271,7 +271,7 @@ void TstDirListing::folderIdsFollowLinks()
     QVERIFY(FolderIdOf(m_root + "/link", link));
     QCOMPARE(link, a);
     QVERIFY(!(a == b));
-    const TFolderListing listing = ListFolder(m_root + "/link", TListWhat::lwFolders);
+    const TFolderListing listing = ListFolder(m_root + "/link", TListWhat::Folders);
     QVERIFY(listing.ok);
     QCOMPARE(listing.id, a);
 }
@@ -367,18 +367,18 @@ void TstDirListing::volumeOfMount_data()
     QTest::addColumn<bool>("isFolder");
     QTest::addColumn<QString>("text");  // empty: hidden
     QTest::addColumn<TVolumeKind>("kind");
-    const auto fixed = TVolumeKind::vkFixed;
+    const auto fixed = TVolumeKind::Fixed;
     QTest::newRow("root without label") << QByteArray("/") << QByteArray("ext4") << QByteArray("/dev/vda") << QString() << true << true << "/ []" << fixed;
     QTest::newRow("label keeps its case") << QByteArray("/data") << QByteArray("xfs") << QByteArray("/dev/sdb1") << "Music" << true << true << "/data [Music]" << fixed;
-    QTest::newRow("removable under /media") << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true << true << "/media/ann/STICK" << TVolumeKind::vkRemovable;
-    QTest::newRow("removable under /run/media") << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card" << true << true << "/run/media/ann/Card" << TVolumeKind::vkRemovable;
-    QTest::newRow("optical") << QByteArray("/media/cdrom") << QByteArray("iso9660") << QByteArray("/dev/sr0") << "TABS_2001" << true << true << "/media/cdrom [TABS_2001]" << TVolumeKind::vkOptical;
-    QTest::newRow("udf") << QByteArray("/mnt/dvd") << QByteArray("udf") << QByteArray("/dev/sr1") << QString() << true << true << "/mnt/dvd []" << TVolumeKind::vkOptical;
-    QTest::newRow("nfs shows its source") << QByteArray("/mnt/nas") << QByteArray("nfs4") << QByteArray("nas:/export/tabs") << QString() << true << true << "/mnt/nas nas:/export/tabs" << TVolumeKind::vkNetwork;
-    QTest::newRow("cifs shows its source") << QByteArray("/mnt/share") << QByteArray("cifs") << QByteArray("//server/Tabs") << "x" << true << true << "/mnt/share //server/Tabs" << TVolumeKind::vkNetwork;
-    QTest::newRow("sshfs shows its source") << QByteArray("/home/ann/remote") << QByteArray("fuse.sshfs") << QByteArray("ann@box:/srv") << QString() << true << true << "/home/ann/remote ann@box:/srv" << TVolumeKind::vkNetwork;
-    QTest::newRow("network without source") << QByteArray("/mnt/smb") << QByteArray("smb3") << QByteArray() << "Lbl" << true << true << "/mnt/smb [Lbl]" << TVolumeKind::vkNetwork;
-    QTest::newRow("zram") << QByteArray("/var/cache") << QByteArray("ext4") << QByteArray("/dev/zram1") << QString() << true << true << "/var/cache []" << TVolumeKind::vkRam;
+    QTest::newRow("removable under /media") << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true << true << "/media/ann/STICK" << TVolumeKind::Removable;
+    QTest::newRow("removable under /run/media") << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card" << true << true << "/run/media/ann/Card" << TVolumeKind::Removable;
+    QTest::newRow("optical") << QByteArray("/media/cdrom") << QByteArray("iso9660") << QByteArray("/dev/sr0") << "TABS_2001" << true << true << "/media/cdrom [TABS_2001]" << TVolumeKind::Optical;
+    QTest::newRow("udf") << QByteArray("/mnt/dvd") << QByteArray("udf") << QByteArray("/dev/sr1") << QString() << true << true << "/mnt/dvd []" << TVolumeKind::Optical;
+    QTest::newRow("nfs shows its source") << QByteArray("/mnt/nas") << QByteArray("nfs4") << QByteArray("nas:/export/tabs") << QString() << true << true << "/mnt/nas nas:/export/tabs" << TVolumeKind::Network;
+    QTest::newRow("cifs shows its source") << QByteArray("/mnt/share") << QByteArray("cifs") << QByteArray("//server/Tabs") << "x" << true << true << "/mnt/share //server/Tabs" << TVolumeKind::Network;
+    QTest::newRow("sshfs shows its source") << QByteArray("/home/ann/remote") << QByteArray("fuse.sshfs") << QByteArray("ann@box:/srv") << QString() << true << true << "/home/ann/remote ann@box:/srv" << TVolumeKind::Network;
+    QTest::newRow("network without source") << QByteArray("/mnt/smb") << QByteArray("smb3") << QByteArray() << "Lbl" << true << true << "/mnt/smb [Lbl]" << TVolumeKind::Network;
+    QTest::newRow("zram") << QByteArray("/var/cache") << QByteArray("ext4") << QByteArray("/dev/zram1") << QString() << true << true << "/var/cache []" << TVolumeKind::Ram;
     QTest::newRow("tmpfs hidden") << QByteArray("/tmp") << QByteArray("tmpfs") << QByteArray("tmpfs") << QString() << true << true << QString() << fixed;
     QTest::newRow("read-only tmpfs hidden") << QByteArray("/mnt/sandbox/x") << QByteArray("tmpfs") << QByteArray("none") << QString() << true << true << QString() << fixed;
     QTest::newRow("ramfs hidden") << QByteArray("/mnt/r") << QByteArray("ramfs") << QByteArray("ramfs") << QString() << true << true << QString() << fixed;
@@ -474,7 +474,7 @@ void TstDirListing::systemVolumes()
     QVERIFY(!table.Volumes().empty());
     QCOMPARE(table.Volumes().front().root, QByteArray("/"));
     for (const TVolume& volume : table.Volumes()) {
-        QCOMPARE(PathKind(volume.root), TPathKind::pkFolder);
+        QCOMPARE(PathKind(volume.root), TPathKind::Folder);
         QVERIFY2(volume.text.startsWith(QFile::decodeName(volume.root) + ' '), qPrintable(volume.text));
     }
     QVERIFY(table.IndexOf(table.RootOf(CurrentFolder())) >= 0);

@@ -177,31 +177,31 @@ QString TTwin::Mismatch() const
         return "text differs";
     for (TCharPos pos = 0; pos < document.Length(); pos += 1 + pos / 3) {
         if (document.CharAt(pos) != decoded.text[std::size_t(pos)])
-            return QString("character differs at %1").arg(pos);
+            return QString("character differs at %1").arg(pos.Value());
         if (decoded.raw[std::size_t(pos)] >= 0
             && static_cast<unsigned char>(document.Bytes(pos, 1)[0]) != decoded.raw[std::size_t(pos)])
-            return QString("stored byte differs at %1").arg(pos);
+            return QString("stored byte differs at %1").arg(pos.Value());
     }
     const auto& attrs = model.attrs;
     for (TCharPos pos = 0; pos < document.Length(); ++pos) {
         if (!(document.AttributesAt(pos) == attrs[std::size_t(pos)]))
-            return QString("attributes differ at %1").arg(pos);
+            return QString("attributes differ at %1").arg(pos.Value());
     }
     for (TCharPos pos = 0; pos < document.Length();) {
         const TCharPos end = document.RunEnd(pos, document.Length());
         if (end <= pos)
-            return QString("empty run at %1").arg(pos);
+            return QString("empty run at %1").arg(pos.Value());
         for (TCharPos i = pos; i < end; ++i) {
             if (!(attrs[std::size_t(i)] == attrs[std::size_t(pos)]))
-                return QString("run from %1 to %2 is not uniform").arg(pos).arg(end);
+                return QString("run from %1 to %2 is not uniform").arg(pos.Value()).arg(end.Value());
         }
         if (end < document.Length() && attrs[std::size_t(end)] == attrs[std::size_t(pos)])
-            return QString("run from %1 ends early at %2").arg(pos).arg(end);
+            return QString("run from %1 ends early at %2").arg(pos.Value()).arg(end.Value());
         pos = end;
     }
     const TLineNo lines = 1 + TLineNo(std::count(model.units.begin(), model.units.end(), u'\n'));
     if (document.LineCount() != lines)
-        return QString("%1 lines, expected %2").arg(document.LineCount()).arg(lines);
+        return QString("%1 lines, expected %2").arg(document.LineCount().Value()).arg(lines.Value());
     return {};
 }
 
@@ -297,7 +297,7 @@ void TstDocument::lineIndex()
     document.Append(text.toStdU16String(), Attributes(clSilver));
     QCOMPARE(document.CheckInvariants(), std::string());
     QCOMPARE(document.LineCount(), TLineNo(starts.size()));
-    for (TLineNo line = 0; line < document.LineCount(); ++line) {
+    for (qsizetype line = 0; line < qsizetype(document.LineCount()); ++line) {
         QCOMPARE(document.LineStart(line), starts[line]);
         QCOMPARE(document.LineEnd(line), ends[line]);
         QCOMPARE(document.LineLength(line), ends[line] - starts[line]);
@@ -305,7 +305,7 @@ void TstDocument::lineIndex()
     // Every position, the end included, lies in the last line that starts at or before it.
     for (TCharPos pos = 0; pos <= document.Length(); ++pos) {
         TLineNo expected = 0;
-        while (expected + 1 < TLineNo(starts.size()) && starts[expected + 1] <= pos)
+        while (expected + 1 < TLineNo(starts.size()) && starts[qsizetype(expected + 1)] <= pos)
             ++expected;
         QCOMPARE(document.LineOf(pos), expected);
     }
@@ -416,7 +416,7 @@ void TstDocument::setOneAttribute()
         case TSetter::Style: twin.SetStyle(start, count, TFontStyles::FromBits(std::uint8_t(step))); break;
         case TSetter::Pitch: twin.SetPitch(start, count, TFontPitch(step % 3)); break;
         }
-        VERIFY_TWIN(twin, QString("range %1+%2").arg(start).arg(count));
+        VERIFY_TWIN(twin, QString("range %1+%2").arg(start.Value()).arg(count.Value()));
         if (count > 0)
             QVERIFY(twin.document.Revision() != revision);
         ++step;
@@ -722,7 +722,7 @@ void TstDocument::randomEditsAgreeWithModel()
         const TCharPos length = next(40) - 3;
         // At most 8 colours x 2 sizes x 4 styles x 2 faces: the palette never overflows.
         const TColor color = TColor(next(8)) * 0x010101;
-        switch (next(10)) {
+        switch (next(10).Value()) {
         case 0: case 1: case 2: twin.Append(randomText(30), Attributes(color, int(next(2)) + 8)); break;
         case 3: twin.SetColor(start, length, color); break;
         case 4: twin.SetStyle(start, length, TFontStyles::FromBits(std::uint8_t(next(4)))); break;
@@ -1038,7 +1038,7 @@ void TstDocument::recolourOneCharacter()
         QCOMPARE(document.CheckInvariants(), std::string());
         for (TCharPos pos = 0; pos < document.Length(); ++pos) {
             if (!(document.AttributesAt(pos) == expected[std::size_t(pos)]))
-                QFAIL(qPrintable(QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos)));
+                QFAIL(qPrintable(QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos.Value())));
         }
     }
 }

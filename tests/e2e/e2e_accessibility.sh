@@ -23,7 +23,7 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$ONDRIVEL" song.txt &
 app_pid=$!
 win=$(wait_for_window "$CAPTION")
 eval "$(xdotool getwindowgeometry --shell "$win")"
-sleep 1
+wait_idle "$win"
 /usr/bin/python3 "$(dirname "$0")/a11y_check.py" tabs || fail "the accessible tree has faults (above)"
 exit_by_button "accessibility"
 echo "ok: drive box, status bar, focus states of tree and list entries and the style list read back over AT-SPI"

@@ -24,11 +24,8 @@ write_tab "$work/--help"
 "$ONDRIVEL" --help >"$work/out" 2>&1 &
 app_pid=$!
 win=$(wait_for_window "$CAPTION")
-sleep 1
-screenshot "$work/shot.png"
 eval "$(xdotool getwindowgeometry --shell "$win")"
-crop "$work/shot.png" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
-teal=$(count_colour "$work/view.png" 85 166 168 12%)
+shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
 [ "$teal" -gt 200 ] || fail "the file named --help is not shown: only $teal teal pixels"
 grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named --help is here"
 exit_by_button "file named --help"

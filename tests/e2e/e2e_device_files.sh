@@ -7,8 +7,9 @@ source "$(dirname "$0")/xvfb_session.sh"
 mkfifo "$work/fifo"
 printf 'a Latin-1 name\nwith two lines\n' >"$work/caf"$'\xe9'".txt"
 
-# run_on FILE: starts the program on FILE, waits for its window, counts the silver pixels of
-# its view into $silver, checks that no box came up, and ends it with Exit (exit code 0).
+# run_on FILE: starts the program on FILE, waits for its window, checks that no box came
+# up, counts the silver pixels of its view into $silver once the view is painted (black),
+# and ends it with Exit (exit code 0).
 run_on() {
   "$ONDRIVEL" "$1" &
   app_pid=$!
@@ -16,13 +17,11 @@ run_on() {
   win=$(wait_for_window "$CAPTION") ||
     fail "no window for $1: the program hangs or ended"
   eval "$(xdotool getwindowgeometry --shell "$win")"
-  sleep 0.5
+  wait_idle "$win"
   for w in $(xdotool search --onlyvisible --name "Ondrivel V1.0" 2>/dev/null); do
     [ "$(xdotool getwindowname "$w")" = "Ondrivel V1.0" ] && fail "a box came up for $1"
   done
-  local shot="$work/shot.png"
-  screenshot "$shot"
-  crop "$shot" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
+  shoot_view_until '[ "$(count_colour "$work/view.png" 0 0 0 12%)" -gt 100000 ]'
   silver=$(count_colour "$work/view.png" 192 192 192 12%)
   exit_by_button "$1"
 }

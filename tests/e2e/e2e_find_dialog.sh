@@ -74,7 +74,13 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did 
 "$ONDRIVEL" "$text" &
 app_pid=$!
 main=$(wait_for_window "$CAPTION")
-sleep 1  # framed and placed
+# Framed and placed: the window manager has set the frame's extents and shows the window,
+# and the program has handled the events that came of it.
+for _ in $(seq 100); do
+  xprop -id "$main" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && xwininfo -id "$main" | grep -q IsViewable && break
+  sleep 0.1
+done
+wait_idle "$main"
 read -r fx fy fw fh <<<"$(frame_geometry "$main")"
 px=$((fx + fw / 4))
 py=$((fy + fh / 4))

@@ -25,7 +25,7 @@ printf 'bin\0ary\n' >"$work/binary.dat"
 "$ONDRIVEL" "$work/binary.dat" &
 app_pid=$!
 box=$(wait_for_window "Ondrivel V1.0") || fail "no error box for the binary file"
-sleep 0.3
+wait_idle "$box"
 insertion_width=$(xdotool getwindowgeometry --shell "$box" | sed -n 's/^WIDTH=//p')
 xdotool key Return
 win=$(wait_for_window "$CAPTION") || fail "the main window did not come up after the insertion error"
@@ -45,7 +45,7 @@ for limit in 200 250 300 350 400 500 600 700 800 900 1000 1100 1200; do
     if [ -n "$box" ]; then
       # The box's text is told by its width, as the box sizes itself to it: "Out of memory."
       # is shorter than the insertion error, and every such box is as wide as the first.
-      sleep 0.3
+      wait_idle "$box"
       width=$(xdotool getwindowgeometry --shell "$box" | sed -n 's/^WIDTH=//p')
       [ "$width" -lt "$insertion_width" ] ||
         fail "$limit MB: an error box $width pixels wide, not the shorter out-of-memory report"

@@ -120,9 +120,12 @@ done
 for _ in $(seq 20); do
   kill -0 "$app_pid" 2>/dev/null || break
   xdotool key Escape
-  sleep 0.2
+  "$PING" "$win" 10000 || true  # the Escape handled (a box closed) before the close is asked
   "$PING" --close "$win"
-  sleep 0.5
+  for _ in $(seq 10); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
 done
 if kill -0 "$app_pid" 2>/dev/null; then
   [ -n "${ONDRIVEL_SHOT:-}" ] && screenshot "$ONDRIVEL_SHOT"

@@ -28,7 +28,8 @@ main_x=$X
 main_y=$Y
 
 # box_after KEY: types KEY into the file list (a new search, after the 500 ms pause) and
-# prints the id of the error box that comes up.
+# prints the id of the error box that comes up. The pause is the list's own rule for when
+# typing starts a new search, a span of time and no state to wait for, so it is slept.
 box_after() {
   sleep 0.6
   xdotool type --delay 60 "$1"
@@ -70,7 +71,7 @@ insertion_width=$(xdotool getwindowgeometry --shell "$box" | sed -n 's/^WIDTH=//
 [ "$oom_width" -lt "$insertion_width" ] ||
   fail "the first box ($oom_width pixels wide) was not the shorter out-of-memory report ($insertion_width for the insertion error)"
 close_box
-sleep 0.6
+sleep 0.6  # the list's pause before a new search, as in box_after
 xdotool type --delay 60 s
 X=$main_x
 Y=$main_y

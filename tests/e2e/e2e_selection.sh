@@ -45,10 +45,10 @@ app_pid=$!
 win=$(wait_for_window "$CAPTION") || fail "the main window did not come up with the big file"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove --sync $((X + 100)) $((Y + 100)) click 1
-sleep 0.5
+wait_idle "$win"
 before=$(peak_kb)
 xdotool key ctrl+a
-sleep 1
+wait_idle "$win"
 selected=$(peak_kb)
 [ $((selected - before)) -lt $((50 * 1024)) ] ||
   fail "the peak memory grew by $(((selected - before) / 1024)) MB on Ctrl+A: the text was made before anyone asked"

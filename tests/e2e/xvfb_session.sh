@@ -4,6 +4,7 @@
 set -euo pipefail
 
 ONDRIVEL=${ONDRIVEL:?path of the ondrivel binary}
+PING=${ONDRIVEL_PING:?path of the x_ping probe}
 work=$(mktemp -d)
 export XDG_RUNTIME_DIR="$work/xdg"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -52,8 +53,28 @@ wait_for_window() {
   return 1
 }
 
+# wait_idle WINDOW: returns once the program that owns WINDOW has handled every event that
+# reached it before (it answers the window manager's ping from its event loop, after them).
+wait_idle() {
+  "$PING" "$1" 10000 || fail "the program did not answer a ping within 10 seconds"
+}
+
 screenshot() {
   xwd -root -silent | /usr/bin/convert xwd:- "$1"
+}
+
+# shoot_view_until CONDITION: screenshots into $work/shot.png, the view (584 x 263 at 12,12 of
+# the main window at $X,$Y) cropped into $work/view.png, until the shell CONDITION holds, for
+# at most ten seconds; the last shots stay for the checks that follow. The window is painted
+# some time after it is mapped, so every check of what it shows waits for it this way.
+shoot_view_until() {
+  for _ in $(seq 100); do
+    screenshot "$work/shot.png"
+    crop "$work/shot.png" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  return 0
 }
 
 # pixel FILE X Y: prints the pixel as "R,G,B".

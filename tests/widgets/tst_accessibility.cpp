@@ -4,6 +4,7 @@
 #include "rich_edit.h"
 #include "rich_edit_accessible.h"
 #include "status_bar.h"
+#include "view_font.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -439,11 +440,7 @@ private slots:
     {
         QFETCH(TFontStyles, style);
         QFETCH(QStringList, present);
-        TFont font;
-        font.SetName(QStringLiteral("Courier New"));
-        font.SetHeight(-13);
-        font.SetColor(clSilver);
-        Edit().SetFont(font);
+        Edit().SetFont(ViewFont());
         Edit().Lines().Add(QStringLiteral("Intro"));
         Edit().SelAttributes().SetColor(clTabLine);
         Edit().SelAttributes().SetStyle(style);

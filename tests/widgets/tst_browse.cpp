@@ -4,6 +4,7 @@
 #include "decoding.h"
 #include "dir_listing.h"
 #include "directory_outline.h"
+#include "display_name.h"
 #include "drive_combo_box.h"
 #include "file_list_box.h"
 
@@ -182,8 +183,8 @@ TVolumeSource TstBrowse::TestVolumes() const
 {
     const QByteArray root = m_root;
     return [root] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
-                                                  {root, DisplayName(root) + " [TEST]", TVolumeKind::vkRemovable}});
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed},
+                                                  {root, DisplayName(root) + " [TEST]", TVolumeKind::Removable}});
     };
 }
 
@@ -223,14 +224,14 @@ void TstBrowse::startUpThreeLevelsDeep()
     TNode* c = b->child(0);
     for (TNode* node : {top, a, b}) {
         QVERIFY(node->isExpanded());
-        QCOMPARE(panes.tree->NodePicture(node), TPicture::npOpenFolder);
+        QCOMPARE(panes.tree->NodePicture(node), TPicture::OpenFolder);
     }
     QCOMPARE(panes.tree->currentItem(), c);
     QVERIFY(c->isSelected());
     QVERIFY(!c->isExpanded());
     QVERIFY(!TDirectoryOutline::IsRead(c));
     QVERIFY(!TDirectoryOutline::IsRead(a->child(1)));  // siblings are not read
-    QCOMPARE(panes.tree->NodePicture(c), TPicture::npLeaf);
+    QCOMPARE(panes.tree->NodePicture(c), TPicture::Leaf);
 
     QCOMPARE(panes.list->Directory(), here);
     QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Deep]", "x.txt"}));
@@ -273,7 +274,7 @@ void TstBrowse::volumeRootHasNoDots()
     QCOMPARE(top->childCount(), 0);
     QVERIFY(!top->isExpanded());
     QCOMPARE(panes.tree->currentItem(), top);
-    QCOMPARE(panes.tree->NodePicture(top), TPicture::npLeaf);
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::Leaf);
     QCOMPARE(panes.list->Directory(), root);
     QVERIFY(!panes.list->Items().contains("[.]"));
     QVERIFY(!panes.list->Items().contains("[..]"));
@@ -297,7 +298,7 @@ void TstBrowse::sortOrdersAndCapitals()
     QTest::keyClick(panes.tree, Qt::Key_Plus);
     TNode* top = panes.tree->topLevelItem(0);
     QCOMPARE(ChildTexts(top), (QStringList {"10", "2", "Alpha", "beta", "gamma", "MixedCase"}));
-    QCOMPARE(panes.tree->NodePicture(top), TPicture::npOpenFolder);
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::OpenFolder);
     QCOMPARE(panes.list->Items(), (QStringList {"[10]", "[2]", "[Alpha]", "[beta]", "[gamma]",
                                                 "[MixedCase]", "A.txt", "b.txt", "C.TXT"}));
 
@@ -405,7 +406,7 @@ void TstBrowse::expandAllSurvivesLinkCycle()
     QTest::keyClick(panes.tree, Qt::Key_Minus);
     QVERIFY(!top->isExpanded());
     QVERIFY(!panes.tree->NodeOf(m_root + "/a/b")->isExpanded());
-    QCOMPARE(panes.tree->NodePicture(top), TPicture::npClosedFolder);
+    QCOMPARE(panes.tree->NodePicture(top), TPicture::ClosedFolder);
 }
 
 // Runs as a user without privileges: in this process when it is one, otherwise this test
@@ -451,7 +452,7 @@ void TstBrowse::CheckUnreadable(const QByteArray& root)
     QVERIFY(EnterFolder(root + "/ok"));
     const QByteArray source = root;
     TPanes panes([source] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed}, {source, "t", TVolumeKind::vkFixed}});
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed}, {source, "t", TVolumeKind::Fixed}});
     });
     QVERIFY(panes.Start());
     TNode* top = panes.tree->topLevelItem(0);
@@ -475,7 +476,7 @@ void TstBrowse::CheckUnreadable(const QByteArray& root)
     panes.tree->expandItem(inner);
     QVERIFY(TDirectoryOutline::IsRead(inner));
     QCOMPARE(inner->childCount(), 0);
-    QCOMPARE(panes.tree->NodePicture(inner), TPicture::npLeaf);
+    QCOMPARE(panes.tree->NodePicture(inner), TPicture::Leaf);
 
     // Enterable but not listable: no subfolders, marked read; the list is empty.
     TNode* noread = top->child(1);
@@ -486,7 +487,7 @@ void TstBrowse::CheckUnreadable(const QByteArray& root)
     QTest::keyClick(panes.tree, Qt::Key_Plus);
     QVERIFY(TDirectoryOutline::IsRead(noread));
     QCOMPARE(noread->childCount(), 0);
-    QCOMPARE(panes.tree->NodePicture(noread), TPicture::npLeaf);
+    QCOMPARE(panes.tree->NodePicture(noread), TPicture::Leaf);
 }
 
 // A Latin-1 name is listed, shown decoded, and handed back as its exact bytes.
@@ -511,7 +512,7 @@ void TstBrowse::nonUtf8Names()
     QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", QString::fromUtf8("café.txt")}));
     panes.ClickRow(2);
     QCOMPARE(panes.loaded, QByteArrayList {folder + '/' + fileName});
-    QCOMPARE(PathKind(panes.loaded.front()), TPathKind::pkOther);
+    QCOMPARE(PathKind(panes.loaded.front()), TPathKind::Other);
 }
 
 void TstBrowse::typing_data()
@@ -569,8 +570,8 @@ void TstBrowse::driveListReadAtEachDropDown()
     QVERIFY(EnterFolder(m_root + "/a"));
     const QByteArray root = m_root;
     auto volumes = std::make_shared<std::vector<TVolume>>(std::vector<TVolume> {
-        {"/", "/ []", TVolumeKind::vkFixed}, {root, "root []", TVolumeKind::vkFixed},
-        {root + "/stick", "stick [STICK]", TVolumeKind::vkRemovable}});
+        {"/", "/ []", TVolumeKind::Fixed}, {root, "root []", TVolumeKind::Fixed},
+        {root + "/stick", "stick [STICK]", TVolumeKind::Removable}});
     TPanes panes([volumes] { return TVolumeTable(*volumes); });
     QVERIFY(panes.Start());
     const auto texts = [&panes] {
@@ -584,7 +585,7 @@ void TstBrowse::driveListReadAtEachDropDown()
 
     // The stick is unmounted and a card mounted: the next drop-down shows it so.
     volumes->pop_back();
-    volumes->push_back({root + "/card", "card [CARD]", TVolumeKind::vkRemovable});
+    volumes->push_back({root + "/card", "card [CARD]", TVolumeKind::Removable});
     panes.box->showPopup();
     QCOMPARE(texts(), (QStringList {"/ []", "root []", "card [CARD]"}));
     QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
@@ -716,7 +717,7 @@ void TstBrowse::chainOfHandlers()
     QCOMPARE(panes.tree->Drive(), QByteArray("/"));
     QCOMPARE(panes.tree->Directory(), QByteArray("/"));
     QCOMPARE(panes.tree->topLevelItem(0)->childCount(), 0);
-    QCOMPARE(panes.tree->NodePicture(panes.tree->topLevelItem(0)), TPicture::npLeaf);
+    QCOMPARE(panes.tree->NodePicture(panes.tree->topLevelItem(0)), TPicture::Leaf);
     QCOMPARE(panes.list->Directory(), QByteArray("/"));
     QVERIFY(!panes.list->Items().contains("[..]"));
     QCOMPARE(CurrentFolder(), QByteArray("/"));
@@ -744,9 +745,9 @@ void TstBrowse::volumeThatCannotBeEntered()
     const QByteArray root = m_root;
     const QByteArray gone = m_root + "-not-mounted";
     TPanes panes([root, gone] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::vkFixed},
-                                                  {gone, "gone []", TVolumeKind::vkOptical},
-                                                  {root, "root []", TVolumeKind::vkFixed}});
+        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed},
+                                                  {gone, "gone []", TVolumeKind::Optical},
+                                                  {root, "root []", TVolumeKind::Fixed}});
     });
     QVERIFY(panes.Start());
     QCOMPARE(panes.box->itemText(2), QString("gone []"));  // sorted by root

@@ -13,7 +13,11 @@
 #include "status_bar.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QScreen>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -156,6 +160,7 @@ private slots:
     void labelWordWrapFollowsText();
     void formScreenCentreFirstShowOnly();
     void dialogFormHasFixedSize();
+    void formTakesDroppedFileOnlyWithHandler();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -792,6 +797,33 @@ void TestControls::dialogFormHasFixedSize()
     box.windowHandle()->close();
     QVERIFY(!box.isVisible());
     QVERIFY(!m_app->Terminated());
+}
+
+// A drag of one local file is taken only while OnDropFile is set; the drop hands over the
+// path's exact bytes, also when they are not valid UTF-8.
+void TestControls::formTakesDroppedFileOnlyWithHandler()
+{
+    TForm form;
+    QMimeData mime;
+    mime.setUrls({QUrl(QStringLiteral("file:///tmp/caf%E9.txt"))});
+    const auto drag = [&] {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&form, &drop);
+        return enter.isAccepted();
+    };
+    QVERIFY(!drag());
+
+    QList<QByteArray> paths;
+    QObject* sender = nullptr;
+    form.OnDropFile = [&](QObject* from, const QByteArray& path) {
+        sender = from;
+        paths << path;
+    };
+    QVERIFY(drag());
+    QCOMPARE(paths, QList<QByteArray>{QByteArray("/tmp/caf\xe9.txt")});
+    QCOMPARE(sender, &form);
 }
 
 QTEST_MAIN(TestControls)

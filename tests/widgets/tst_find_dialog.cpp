@@ -1,4 +1,5 @@
 // Tests of TFindDialog, driven with real key and mouse events.
+#include "application.h"
 #include "find_dialog.h"
 
 #include <QApplication>

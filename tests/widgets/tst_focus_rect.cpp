@@ -20,7 +20,7 @@ const QColor kSteelBlue(48, 145, 177);
 
 QWidget* MakeControl(const QString& kind, QWidget* parent)
 {
-    const auto volumes = [] { return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::vkFixed}}); };
+    const auto volumes = [] { return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed}}); };
     if (kind == QLatin1String("button")) {
         auto* button = new TButton(parent);
         button->SetCaption(QStringLiteral("Find Notes"));

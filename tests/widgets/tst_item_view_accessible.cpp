@@ -39,7 +39,7 @@ void RecordEvent(QAccessibleEvent* event)
 
 TVolumeTable RootOnly()
 {
-    return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::vkFixed}});
+    return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed}});
 }
 
 QStringList ChildNames(QAccessibleInterface* view, int from = 0)
@@ -76,7 +76,6 @@ private:
 private slots:
     void initTestCase()
     {
-        InstallControlAccessibility();
         QVERIFY(m_tree.IsValid());
         for (const char* folder : {"/a", "/a/a1", "/a/a2", "/b"})
             QCOMPARE(::mkdir((m_tree.Path() + folder).constData(), 0700), 0);

@@ -1,6 +1,7 @@
 // Tests of the text view: appending, insertion attributes, search, selection, scrolling,
 // painting, keyboard and mouse.
 #include "rich_edit.h"
+#include "view_font.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -17,16 +18,6 @@ Q_DECLARE_METATYPE(TCharPos)
 Q_DECLARE_METATYPE(TSearchTypes)
 
 namespace {
-
-TFont TabLikeFont()
-{
-    TFont font;
-    font.SetName(QStringLiteral("Courier New"));
-    font.SetCharset(GREEK_CHARSET);
-    font.SetColor(clSilver);
-    font.SetHeight(-13);
-    return font;
-}
 
 constexpr TColor kRed = 0x000000FF;
 constexpr TColor kBlue = 0x00FF0000;
@@ -78,7 +69,7 @@ private slots:
     {
         m_edit = std::make_unique<TRichEdit>();
         m_edit->resize(400, 300);
-        m_edit->SetFont(TabLikeFont());
+        m_edit->SetFont(ViewFont());
     }
     void cleanup() { m_edit.reset(); }
 
@@ -342,7 +333,7 @@ void TstRichEdit::defAttributesReachInsertionOnlyWhenEmpty()
 
 void TstRichEdit::setFontOnEmptyAndFilledView()
 {
-    TFont font = TabLikeFont();
+    TFont font = ViewFont();
     font.SetColor(kBlue);
     font.SetSize(12);
     Edit().SetFont(font);
@@ -360,12 +351,12 @@ void TstRichEdit::setFontOnEmptyAndFilledView()
 void TstRichEdit::selAttributesChangeOneAttribute_data()
 {
     QTest::addColumn<int>("field");
-    QTest::newRow("colour") << int(TAttributeField::afColor);
-    QTest::newRow("face") << int(TAttributeField::afName);
-    QTest::newRow("character set") << int(TAttributeField::afCharset);
-    QTest::newRow("size") << int(TAttributeField::afSize);
-    QTest::newRow("style") << int(TAttributeField::afStyle);
-    QTest::newRow("pitch") << int(TAttributeField::afPitch);
+    QTest::newRow("colour") << int(TAttributeField::Color);
+    QTest::newRow("face") << int(TAttributeField::Name);
+    QTest::newRow("character set") << int(TAttributeField::Charset);
+    QTest::newRow("size") << int(TAttributeField::Size);
+    QTest::newRow("style") << int(TAttributeField::Style);
+    QTest::newRow("pitch") << int(TAttributeField::Pitch);
 }
 
 void TstRichEdit::selAttributesChangeOneAttribute()
@@ -379,16 +370,16 @@ void TstRichEdit::selAttributesChangeOneAttribute()
     Edit().SetSelLength(4);
     TRichEditAttributes& sel = Edit().SelAttributes();
     switch (TAttributeField(field)) {
-    case TAttributeField::afColor: sel.SetColor(kRed); expected.Color = kRed; break;
-    case TAttributeField::afName: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
-    case TAttributeField::afCharset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
-    case TAttributeField::afSize: sel.SetSize(18); expected.Size = 18; break;
-    case TAttributeField::afStyle:
+    case TAttributeField::Color: sel.SetColor(kRed); expected.Color = kRed; break;
+    case TAttributeField::Name: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
+    case TAttributeField::Charset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
+    case TAttributeField::Size: sel.SetSize(18); expected.Size = 18; break;
+    case TAttributeField::Style:
         sel.SetStyle({TFontStyle::fsItalic, TFontStyle::fsUnderline});
         expected.Style = {TFontStyle::fsItalic, TFontStyle::fsUnderline};
         break;
-    case TAttributeField::afPitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
-    case TAttributeField::afAll: break;
+    case TAttributeField::Pitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
+    case TAttributeField::All: break;
     }
     for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
         QVERIFY(Edit().Document().AttributesAt(pos) == (pos >= 3 && pos < 7 ? expected : before));
@@ -492,7 +483,7 @@ void TstRichEdit::selectionClamps()
     Edit().SetSelLength(selLength);
     QCOMPARE(Edit().SelStart(), expectedStart);
     QCOMPARE(Edit().SelLength(), expectedLength);
-    QCOMPARE(Edit().SelText(), Edit().Text().mid(expectedStart, expectedLength));
+    QCOMPARE(Edit().SelText(), Edit().Text().mid(qsizetype(expectedStart), qsizetype(expectedLength)));
 }
 
 void TstRichEdit::selLengthScrollsCaretIntoView()
@@ -603,7 +594,7 @@ void TstRichEdit::longLineShowsItsEnd()
     QVERIFY2(letters > 2 * dashes && dashes > 0, qPrintable(QStringLiteral("%1 %2").arg(letters).arg(dashes)));
     // A click there lands on the letters, and End goes to the very end.
     const TCharPos hit = Edit().PointToPosition(QPoint(end.x() - 12, 2));
-    QVERIFY2(hit >= 3'000'000 && hit <= 3'000'003, qPrintable(QString::number(hit)));
+    QVERIFY2(hit >= 3'000'000 && hit <= 3'000'003, qPrintable(QString::number(hit.Value())));
 }
 
 void TstRichEdit::backgroundAndTextColours()
