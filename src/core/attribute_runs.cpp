@@ -136,35 +136,16 @@ TCharPos TAttributeRuns::RunEnd(TCharPos pos, TCharPos limit) const
 }
 
 // Walks the runs [r0, r1) against the ranges and hands each stretch to piece(start, old
-// entry, inside): inside a range or not. Stretches come in order and cover the runs. Runs
-// that no range touches go to untouched(first, last) in one call for each stretch of them
-// [first, last), found by a short scan: a change costs little for the runs it only passes.
-template <typename Piece, typename Untouched>
+// entry, inside): inside a range or not. Stretches come in order and cover the runs.
+template <typename Piece>
 void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
-                          Piece piece, Untouched untouched) const
+                          Piece piece) const
 {
     std::size_t k = 0;
-    std::size_t run = r0;
-    while (run < r1) {
-        TCharPos pos = RunStart(run);
-        while (k < count && ranges[k].End <= pos)
-            ++k;
-        if (k == count) {
-            untouched(run, r1);
-            return;
-        }
-        const TCharPos next = ranges[k].Start;
-        if (RunStop(run) <= next) {
-            std::size_t last = run + 1;
-            while (last < r1 && m_starts[last] <= next)
-                ++last;
-            // Every range ends within the runs walked, so last - 1 (> run) holds its start.
-            untouched(run, last - 1);
-            run = last - 1;
-            continue;
-        }
+    for (std::size_t run = r0; run < r1; ++run) {
         const TCharPos stop = RunStop(run);
         const TAttrIndex old = m_attrs[run];
+        TCharPos pos = RunStart(run);
         while (pos < stop) {
             while (k < count && ranges[k].End <= pos)
                 ++k;
@@ -179,18 +160,7 @@ void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* rang
                 pos = stop;
             }
         }
-        ++run;
     }
-}
-
-template <typename Piece>
-void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
-                          Piece piece) const
-{
-    Walk(r0, r1, ranges, count, piece, [&](std::size_t first, std::size_t last) {
-        for (std::size_t run = first; run < last; ++run)
-            piece(RunStart(run), m_attrs[run], false);
-    });
 }
 
 // One walk writes the rebuilt runs into the spare buffers, working out the changed set of
@@ -274,16 +244,6 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
             changedAny = changedAny || entry != int(old);
         }
         write(start, TAttrIndex(memo[old]));
-    }, [&](std::size_t first, std::size_t last) {
-        // Untouched runs stay maximal among themselves: only the first can merge with the
-        // piece before it, the rest are copied as they are.
-        if (full || first == last)
-            return;
-        write(RunStart(first), m_attrs[first]);
-        const std::size_t rest = last - first - 1;
-        std::memcpy(starts + pieces, m_starts.Data() + first + 1, rest * sizeof(TCharPos));
-        std::memcpy(attrs + pieces, m_attrs.Data() + first + 1, rest * sizeof(TAttrIndex));
-        pieces += rest;
     });
     if (full) {
         m_palette.resize(paletteBefore);  // never allocates
