@@ -1,4 +1,4 @@
-// The program's text view: text, selection, attributes, scrolling, painting, keys and mouse.
+// The program's text view: text, selection, attributes, search, scrolling and painting.
 #include "rich_edit.h"
 
 #include "application.h"
@@ -6,20 +6,14 @@
 #include "decoding.h"
 #include "huge_pages.h"
 #include "rich_edit_accessible.h"
-#include "rich_edit_words.h"
+#include "text_search.h"
 #include "utf16.h"
 #include "window_system.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStyleHints>
 
 #include <algorithm>
 #include <climits>
@@ -28,23 +22,7 @@
 namespace {
 
 constexpr int kMargin = 1;          // the text's inset from the viewport's left edge
-constexpr int kDragInterval = 50;   // milliseconds between autoscroll steps
 constexpr qreal kMaxScroll = 1 << 30;
-
-bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
-
-bool FoldedEqual(char16_t a, char16_t b) { return a == b || QChar(a).toCaseFolded() == QChar(b).toCaseFolded(); }
-
-bool IsCopyKey(const QKeyEvent& key)
-{
-    const bool ctrl = key.modifiers() & Qt::ControlModifier;
-    return key.matches(QKeySequence::Copy) || (ctrl && (key.key() == Qt::Key_C || key.key() == Qt::Key_Insert));
-}
-
-bool IsSelectAllKey(const QKeyEvent& key)
-{
-    return key.matches(QKeySequence::SelectAll) || ((key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_A);
-}
 
 }  // namespace
 
@@ -52,8 +30,7 @@ bool IsSelectAllKey(const QKeyEvent& key)
 
 TRichEdit::TRichEdit(QWidget* parent)
     : QAbstractScrollArea(parent), m_layout(m_document), m_lines(*this),
-      m_selAttributes(*this, TRichEditAttributes::TKind::Selection),
-      m_defAttributes(*this, TRichEditAttributes::TKind::Default)
+      m_selAttributes(*this, TAttributeTarget::Selection), m_defAttributes(*this, TAttributeTarget::Default)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -63,7 +40,7 @@ TRichEdit::TRichEdit(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setAutoFillBackground(true);
     m_default = m_font.Attributes();
-    m_insertion = m_default;
+    m_selection.Reset();
     SetColor(clBlack);
     UpdateLayoutSettings();
     m_layout.ResetFonts(m_default);
@@ -80,8 +57,7 @@ void TRichEdit::Clear()
     m_notifier.Clearing();  // accessibility: the text about to go
     m_offers.SourceChanging();
     m_document.Clear();
-    m_anchor = m_caret = 0;
-    m_insertion = m_default;
+    m_selection.Reset();
     m_layout.ResetFonts(m_default);
     m_scrollPending = false;
     verticalScrollBar()->setValue(0);
@@ -149,9 +125,9 @@ QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
     return QString::fromStdU16String(m_document.Text(start, length));
 }
 
-void TRichEdit::AddLine(std::u16string_view line) { AddText(line, nullptr); }
+void TRichEdit::AppendLine(std::u16string_view line) { AddText(line, nullptr); }
 
-void TRichEdit::AddBytesLine(std::string_view line, const TLineFacts* facts) { AddText(line, facts); }
+void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts) { AddText(line, facts); }
 
 // The view takes a line only up to a NUL, and then no break; and no more than fits. Each
 // step leaves the view consistent, should memory run out at the next one.
@@ -172,18 +148,19 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
             text = text.substr(0, std::size_t(room));
         lineBreak = false;  // a CR without its LF would be no break at all
     }
-    m_layout.AddFont(m_insertion);
+    const TTextAttributes& insertion = m_selection.Insertion();
+    m_layout.AddFont(insertion);
     try {
         if constexpr (std::is_same_v<Char, char>) {
             if (lineBreak)
-                m_document.AppendBytesLine(text, m_insertion, mayHoldLf);
+                m_document.AppendBytesLine(text, insertion, mayHoldLf);
             else
-                m_document.AppendBytes(text, m_insertion, mayHoldLf);
+                m_document.AppendBytes(text, insertion, mayHoldLf);
         } else {
             if (lineBreak)
-                m_document.AppendLine(text, m_insertion);
+                m_document.AppendLine(text, insertion);
             else
-                m_document.Append(text, m_insertion);
+                m_document.Append(text, insertion);
         }
     } catch (...) {
         m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
@@ -193,10 +170,10 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
         m_layout.NoteAppended(text, lineBreak, !mayHoldLf && !facts->Tab);
     else
         m_layout.NoteAppended(text, lineBreak);
-    m_anchor = m_caret = m_document.Length();
+    m_selection.FollowAppend();
     TextChanged();
     m_notifier.TextAppended();  // accessibility
-    if (m_caret != pos + TCharPos(line.size()) + 2) {
+    if (m_selection.Caret() != pos + TCharPos(line.size()) + 2) {
         m_document.ShrinkToFit();
         throw EOutOfResources("RichEdit line insertion error");
     }
@@ -219,20 +196,9 @@ void TRichEdit::RequestRepaint()
     viewport()->update();
 }
 
-const TTextAttributes& TRichEdit::AttributesBefore(TCharPos pos) const
-{
-    return pos > 0 ? m_document.AttributesAt(pos - 1) : m_default;
-}
-
 void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
 {
-    anchor = std::clamp<TCharPos>(anchor, 0, m_document.Length());
-    caret = std::clamp<TCharPos>(caret, 0, m_document.Length());
-    const bool sameCaret = anchor == caret && m_anchor == m_caret && m_caret == caret;
-    m_anchor = anchor;
-    m_caret = caret;
-    if (anchor == caret && !sameCaret)
-        m_insertion = AttributesBefore(caret);
+    m_selection.Place(anchor, caret);
     // Find Notes places the selection millions of times: QApplication::focusWidget is a
     // plain read where hasFocus walks up to the window first.
     if (QApplication::focusWidget() == this)
@@ -254,24 +220,30 @@ void TRichEdit::SetSelLength(TCharPos length)
 
 void TRichEdit::SelectAll() { PlaceSelection(0, m_document.Length()); }
 
-const TTextAttributes& TRichEdit::ReadAttributes(TRichEditAttributes::TKind kind) const
+void TRichEdit::Select(TCharPos anchor, TCharPos caret)
 {
-    if (kind == TRichEditAttributes::TKind::Default)
-        return m_default;
-    return SelLength() > 0 ? m_document.AttributesAt(SelStart()) : m_insertion;
+    m_selection.ForgetDesiredX();
+    PlaceSelection(anchor, caret);
+    ScrollToPosition(m_selection.Caret());
+    viewport()->update();
 }
 
-void TRichEdit::ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change)
+const TTextAttributes& TRichEdit::ReadAttributes(TAttributeTarget target) const
 {
-    if (kind == TRichEditAttributes::TKind::Default) {
+    return target == TAttributeTarget::Default ? m_default : m_selection.Attributes();
+}
+
+void TRichEdit::ChangeAttributes(TAttributeTarget target, const TAttributeChange& change)
+{
+    if (target == TAttributeTarget::Default) {
         change.ApplyTo(m_default);
         if (m_document.Length() == 0) {
-            change.ApplyTo(m_insertion);
+            m_selection.ChangeInsertion(change);
             m_layout.ResetFonts(m_default);
             TextChanged();
         }
-    } else if (SelLength() == 0) {
-        change.ApplyTo(m_insertion);
+    } else if (m_selection.Empty()) {
+        m_selection.ChangeInsertion(change);
     } else {
         ChangeSelection(change);
     }
@@ -301,38 +273,10 @@ TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor
 
 TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const
 {
-    const TCharPos textLength = m_document.Length();
-    start = std::clamp<TCharPos>(start, 0, textLength);
-    const TCharPos end = length < 0 ? textLength : std::min(textLength, start + length);
-    const std::u16string_view needle = ToView(text);
-    const bool matchCase = options.Contains(TSearchType::stMatchCase);
-    const bool wholeWord = options.Contains(TSearchType::stWholeWord);
-    if (needle.empty())
-        return -1;
-    for (TCharPos from = start; from + TCharPos(needle.size()) <= end; ++from) {
-        TCharPos found = -1;
-        if (matchCase) {
-            found = m_document.Find(needle, from, end - from);
-        } else {
-            for (TCharPos pos = from; found < 0 && pos + TCharPos(needle.size()) <= end; ++pos) {
-                std::size_t i = 0;
-                while (i < needle.size() && FoldedEqual(m_document.CharAt(pos + TCharPos(i)), needle[i]))
-                    ++i;
-                if (i == needle.size())
-                    found = pos;
-            }
-        }
-        if (found < 0)
-            return -1;
-        if (!wholeWord)
-            return found;
-        const TCharPos after = found + TCharPos(needle.size());
-        if ((found == 0 || !IsWordChar(m_document.CharAt(found - 1)))
-            && (after >= textLength || !IsWordChar(m_document.CharAt(after))))
-            return found;
-        from = found;
-    }
-    return -1;
+    TFindOptions find;
+    find.MatchCase = options.Contains(TSearchType::stMatchCase);
+    find.WholeWord = options.Contains(TSearchType::stWholeWord);
+    return ::FindText(m_document, ToView(text), start, length, find);
 }
 
 // The window system hands the activation over when events are next processed; until then
@@ -360,7 +304,7 @@ void TRichEdit::SetFont(const TFont& font)
     m_font = font;
     m_default = font.Attributes();
     if (m_document.Length() == 0) {
-        m_insertion = m_default;
+        m_selection.SetInsertion(m_default);
         m_layout.ResetFonts(m_default);
     }
     TextChanged();
@@ -507,246 +451,12 @@ void TRichEdit::paintEvent(QPaintEvent* event)
         paint.Origin = QPointF(-paint.Left, qreal(line - first) * lineHeight);
         m_layout.DrawLine(painter, line, paint);
     }
-    const TLineNo caretLine = m_document.LineOf(m_caret);
+    const TCharPos caret = m_selection.Caret();
+    const TLineNo caretLine = m_document.LineOf(caret);
     if (focused && m_caretOn && caretLine >= from && caretLine < to) {
         paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight);
         const bool dark = ColorToQColor(m_color).lightness() < 128;
-        m_layout.DrawCaret(painter, caretLine, m_caret, paint, dark ? Qt::white : Qt::black);
+        m_layout.DrawCaret(painter, caretLine, caret, paint, dark ? Qt::white : Qt::black);
     }
 }
 
-// ---- The user's side ------------------------------------------------------------------
-
-bool TRichEdit::event(QEvent* event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsCopyKey(*key) || IsSelectAllKey(*key)) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::Show) {
-        UpdateLayoutSettings();
-    }
-    return QAbstractScrollArea::event(event);
-}
-
-TCharPos TRichEdit::VerticalTarget(std::int64_t delta)
-{
-    const TLineNo line = m_document.LineOf(m_caret);
-    const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
-    if (m_desiredX < 0)
-        m_desiredX = m_layout.XOf(line, m_caret);
-    return target == line ? m_caret : m_layout.PositionAt(target, m_desiredX);
-}
-
-bool TRichEdit::HandleKey(const QKeyEvent& event)
-{
-    if (IsCopyKey(event)) {
-        CopyToClipboard();
-        return true;
-    }
-    if (IsSelectAllKey(event)) {
-        SelectAll();
-        return true;
-    }
-    const bool ctrl = event.modifiers() & Qt::ControlModifier;
-    const bool shift = event.modifiers() & Qt::ShiftModifier;
-    const bool collapse = !shift && m_anchor != m_caret;
-    const TCharPos selEnd = SelStart() + SelLength();
-    QScrollBar* vertical = verticalScrollBar();
-    switch (event.key()) {
-    case Qt::Key_Left:
-        MoveCaret(ctrl ? PrevWordPos(m_document, m_caret)
-                       : collapse ? SelStart() : PrevCharPos(m_document, m_caret), shift);
-        return true;
-    case Qt::Key_Right:
-        MoveCaret(ctrl ? NextWordPos(m_document, m_caret)
-                       : collapse ? selEnd : NextCharPos(m_document, m_caret), shift);
-        return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down: {
-        const std::int64_t delta = event.key() == Qt::Key_Up ? -1 : 1;
-        if (ctrl)
-            vertical->setValue(vertical->value() + int(delta));
-        else
-            MoveCaret(VerticalTarget(delta), shift, true);
-        return true;
-    }
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        const int page = VisibleLineCount() * (event.key() == Qt::Key_PageUp ? -1 : 1);
-        const TCharPos target = VerticalTarget(page);
-        vertical->setValue(vertical->value() + page);
-        MoveCaret(target, shift, true);
-        return true;
-    }
-    case Qt::Key_Home:
-        MoveCaret(ctrl ? 0 : m_document.LineStart(m_document.LineOf(m_caret)), shift);
-        return true;
-    case Qt::Key_End:
-        MoveCaret(ctrl ? m_document.Length() : m_document.LineEnd(m_document.LineOf(m_caret)), shift);
-        return true;
-    default:
-        // Typing, Delete, Backspace and the editing shortcuts do nothing in a read-only view.
-        return !event.text().isEmpty() || event.key() == Qt::Key_Delete || event.key() == Qt::Key_Backspace;
-    }
-}
-
-void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
-{
-    if (!keepColumn)
-        m_desiredX = -1;
-    PlaceSelection(extend ? m_anchor : pos, pos);
-    ScrollToPosition(m_caret);
-    RestartCaretBlink();
-    viewport()->update();
-}
-
-void TRichEdit::CopyToClipboard()
-{
-    if (SelLength() > 0)
-        OfferSelection(QClipboard::Clipboard);
-}
-
-void TRichEdit::OfferSelection(QClipboard::Mode mode)
-{
-    if (SelLength() == 0)
-        return;
-    // The text is made only when a program asks; the view's text only grows until Clear,
-    // which settles the offers first, so the range still names the same characters then.
-    m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
-        return view ? view->ClipboardText(start, length) : QString();
-    });
-}
-
-void TRichEdit::keyPressEvent(QKeyEvent* event)
-{
-    bool handled = false;
-    Fire([this, event, &handled](QObject*) {
-        const TCharPos anchor = m_anchor;
-        const TCharPos caret = m_caret;
-        handled = HandleKey(*event);
-        if (m_anchor != anchor || m_caret != caret)
-            OfferSelection(QClipboard::Selection);  // a selection made with the keys
-    }, this);
-    event->setAccepted(handled);
-}
-
-void TRichEdit::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPoint point = event->position().toPoint();
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
-    Fire([this, point, extend](QObject*) { MoveCaret(PointToPosition(point), extend); }, this);
-    m_dragging = true;
-    m_dragPoint = point;
-}
-
-void TRichEdit::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
-        return;
-    m_dragPoint = event->position().toPoint();
-    Fire([this](QObject*) { MoveCaret(PointToPosition(m_dragPoint), true); }, this);
-    if (viewport()->rect().contains(m_dragPoint))
-        m_dragTimer.stop();
-    else if (!m_dragTimer.isActive())
-        m_dragTimer.start(kDragInterval, this);
-}
-
-void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        if (m_dragging)  // a selection made by dragging or a Shift+click
-            Fire([this](QObject*) { OfferSelection(QClipboard::Selection); }, this);
-        m_dragging = false;
-        m_dragTimer.stop();
-    }
-}
-
-void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const QPoint point = event->position().toPoint();
-    Fire([this, point](QObject*) {
-        const auto [first, last] = WordAt(m_document, PointToPosition(point));
-        m_desiredX = -1;
-        PlaceSelection(first, last);
-        OfferSelection(QClipboard::Selection);
-        viewport()->update();
-    }, this);
-    m_dragging = false;
-}
-
-void TRichEdit::AutoScroll()
-{
-    // Moving the caret to the point outside the viewport scrolls towards it.
-    MoveCaret(PointToPosition(m_dragPoint), true);
-}
-
-void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
-{
-    QMenu menu(this);
-    QAction* copy = menu.addAction(tr("&Copy"));
-    copy->setEnabled(SelLength() > 0);
-    menu.addSeparator();
-    QAction* selectAll = menu.addAction(tr("Select &All"));
-    selectAll->setEnabled(m_document.Length() > 0);
-    QAction* chosen = menu.exec(event->globalPos());
-    if (chosen == copy)
-        Fire([this](QObject*) { CopyToClipboard(); }, this);
-    else if (chosen == selectAll)
-        Fire([this](QObject*) {
-            SelectAll();
-            OfferSelection(QClipboard::Selection);
-        }, this);
-}
-
-void TRichEdit::focusInEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    RestartCaretBlink();
-    viewport()->update();
-}
-
-void TRichEdit::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusOutEvent(event);
-    m_caretTimer.stop();
-    viewport()->update();
-}
-
-void TRichEdit::RestartCaretBlink()
-{
-    m_caretOn = true;
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        m_caretTimer.start(flash / 2, this);
-    else
-        m_caretTimer.stop();
-}
-
-void TRichEdit::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_caretTimer.timerId()) {
-        m_caretOn = !m_caretOn;
-        const QPoint at = PositionToPoint(m_caret);
-        viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
-    } else if (event->timerId() == m_dragTimer.timerId()) {
-        Fire([this](QObject*) { AutoScroll(); }, this);
-    } else {
-        QAbstractScrollArea::timerEvent(event);
-    }
-}
-
-void TRichEdit::changeEvent(QEvent* event)
-{
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        UpdateLayoutSettings();
-        viewport()->update();
-    }
-}

@@ -7,6 +7,7 @@
 #include "lazy_mime_data.h"
 #include "rich_edit_attributes.h"
 #include "rich_edit_layout.h"
+#include "rich_edit_model.h"
 #include "rich_edit_notifier.h"
 #include "rich_edit_strings.h"
 
@@ -30,13 +31,13 @@ using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
 
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
-// attributes are what text added at the caret takes while nothing is selected: after Clear
-// the default attributes; when the caret lands on a new place, those of the character
-// before it (the default attributes at 0); re-selecting the same empty caret keeps them.
-// Nothing the user does changes the text. Scrolling runs by whole lines vertically (the
-// vertical scroll bar's value is the first line in sight) and by pixels sideways. All lines
-// are as high as the tallest font in the document, which keeps scrolling O(1).
-class TRichEdit : public QAbstractScrollArea {
+// attributes are what text added at the caret takes while nothing is selected (see
+// TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs
+// by whole lines vertically (the vertical scroll bar's value is the first line in sight) and
+// by pixels sideways. All lines are as high as the tallest font in the document, which keeps
+// scrolling O(1). Its parts (lines, attribute objects, notifier, accessibility) reach it
+// through TRichEditModel only.
+class TRichEdit final : public QAbstractScrollArea, public TRichEditModel {
 public:
     static constexpr TCharPos kDefaultCapacity = TCharPos(std::int64_t(1) << 40);
 
@@ -47,14 +48,18 @@ public:
     void Clear();
     QString Text() const;
     TCharPos GetTextLen() const { return m_document.Length(); }
-    const TDocument& Document() const { return m_document; }
+    const TDocument& Document() const override { return m_document; }
     // Room for a coming load of about that many characters (never beyond the capacity), so
     // a large file grows the buffers once instead of doubling them.
     void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
-    TCharPos SelStart() const { return std::min(m_anchor, m_caret); }
+    void AppendLine(std::u16string_view line) override;  // what Lines().Add does
+    void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
+
+    const TRichEditSelection& Selection() const override { return m_selection; }
+    TCharPos SelStart() const { return m_selection.Start(); }
     void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling
-    TCharPos SelLength() const { return m_anchor < m_caret ? m_caret - m_anchor : m_anchor - m_caret; }
+    TCharPos SelLength() const { return m_selection.Length(); }
     // Keeps the start and selects that many characters (clamped; below 0 counts as 0), with
     // the caret at the end of the selection, and brings the caret into sight (done when
     // control returns to the event loop, for where the caret stood at this call).
@@ -63,7 +68,7 @@ public:
     QString SelText() const;
     // The characters [start, start + length), clamped, each decoded through the character set
     // of its attributes: what the view shows there, for copying and reading aloud.
-    QString TextOf(TCharPos start, TCharPos length) const;
+    QString TextOf(TCharPos start, TCharPos length) const override;
     // The characters [start, start + length) as programs that paste take them: each whole
     // CR LF break as LF. One pass, in time linear in the length.
     QString ClipboardText(TCharPos start, TCharPos length) const;
@@ -73,6 +78,8 @@ public:
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
+    const TTextAttributes& ReadAttributes(TAttributeTarget target) const override;
+    void ChangeAttributes(TAttributeTarget target, const TAttributeChange& change) override;
 
     // The first occurrence of text lying wholly in [start, start + length) (a negative length
     // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
@@ -90,20 +97,28 @@ public:
 
     TCharPos MaxLength() const { return m_maxLength; }
     void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }
-    TCharPos Capacity() const { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
+    TCharPos Capacity() const override { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
 
     TFont& Font() { return m_font; }
     void SetFont(const TFont& font);
-    TColor Color() const { return m_color; }
+    TColor Color() const override { return m_color; }
     void SetColor(TColor background);
 
     // Geometry in viewport coordinates, for the mouse and for tests.
-    TLineNo FirstVisibleLine() const;
+    QWidget* TextArea() const override { return viewport(); }
+    TLineNo FirstVisibleLine() const override;
     int VisibleLineCount() const;  // whole lines that fit the viewport, at least 1
-    int LineHeight() const { return m_layout.LineHeight(); }
-    QPoint PositionToPoint(TCharPos pos) const;  // top-left of the caret before pos
-    TCharPos PointToPosition(QPoint point) const;
+    int LineHeight() const override { return m_layout.LineHeight(); }
+    QPoint PositionToPoint(TCharPos pos) const override;  // top-left of the caret before pos
+    TCharPos PointToPosition(QPoint point) const override;
     bool SelectionShown() const { return hasFocus() && SelLength() > 0; }
+    qreal CharWidth() const override { return m_layout.CharWidth(); }
+    QFont FontFor(const TTextAttributes& attributes) const override { return m_layout.FontFor(attributes); }
+
+    // The user's movements as assistive technologies make them (see TRichEditModel).
+    void MoveCaretTo(TCharPos pos) override { MoveCaret(pos, false); }
+    void Select(TCharPos anchor, TCharPos caret) override;
+    void ScrollToPosition(TCharPos pos) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -122,22 +137,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    friend class TRichEditAttributes;
-    friend class TRichEditStrings;
-    // Accessibility (rich_edit_accessible.h): reads the caret, moves it as the user would.
-    friend class TRichEditAccessible;
-    friend class TRichEditNotifier;
-
-    void AddLine(std::u16string_view line);
-    // One character per byte; facts, when given, are those of the line (ScanLine).
-    void AddBytesLine(std::string_view line, const TLineFacts* facts = nullptr);
     template <typename Char>
     void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
-    const TTextAttributes& ReadAttributes(TRichEditAttributes::TKind kind) const;
-    void ChangeAttributes(TRichEditAttributes::TKind kind, const TAttributeChange& change);
     void ChangeSelection(const TAttributeChange& change);
-    void PlaceSelection(TCharPos anchor, TCharPos caret);
-    const TTextAttributes& AttributesBefore(TCharPos pos) const;
+    void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
     void RequestRepaint();
 
@@ -145,7 +148,6 @@ private:
     void ScheduleSettle();
     void Settle();
     void UpdateScrollBars();
-    void ScrollToPosition(TCharPos pos);
     qreal ScrollX() const;
     void SetScrollX(qreal x);
 
@@ -165,12 +167,10 @@ private:
     TRichEditAttributes m_selAttributes;
     TRichEditAttributes m_defAttributes;
     TTextAttributes m_default;
-    TTextAttributes m_insertion;
+    TRichEditSelection m_selection{m_document, m_default};
     TFont m_font;
     TColor m_color = clBlack;
     TCharPos m_maxLength = 0;
-    TCharPos m_anchor = 0;
-    TCharPos m_caret = 0;
 
     bool m_settlePosted = false;
     bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
@@ -178,13 +178,12 @@ private:
     bool m_scrollPending = false;
     TCharPos m_scrollTarget = 0;
     int m_xScale = 1;            // pixels per unit of the horizontal scroll bar
-    qreal m_desiredX = -1;       // the column Up and Down keep, or -1
     bool m_dragging = false;
     QPoint m_dragPoint;
     QBasicTimer m_dragTimer;
     QBasicTimer m_caretTimer;
     bool m_caretOn = true;
 
-    TRichEditNotifier m_notifier{*this};  // accessibility: tells screen readers of changes
+    TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes
     TLazyClipboard m_offers;
 };

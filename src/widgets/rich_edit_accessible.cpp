@@ -1,15 +1,15 @@
-// Accessibility of the text view: text, boundaries, caret, selection, attributes, geometry.
+// Accessibility of the text view: Qt's text interface over the view's public side.
 #include "rich_edit_accessible.h"
 
 #include "application.h"
 #include "colour_map.h"
-#include "rich_edit.h"
+#include "rich_edit_attribute_text.h"
+#include "rich_edit_boundaries.h"
 #include "rich_edit_words.h"
 
 #include <QFocusFrame>
 #include <QMenu>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <climits>
@@ -17,158 +17,17 @@
 
 namespace {
 
-// Words, sentences and characters are found in a window of this many characters on either
-// side of the offset, widened fourfold while the item found reaches a cut edge of it, up to
-// kMaxWindow (past which a run of one item is reported in parts).
-constexpr TCharPos kWindow = 1024;
-constexpr TCharPos kMaxWindow = TCharPos(std::int64_t(1) << 20);
 // An attribute run is reported within the character's line and this far on either side.
 constexpr TCharPos kRunWindow = 4096;
 
-enum class TWhich : std::uint8_t { Before, At, After };
-
-// A range of the text; Start -1 when there is none.
-struct TSpan {
-    TCharPos Start = -1;
-    TCharPos End = -1;
-};
-
 int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
-
-constexpr QTextBoundaryFinder::BoundaryReasons kItemEdge =
-    QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
-
-// The rules of Qt's own text interface, run over one window (positions relative to it).
-TSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::BoundaryType type, TWhich which)
-{
-    const qsizetype length = window.size();
-    QTextBoundaryFinder finder(type, window);
-    finder.setPosition(at);
-    const auto onEdge = [&finder] { return (finder.boundaryReasons() & kItemEdge) != 0; };
-    const auto back = [&] {
-        while (!onEdge() && finder.position() > 0)
-            finder.toPreviousBoundary();
-    };
-    const auto forward = [&] {
-        do
-            finder.toNextBoundary();
-        while (finder.position() > 0 && finder.position() < length && !onEdge());
-    };
-    TSpan span;
-    if (which == TWhich::At) {
-        back();
-        span.Start = std::max<qsizetype>(0, finder.position());
-        if (span.Start < length)
-            forward();
-        span.End = finder.position() < 0 ? length : finder.position();
-    } else if (which == TWhich::Before) {
-        back();
-        span.End = std::max<qsizetype>(0, finder.position());
-        if (span.End > 0) {
-            do
-                finder.toPreviousBoundary();
-            while (finder.position() > 0 && !onEdge());
-        }
-        span.Start = std::max<qsizetype>(0, finder.position());
-    } else {
-        forward();
-        span.Start = finder.position();
-        if (span.Start < 0 || span.Start >= length)
-            return {};
-        forward();
-        span.End = finder.position();
-    }
-    if (span.End < 0 || (which != TWhich::At && span.Start >= span.End))
-        return {};
-    return span;
-}
-
-// The item of that kind before, at or after pos (0 <= pos <= length), in document positions.
-TSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder::BoundaryType type, TWhich which)
-{
-    const TCharPos length = document.Length();
-    Q_ASSERT(pos >= 0 && pos <= length);
-    for (TCharPos radius = kWindow;; radius *= 4) {
-        const TCharPos from = std::max<TCharPos>(0, pos - radius);
-        const TCharPos to = std::min(length, pos + radius);
-        const QString window = QString::fromStdU16String(document.Text(from, to - from));
-        const TSpan span = FindInWindow(window, qsizetype(pos - from), type, which);
-        const TCharPos windowLength = to - from;
-        const bool cutBefore = from > 0 && (which != TWhich::After) && (span.Start <= 0);
-        const bool cutAfter = to < length && (which != TWhich::Before)
-            && (span.Start < 0 || span.End >= windowLength);
-        if ((!cutBefore && !cutAfter) || radius >= kMaxWindow) {
-            if (span.Start < 0)
-                return {};
-            return {from + span.Start, from + span.End};
-        }
-    }
-}
-
-// Lines (and paragraphs, which are the same here) through the line index; a line's item
-// ends after its break, as Qt's own text interface has it.
-TSpan FindLine(const TDocument& document, TCharPos pos, TWhich which)
-{
-    TLineNo line = document.LineOf(pos);
-    if (which == TWhich::Before)
-        --line;
-    else if (which == TWhich::After)
-        ++line;
-    if (line < 0 || line >= document.LineCount())
-        return {};
-    const TCharPos end = line + 1 < document.LineCount() ? document.LineStart(line + 1) : document.Length();
-    return {document.LineStart(line), end};
-}
-
-QString Rgb(const QColor& colour)
-{
-    return QStringLiteral("rgb(%1,%2,%3)").arg(colour.red()).arg(colour.green()).arg(colour.blue());
-}
-
-// A font family as IAccessible2 writes it: quoted, with its separators escaped.
-QString QuotedFamily(QString family)
-{
-    for (const QChar c : {u'\\', u':', u',', u'=', u';', u'"'})
-        family.replace(c, QStringLiteral("\\") + c);
-    return u'"' + family + u'"';
-}
-
-QString FormatAttributes(const TTextAttributes& a, const QColor& foreground, const QColor& background,
-                         const QString& family)
-{
-    const bool underline = a.Style.Contains(TFontStyle::fsUnderline);
-    const bool strikeOut = a.Style.Contains(TFontStyle::fsStrikeOut);
-    QStringList decoration;
-    if (underline)
-        decoration << QStringLiteral("underline");
-    if (strikeOut)
-        decoration << QStringLiteral("line-through");
-    QString result;
-    const auto add = [&result](const char* key, const QString& value) {
-        result += QLatin1StringView(key) + u':' + value + u';';
-    };
-    if (!family.isEmpty())
-        add("font-family", QuotedFamily(family));
-    add("font-size", QStringLiteral("%1pt").arg(a.Size));
-    add("font-weight", a.Style.Contains(TFontStyle::fsBold) ? QStringLiteral("bold") : QStringLiteral("normal"));
-    add("font-style", a.Style.Contains(TFontStyle::fsItalic) ? QStringLiteral("italic") : QStringLiteral("normal"));
-    add("text-decoration", decoration.isEmpty() ? QStringLiteral("none") : decoration.join(u' '));
-    if (underline) {  // the names the accessibility bridges translate
-        add("text-underline-style", QStringLiteral("solid"));
-        add("text-underline-type", QStringLiteral("single"));
-    }
-    if (strikeOut)
-        add("text-line-through-type", QStringLiteral("single"));
-    add("color", Rgb(foreground));
-    add("background-color", Rgb(background));
-    return result;
-}
 
 QAccessibleInterface* RichEditFactory(const QString&, QObject* object)
 {
     // The widget classes carry no meta-object of their own, so the class is told by its type.
-    if (auto* edit = dynamic_cast<TRichEdit*>(object))
-        return new TRichEditAccessible(edit);
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (auto* view = dynamic_cast<TRichEditModel*>(object); widget != nullptr && view != nullptr)
+        return new TRichEditAccessible(widget, view);
     return nullptr;
 }
 
@@ -183,9 +42,10 @@ void InstallRichEditAccessibility()
     (void)installed;
 }
 
-TRichEditAccessible::TRichEditAccessible(TRichEdit* edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
-
-TRichEdit* TRichEditAccessible::Edit() const { return static_cast<TRichEdit*>(widget()); }
+TRichEditAccessible::TRichEditAccessible(QWidget* widget, TRichEditModel* view)
+    : QAccessibleWidget(widget, QAccessible::EditableText), m_view(view)
+{
+}
 
 void* TRichEditAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -221,7 +81,7 @@ QList<QWidget*> TRichEditAccessible::Children() const
     QList<QWidget*> children;
     for (QObject* object : widget()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child != nullptr && child != Edit()->viewport() && !child->isWindow()
+        if (child != nullptr && child != View()->TextArea() && !child->isWindow()
             && qobject_cast<QFocusFrame*>(child) == nullptr && qobject_cast<QMenu*>(child) == nullptr)
             children.append(child);
     }
@@ -257,13 +117,13 @@ QAccessibleInterface* TRichEditAccessible::childAt(int x, int y) const
 void TRichEditAccessible::selection(int selectionIndex, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = 0;
-    if (selectionIndex != 0 || Edit()->SelLength() == 0)
+    if (selectionIndex != 0 || View()->Selection().Length() == 0)
         return;
-    *startOffset = ToOffset(Edit()->SelStart());
-    *endOffset = ToOffset(Edit()->SelStart() + Edit()->SelLength());
+    *startOffset = ToOffset(View()->Selection().Start());
+    *endOffset = ToOffset(View()->Selection().Start() + View()->Selection().Length());
 }
 
-int TRichEditAccessible::selectionCount() const { return Edit()->SelLength() > 0 ? 1 : 0; }
+int TRichEditAccessible::selectionCount() const { return View()->Selection().Length() > 0 ? 1 : 0; }
 
 void TRichEditAccessible::addSelection(int startOffset, int endOffset)
 {
@@ -284,33 +144,28 @@ void TRichEditAccessible::setSelection(int selectionIndex, int startOffset, int 
         return;
     const TCharPos anchor = Resolve(startOffset);
     const TCharPos caret = Resolve(endOffset);
-    TRichEdit* edit = Edit();
-    Fire([edit, anchor, caret](QObject*) {
-        edit->m_desiredX = -1;
-        edit->PlaceSelection(anchor, caret);
-        edit->ScrollToPosition(edit->m_caret);
-        edit->viewport()->update();
-    }, edit);
+    TRichEditModel* view = View();
+    Fire([view, anchor, caret](QObject*) { view->Select(anchor, caret); }, widget());
 }
 
-int TRichEditAccessible::cursorPosition() const { return ToOffset(Edit()->m_caret); }
+int TRichEditAccessible::cursorPosition() const { return ToOffset(View()->Selection().Caret()); }
 
 void TRichEditAccessible::setCursorPosition(int position)
 {
     const TCharPos pos = Resolve(position);
-    TRichEdit* edit = Edit();
-    Fire([edit, pos](QObject*) { edit->MoveCaret(pos, false); }, edit);
+    TRichEditModel* view = View();
+    Fire([view, pos](QObject*) { view->MoveCaretTo(pos); }, widget());
 }
 
 // ---- Text -----------------------------------------------------------------------------
 
 TCharPos TRichEditAccessible::Resolve(int offset) const
 {
-    const TCharPos length = Edit()->GetTextLen();
+    const TCharPos length = View()->Document().Length();
     if (offset == -1)
         return length;
     if (offset == -2)
-        return Edit()->m_caret;
+        return View()->Selection().Caret();
     return std::clamp<TCharPos>(offset, 0, length);
 }
 
@@ -321,14 +176,14 @@ TCharPos TRichEditAccessible::QueryPos(int offset) const
 
 QString TRichEditAccessible::Slice(TCharPos start, TCharPos end) const
 {
-    return Edit()->TextOf(start, end - start);
+    return View()->TextOf(start, end - start);
 }
 
-int TRichEditAccessible::characterCount() const { return ToOffset(Edit()->GetTextLen()); }
+int TRichEditAccessible::characterCount() const { return ToOffset(View()->Document().Length()); }
 
 QString TRichEditAccessible::text(int startOffset, int endOffset) const
 {
-    const TCharPos length = Edit()->GetTextLen();
+    const TCharPos length = View()->Document().Length();
     const TCharPos start = std::clamp<TCharPos>(startOffset, 0, length);
     const TCharPos end = endOffset < 0 ? length : std::clamp<TCharPos>(endOffset, start, length);
     return Slice(start, end);
@@ -339,7 +194,7 @@ namespace {
 QString ItemText(const TRichEditAccessible& self, const TDocument& document, TCharPos pos,
                  QAccessible::TextBoundaryType boundaryType, TWhich which, int* startOffset, int* endOffset)
 {
-    TSpan span;
+    TTextSpan span;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
         span = FindItem(document, pos, QTextBoundaryFinder::Grapheme, which);
@@ -370,7 +225,7 @@ QString TRichEditAccessible::textBeforeOffset(int offset, QAccessible::TextBound
                                               int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos <= 0 || pos > document.Length())
         return QString();
@@ -381,7 +236,7 @@ QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
                                           int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos < 0 || pos > document.Length())
         return QString();
@@ -394,7 +249,7 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
                                              int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TDocument& document = Edit()->Document();
+    const TDocument& document = View()->Document();
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos < 0 || pos >= document.Length())
         return QString();
@@ -406,10 +261,10 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
 QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
-    const TRichEdit* edit = Edit();
-    const TDocument& document = edit->Document();
+    const TRichEditModel* view = View();
+    const TDocument& document = view->Document();
     const TCharPos length = document.Length();
-    TCharPos pos = offset == -2 ? edit->m_caret : offset;
+    TCharPos pos = offset == -2 ? view->Selection().Caret() : offset;
     // At the end (where the caret may stand) the last character's attributes apply.
     if (pos == -1 || pos == length)
         pos = length - 1;
@@ -424,44 +279,44 @@ QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOf
         --start;
     *startOffset = ToOffset(start);
     *endOffset = ToOffset(document.RunEnd(pos, std::min(lineEnd, pos + kRunWindow)));
-    const QPalette palette = edit->viewport()->palette();
-    const QString family = attributes.Name.isEmpty() ? edit->m_layout.FontFor(attributes).family() : attributes.Name;
+    const QPalette palette = view->TextArea()->palette();
+    const QString family = attributes.Name.isEmpty() ? view->FontFor(attributes).family() : attributes.Name;
     return FormatAttributes(attributes, ColorToQColor(attributes.Color, palette),
-                            ColorToQColor(edit->Color(), palette), family);
+                            ColorToQColor(view->Color(), palette), family);
 }
 
 // ---- Geometry -------------------------------------------------------------------------
 
 QRect TRichEditAccessible::characterRect(int offset) const
 {
-    const TRichEdit* edit = Edit();
-    const TDocument& document = edit->Document();
+    const TRichEditModel* view = View();
+    const TDocument& document = view->Document();
     if (offset < 0 || offset > document.Length())
         return QRect();
     const TLineNo line = document.LineOf(offset);
-    const QPoint left = edit->PositionToPoint(offset);
-    int width = int(std::ceil(edit->m_layout.CharWidth()));  // a break or the end: one cell
+    const QPoint left = view->PositionToPoint(offset);
+    int width = int(std::ceil(view->CharWidth()));  // a break or the end: one cell
     if (offset < document.LineEnd(line)) {
-        const QPoint right = edit->PositionToPoint(std::min(NextCharPos(document, offset), document.LineEnd(line)));
+        const QPoint right = view->PositionToPoint(std::min(NextCharPos(document, offset), document.LineEnd(line)));
         width = std::max(1, right.x() - left.x());
     }
-    const QPoint topLeft = edit->viewport()->mapToGlobal(left);
-    return QRect(topLeft, QSize(width, edit->LineHeight()));
+    const QPoint topLeft = view->TextArea()->mapToGlobal(left);
+    return QRect(topLeft, QSize(width, view->LineHeight()));
 }
 
 int TRichEditAccessible::offsetAtPoint(const QPoint& point) const
 {
-    const TRichEdit* edit = Edit();
-    const QPoint local = edit->viewport()->mapFromGlobal(point);
-    if (!edit->viewport()->rect().contains(local))
+    const TRichEditModel* view = View();
+    const QPoint local = view->TextArea()->mapFromGlobal(point);
+    if (!view->TextArea()->rect().contains(local))
         return -1;
-    const TDocument& document = edit->Document();
-    if (edit->FirstVisibleLine() + local.y() / edit->LineHeight() >= document.LineCount())
+    const TDocument& document = view->Document();
+    if (view->FirstVisibleLine() + local.y() / view->LineHeight() >= document.LineCount())
         return -1;
     // The caret position nearest the point, moved back to the character whose cell holds it.
-    TCharPos pos = edit->PointToPosition(local);
+    TCharPos pos = view->PointToPosition(local);
     const TCharPos lineStart = document.LineStart(document.LineOf(pos));
-    if (pos > lineStart && edit->PositionToPoint(pos).x() > local.x())
+    if (pos > lineStart && view->PositionToPoint(pos).x() > local.x())
         pos = PrevCharPos(document, pos);
     return ToOffset(pos);
 }
@@ -470,10 +325,10 @@ void TRichEditAccessible::scrollToSubstring(int startIndex, int endIndex)
 {
     const TCharPos start = Resolve(startIndex);
     const TCharPos end = std::max(start, Resolve(endIndex));
-    TRichEdit* edit = Edit();
+    TRichEditModel* view = View();
     // The end first, then the start: a range taller or wider than the view shows its start.
-    Fire([edit, start, end](QObject*) {
-        edit->ScrollToPosition(end);
-        edit->ScrollToPosition(start);
-    }, edit);
+    Fire([view, start, end](QObject*) {
+        view->ScrollToPosition(end);
+        view->ScrollToPosition(start);
+    }, widget());
 }

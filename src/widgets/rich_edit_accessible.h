@@ -1,17 +1,16 @@
 // Accessibility of the text view: what screen readers see of it, through Qt's text interface.
 #pragma once
 
-#include "document.h"
+#include "rich_edit_model.h"
 
 #include <QAccessibleWidget>
 
-class TRichEdit;
-
-// TRichEditAccessible shows a TRichEdit to assistive technologies as a read-only, multi-line
-// text: its characters, caret and selection, the attributes of every character, and the
-// geometry of each. Offsets are the view's character positions (UTF-16 units, each CR LF two);
-// -1 stands for the end of the text and -2 for the caret, as the accessibility bridges use
-// them. The user (and so a screen reader) may move the caret and select, never edit.
+// TRichEditAccessible shows a text view (a widget that is a TRichEditModel, which is all it
+// uses of it) to assistive technologies as a read-only, multi-line text: its characters,
+// caret and selection, the attributes of every character, and the geometry of each.
+// Offsets are the view's character positions (UTF-16 units, each CR LF two); -1 stands for
+// the end of the text and -2 for the caret, as the accessibility bridges use them. The user
+// (and so a screen reader) may move the caret and select, never edit.
 //
 // Every query costs time independent of the document's size, except those that ask for the
 // whole text: a word, sentence or character is found in a window of the text around the
@@ -19,7 +18,7 @@ class TRichEdit;
 // document's line index, and an attribute run is bounded by the line and a window.
 class TRichEditAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit TRichEditAccessible(TRichEdit* edit);
+    TRichEditAccessible(QWidget* widget, TRichEditModel* view);
 
     void* interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
@@ -59,13 +58,15 @@ public:
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
 
 private:
-    TRichEdit* Edit() const;
+    TRichEditModel* View() const { return m_view; }
     TCharPos Resolve(int offset) const;   // -1 and -2 to real positions, the rest clamped
     TCharPos QueryPos(int offset) const;  // the same unclamped; -1 for an invalid offset
     QString Slice(TCharPos start, TCharPos end) const;
     QList<QWidget*> Children() const;
+
+    TRichEditModel* m_view;
 };
 
-// Registers the factory that gives every TRichEdit its TRichEditAccessible. The view's
-// constructor calls it; further calls do nothing.
+// Registers the factory that gives every text view (a widget that is a TRichEditModel) its
+// TRichEditAccessible. The view's constructor calls it; further calls do nothing.
 void InstallRichEditAccessibility();

@@ -1,13 +1,11 @@
 // The attribute objects of the text view: each change goes to the view, which decides where.
 #include "rich_edit_attributes.h"
 
-#include "rich_edit.h"
-
-const TTextAttributes& TRichEditAttributes::Current() const { return m_edit.ReadAttributes(m_kind); }
+const TTextAttributes& TRichEditAttributes::Current() const { return m_view.ReadAttributes(m_target); }
 
 void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
 {
-    m_edit.ChangeAttributes(m_kind, TAttributeChange{field, value});
+    m_view.ChangeAttributes(m_target, TAttributeChange{field, value});
 }
 
 void TRichEditAttributes::SetColor(TColor color)

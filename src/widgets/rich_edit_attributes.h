@@ -2,17 +2,15 @@
 #pragma once
 
 #include "font.h"
+#include "rich_edit_model.h"
 #include "text_attributes.h"
-
-#include <cstdint>
-
-class TRichEdit;
 
 // The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
 // of a view. A setter changes that one attribute and leaves the others; the view decides
 // where the change goes (see TRichEdit).
 class TRichEditAttributes {
 public:
+    TRichEditAttributes(TRichEditModel& view, TAttributeTarget target) : m_view(view), m_target(target) {}
     TRichEditAttributes(const TRichEditAttributes&) = delete;
     TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
 
@@ -33,12 +31,9 @@ public:
     void Assign(const TFont& font);
 
 private:
-    friend class TRichEdit;
-    enum class TKind : std::uint8_t { Selection, Default };
-    TRichEditAttributes(TRichEdit& edit, TKind kind) : m_edit(edit), m_kind(kind) {}
     const TTextAttributes& Current() const;
     void Change(TAttributeField field, const TTextAttributes& value);  // the view applies it
 
-    TRichEdit& m_edit;
-    TKind m_kind;
+    TRichEditModel& m_view;
+    TAttributeTarget m_target;
 };

@@ -2,10 +2,10 @@
 #include "rich_edit_notifier.h"
 
 #include "application.h"
-#include "rich_edit.h"
 
 #include <QAccessible>
 #include <QMetaObject>
+#include <QWidget>
 
 #include <algorithm>
 #include <climits>
@@ -14,9 +14,9 @@ namespace {
 
 int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
 
-QString Prefix(const TRichEdit& edit, TCharPos start, TCharPos length)
+QString Prefix(const TRichEditModel& view, TCharPos start, TCharPos length)
 {
-    return edit.TextOf(start, std::min(length, TRichEditNotifier::kEventTextLimit));
+    return view.TextOf(start, std::min(length, TRichEditNotifier::kEventTextLimit));
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ void TRichEditNotifier::Clearing()
     }
     // A second Clear in the same turn removes only text they were never told of.
     if (m_knownLength > 0 && !m_removalPending) {
-        m_removed = Prefix(m_edit, 0, m_knownLength);
+        m_removed = Prefix(m_view, 0, m_knownLength);
         m_removalPending = true;
     }
     m_knownLength = 0;
@@ -69,11 +69,10 @@ void TRichEditNotifier::Sync()
     m_removalPending = false;
     m_removed.clear();
     m_attributesChanged = false;
-    m_knownLength = m_edit.GetTextLen();
-    m_knownCaret = m_edit.m_caret;
-    const bool selected = m_edit.SelLength() > 0;
-    m_knownSelStart = selected ? m_edit.SelStart() : -1;
-    m_knownSelEnd = selected ? m_edit.SelStart() + m_edit.SelLength() : -1;
+    m_knownLength = m_document.Length();
+    m_knownCaret = m_selection.Caret();
+    m_knownSelStart = m_selection.Empty() ? -1 : m_selection.Start();
+    m_knownSelEnd = m_selection.Empty() ? -1 : m_selection.End();
 }
 
 void TRichEditNotifier::Schedule()
@@ -83,7 +82,7 @@ void TRichEditNotifier::Schedule()
     m_posted = true;
     // Queued on the view: if the view is destroyed first, the call is dropped with it.
     QMetaObject::invokeMethod(
-        &m_edit, [this] { Fire([this](QObject*) { Flush(); }, &m_edit); }, Qt::QueuedConnection);
+        &m_widget, [this] { Fire([this](QObject*) { Flush(); }, &m_widget); }, Qt::QueuedConnection);
 }
 
 // Text first, then attributes, selection and caret, the order in which a text widget's own
@@ -95,11 +94,11 @@ void TRichEditNotifier::Flush()
         Sync();
         return;
     }
-    const TDocument& document = m_edit.Document();
-    const TCharPos caret = m_edit.m_caret;
+    const TDocument& document = m_document;
+    const TCharPos caret = m_selection.Caret();
     bool textChanged = false;
     if (m_removalPending) {
-        QAccessibleTextRemoveEvent removed(&m_edit, 0, m_removed);
+        QAccessibleTextRemoveEvent removed(&m_widget, 0, m_removed);
         removed.setCursorPosition(ToOffset(caret));
         m_removalPending = false;
         m_removed.clear();
@@ -108,7 +107,7 @@ void TRichEditNotifier::Flush()
     }
     if (document.Length() > m_knownLength) {
         const TCharPos from = m_knownLength;
-        QAccessibleTextInsertEvent inserted(&m_edit, ToOffset(from), Prefix(m_edit, from, document.Length() - from));
+        QAccessibleTextInsertEvent inserted(&m_widget, ToOffset(from), Prefix(m_view, from, document.Length() - from));
         inserted.setCursorPosition(ToOffset(caret));
         m_knownLength = document.Length();
         QAccessible::updateAccessibility(&inserted);
@@ -116,22 +115,21 @@ void TRichEditNotifier::Flush()
     }
     if (m_attributesChanged) {
         m_attributesChanged = false;
-        QAccessibleEvent attributes(&m_edit, QAccessible::TextAttributeChanged);
+        QAccessibleEvent attributes(&m_widget, QAccessible::TextAttributeChanged);
         QAccessible::updateAccessibility(&attributes);
     }
-    const bool selected = m_edit.SelLength() > 0;
-    const TCharPos selStart = selected ? m_edit.SelStart() : -1;
-    const TCharPos selEnd = selected ? m_edit.SelStart() + m_edit.SelLength() : -1;
+    const TCharPos selStart = m_selection.Empty() ? -1 : m_selection.Start();
+    const TCharPos selEnd = m_selection.Empty() ? -1 : m_selection.End();
     if (selStart != m_knownSelStart || selEnd != m_knownSelEnd) {
         m_knownSelStart = selStart;
         m_knownSelEnd = selEnd;
-        QAccessibleTextSelectionEvent selection(&m_edit, ToOffset(selStart), ToOffset(selEnd));
+        QAccessibleTextSelectionEvent selection(&m_widget, ToOffset(selStart), ToOffset(selEnd));
         selection.setCursorPosition(ToOffset(caret));
         QAccessible::updateAccessibility(&selection);
     }
     if (caret != m_knownCaret || textChanged) {
         m_knownCaret = caret;
-        QAccessibleTextCursorEvent moved(&m_edit, ToOffset(caret));
+        QAccessibleTextCursorEvent moved(&m_widget, ToOffset(caret));
         QAccessible::updateAccessibility(&moved);
     }
 }

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "document.h"
+#include "rich_edit_model.h"
 
 #include <QString>
 
-class TRichEdit;
+class QWidget;
 
 // TRichEditNotifier keeps what assistive technologies have been told of a view (how much of
 // its text, where the caret and the selection are) and sends what changed when control
@@ -25,7 +26,12 @@ class TRichEditNotifier {
 public:
     static constexpr TCharPos kEventTextLimit = TCharPos(std::int64_t(1) << 16);
 
-    explicit TRichEditNotifier(TRichEdit& edit) : m_edit(edit) {}
+    // The widget is the view itself, which the events name. The document and the selection
+    // are taken from the view once: every append and placement reports here.
+    TRichEditNotifier(QWidget& widget, const TRichEditModel& view)
+        : m_widget(widget), m_view(view), m_document(view.Document()), m_selection(view.Selection())
+    {
+    }
     TRichEditNotifier(const TRichEditNotifier&) = delete;
     TRichEditNotifier& operator=(const TRichEditNotifier&) = delete;
 
@@ -41,7 +47,10 @@ private:
     void Schedule();
     void Sync();  // takes the view's state as known, dropping anything pending
 
-    TRichEdit& m_edit;
+    QWidget& m_widget;
+    const TRichEditModel& m_view;
+    const TDocument& m_document;
+    const TRichEditSelection& m_selection;
     TCharPos m_knownLength = 0;
     TCharPos m_knownCaret = 0;
     TCharPos m_knownSelStart = -1;  // -1, -1: no selection

@@ -2,12 +2,11 @@
 #include "rich_edit_strings.h"
 
 #include "decoding.h"
-#include "rich_edit.h"
 #include "utf16.h"
 
 #include <stdexcept>
 
-void TRichEditStrings::Add(const QString& line) { m_edit.AddLine(ToView(line)); }
+void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)); }
 
 void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
 
@@ -18,7 +17,7 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
     // character set of their attributes decides the look of.
     const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
     if (!facts.High || IsAscii(taken) || !IsValidUtf8(taken)) {
-        m_edit.AddBytesLine(bytes, &facts);
+        m_view.AppendBytesLine(bytes, &facts);
         return;
     }
     DecodeUtf8(taken, m_decoded);
@@ -31,7 +30,7 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
             std::u16string().swap(m_decoded);
     };
     try {
-        m_edit.AddLine(m_decoded);
+        m_view.AppendLine(m_decoded);
     } catch (...) {
         release();
         throw;
@@ -41,13 +40,13 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
 
 std::size_t TRichEditStrings::LongestLine() const
 {
-    const TCharPos room = std::max<TCharPos>(0, m_edit.Capacity() - m_edit.GetTextLen());
+    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_view.Document().Length());
     return std::size_t(room) * 3;
 }
 
 TLineNo TRichEditStrings::Count() const
 {
-    const TDocument& document = m_edit.Document();
+    const TDocument& document = m_view.Document();
     TLineNo count = document.LineCount();
     if (document.LineLength(count - 1) == 0)
         --count;
@@ -58,6 +57,6 @@ QString TRichEditStrings::Strings(TLineNo index) const
 {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index.Value()) + ")");
-    const TDocument& document = m_edit.Document();
-    return m_edit.TextOf(document.LineStart(index), document.LineLength(index));
+    const TDocument& document = m_view.Document();
+    return m_view.TextOf(document.LineStart(index), document.LineLength(index));
 }

@@ -3,19 +3,19 @@
 
 #include "document.h"
 #include "line_facts.h"
+#include "rich_edit_model.h"
 
 #include <QString>
 
 #include <string>
 #include <string_view>
 
-class TRichEdit;
-
 // The lines of a view. Count and Strings see the text as lines separated by breaks; a last
 // line that is empty (the one after the final CR LF) is not counted, so a view holding
 // "a" CR LF "b" CR LF has two lines and an emptied view none.
 class TRichEditStrings {
 public:
+    explicit TRichEditStrings(TRichEditModel& view) : m_view(view) {}
     TRichEditStrings(const TRichEditStrings&) = delete;
     TRichEditStrings& operator=(const TRichEditStrings&) = delete;
 
@@ -37,8 +37,6 @@ public:
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
 private:
-    friend class TRichEdit;
-    explicit TRichEditStrings(TRichEdit& edit) : m_edit(edit) {}
-    TRichEdit& m_edit;
+    TRichEditModel& m_view;
     std::u16string m_decoded;  // reused for every decoded line
 };

@@ -234,8 +234,11 @@ private slots:
     void find();
     void findOneCharacter_data();
     void findOneCharacter();
-    void paletteOverTime_data();
-    void paletteOverTime();
+    void paletteWholeTextRecolouredAgainAndAgain();
+    void paletteOneCharacterAtATime();
+    void paletteAppendsInNewAttributesOldLinesRestyled();
+    void paletteFindNotesOnALongTablatureRepeated();
+    void paletteClearedBetweenLoads();
     void tooManyAttributeSetsAtOnce();
     void clearStartsAfresh();
     void randomEditsAgreeWithModel();
@@ -579,69 +582,73 @@ void TstDocument::findOneCharacter()
 
 // Many distinct attribute sets over time, few at once: the palette must make room for
 // new sets by dropping the ones no character uses any more.
-void TstDocument::paletteOverTime_data()
-{
-    QTest::addColumn<int>("scenario");
-    QTest::newRow("whole text recoloured again and again") << 0;
-    QTest::newRow("one character at a time") << 1;
-    QTest::newRow("appends in new attributes, old lines restyled") << 2;
-    QTest::newRow("Find Notes on a long tablature, repeated") << 3;
-    QTest::newRow("cleared between loads") << 4;
-}
 
-void TstDocument::paletteOverTime()
+void TstDocument::paletteWholeTextRecolouredAgainAndAgain()
 {
-    QFETCH(int, scenario);
     TTwin twin;
     const TDocument& document = twin.document;
-    switch (scenario) {
-    case 0:
-        twin.Append(u"e|--3--|\r\nlyric\r\n", Attributes(clTabLine));
-        for (int i = 0; i < 2000; ++i) {
-            twin.SetColor(0, document.Length(), TColor(i));
-            if (i % 97 == 0)
-                VERIFY_TWIN(twin, i);
+    twin.Append(u"e|--3--|\r\nlyric\r\n", Attributes(clTabLine));
+    for (int i = 0; i < 2000; ++i) {
+        twin.SetColor(0, document.Length(), TColor(i));
+        if (i % 97 == 0)
+            VERIFY_TWIN(twin, i);
+    }
+    VERIFY_TWIN(twin, "at the end");
+}
+
+void TstDocument::paletteOneCharacterAtATime()
+{
+    TTwin twin;
+    twin.Append(u"0123456789", Attributes(clSilver));
+    for (int i = 0; i < 3000; ++i) {
+        twin.SetSize(i % 10, 1, 1 + i);
+        if (i % 101 == 0)
+            VERIFY_TWIN(twin, i);
+    }
+    VERIFY_TWIN(twin, "at the end");
+}
+
+void TstDocument::paletteAppendsInNewAttributesOldLinesRestyled()
+{
+    TTwin twin;
+    const TDocument& document = twin.document;
+    for (int i = 0; i < 1000; ++i) {
+        twin.Append(u"e|--3--|\r\n", Attributes(TColor(i), 8 + i % 5));
+        twin.SetColor(0, document.Length() - 10, clSilver);
+        if (i % 53 == 0)
+            VERIFY_TWIN(twin, i);
+    }
+    VERIFY_TWIN(twin, "at the end");
+}
+
+void TstDocument::paletteFindNotesOnALongTablatureRepeated()
+{
+    TTwin twin;
+    const TDocument& document = twin.document;
+    for (int i = 0; i < 200; ++i)
+        twin.Append(u"e|---3---5h7---|---12---|\r\nsome words\r\n", Attributes(i % 2 ? clTabLine : clSilver));
+    for (int round = 0; round < 300; ++round) {
+        twin.SetSize(0, document.Length(), 8 + round);
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            const char16_t c = document.CharAt(pos);
+            if (c >= u'0' && c <= u'9' && document.AttributesAt(pos).Color == clTabLine)
+                twin.SetColor(pos, 1, clNote);
         }
-        break;
-    case 1:
-        twin.Append(u"0123456789", Attributes(clSilver));
-        for (int i = 0; i < 3000; ++i) {
-            twin.SetSize(i % 10, 1, 1 + i);
-            if (i % 101 == 0)
-                VERIFY_TWIN(twin, i);
-        }
-        break;
-    case 2:
-        for (int i = 0; i < 1000; ++i) {
-            twin.Append(u"e|--3--|\r\n", Attributes(TColor(i), 8 + i % 5));
-            twin.SetColor(0, document.Length() - 10, clSilver);
-            if (i % 53 == 0)
-                VERIFY_TWIN(twin, i);
-        }
-        break;
-    case 3:
-        for (int i = 0; i < 200; ++i)
-            twin.Append(u"e|---3---5h7---|---12---|\r\nsome words\r\n", Attributes(i % 2 ? clTabLine : clSilver));
-        for (int round = 0; round < 300; ++round) {
-            twin.SetSize(0, document.Length(), 8 + round);
-            for (TCharPos pos = 0; pos < document.Length(); ++pos) {
-                const char16_t c = document.CharAt(pos);
-                if (c >= u'0' && c <= u'9' && document.AttributesAt(pos).Color == clTabLine)
-                    twin.SetColor(pos, 1, clNote);
-            }
-            if (round % 29 == 0)
-                VERIFY_TWIN(twin, round);
-        }
-        break;
-    case 4:
-        for (int load = 0; load < 600; ++load) {
-            twin.Clear();
-            twin.Append(u"line\r\n", Attributes(TColor(load), 9));
-            twin.Append(u"e|-|\r\n", Attributes(TColor(load + 1000), 9));
-            if (load % 61 == 0)
-                VERIFY_TWIN(twin, load);
-        }
-        break;
+        if (round % 29 == 0)
+            VERIFY_TWIN(twin, round);
+    }
+    VERIFY_TWIN(twin, "at the end");
+}
+
+void TstDocument::paletteClearedBetweenLoads()
+{
+    TTwin twin;
+    for (int load = 0; load < 600; ++load) {
+        twin.Clear();
+        twin.Append(u"line\r\n", Attributes(TColor(load), 9));
+        twin.Append(u"e|-|\r\n", Attributes(TColor(load + 1000), 9));
+        if (load % 61 == 0)
+            VERIFY_TWIN(twin, load);
     }
     VERIFY_TWIN(twin, "at the end");
 }

@@ -71,7 +71,12 @@ private slots:
         m_edit->resize(400, 300);
         m_edit->SetFont(ViewFont());
     }
-    void cleanup() { m_edit.reset(); }
+    void cleanup()
+    {
+        const std::string broken = m_edit ? m_edit->Selection().CheckInvariants() : std::string();
+        m_edit.reset();
+        QCOMPARE(broken, std::string());
+    }
 
     void addAppendsLineAndBreak_data();
     void addAppendsLineAndBreak();
@@ -715,7 +720,8 @@ void TstRichEdit::mouseDragBelowAutoscrolls()
     const TLineNo caretLine = Edit().Document().LineOf(Edit().SelLength());
     QVERIFY(caretLine >= Edit().FirstVisibleLine());
     QVERIFY(caretLine < Edit().FirstVisibleLine() + Edit().VisibleLineCount() + 1);
-    // Released: scrolling stops.
+    // Released: scrolling stops. There is no event to wait for here: four autoscroll steps'
+    // worth of time pass without a step.
     const TLineNo first = Edit().FirstVisibleLine();
     QTest::qWait(200);
     QCOMPARE(Edit().FirstVisibleLine(), first);
