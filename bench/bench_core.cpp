@@ -2,7 +2,6 @@
 #include "decoding.h"
 #include "document.h"
 #include "line_reader.h"
-#include "staff_line.h"
 #include "tab_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -78,10 +77,12 @@ void BM_LoadDocument(benchmark::State& state)
         document.Reserve(reader.SizeHint() + reader.SizeHint() / 16);
         for (;;) {
             // As the view appends: bytes as they are, UTF-8 beyond ASCII decoded.
+            // The tests come from the reader's one pass over the line, as the view's do.
             const std::string_view line = reader.ReadLine();
-            const TTextAttributes& attributes = IsStaffLine(line) ? teal : silver;
-            if (IsAscii(line) || !IsValidUtf8(line)) {
-                document.AppendBytesLine(line, attributes);
+            const TLineFacts& facts = reader.Facts();
+            const TTextAttributes& attributes = facts.Bar ? teal : silver;
+            if (!facts.High || !IsValidUtf8(line)) {
+                document.AppendBytesLine(line, attributes, facts.Lf);
             } else {
                 DecodeUtf8(line, decoded);
                 document.AppendLine(decoded, attributes);

@@ -17,7 +17,6 @@
 #include "progress_bar.h"
 #include "radio_button.h"
 #include "rich_edit.h"
-#include "staff_line.h"
 #include "status_bar.h"
 
 #include <algorithm>
@@ -91,9 +90,10 @@ void TForm1::LoadTextFile(const QByteArray& path)
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             const std::string_view line = reader.ReadLine();
+            // The reader found what the staff-line test and the view look for in one pass.
             if (RadioButton1->Checked())
-                ColourTabLine(line);
-            RichEdit1->Lines().Add(line);
+                ColourTabLine(reader.Facts());
+            RichEdit1->Lines().Add(line, reader.Facts());
             if (reader.AtEnd())
                 break;
         }
@@ -101,10 +101,10 @@ void TForm1::LoadTextFile(const QByteArray& path)
     RichEdit1->SetSelStart(0);
 }
 
-void TForm1::ColourTabLine(std::string_view line)
+void TForm1::ColourTabLine(const TLineFacts& line)
 {
     RichEdit1->SelAttributes().SetColor(LineColour);
-    if (IsStaffLine(line))
+    if (line.Bar)  // a staff line: it holds a "|"
         RichEdit1->SelAttributes().SetColor(clTabLine);
 }
 

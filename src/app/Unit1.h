@@ -3,6 +3,7 @@
 
 #include "form.h"
 #include "font.h"
+#include "line_facts.h"
 
 #include <QByteArray>
 
@@ -70,7 +71,7 @@ public:
     void Button6Click(QObject* sender);
 
     void LoadTextFile(const QByteArray& path);
-    void ColourTabLine(std::string_view line);
+    void ColourTabLine(const TLineFacts& line);
     void ApplyDefaults();
 
 private:

@@ -3,14 +3,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
 constexpr int kChangedBase = 256;
 
 [[noreturn]] void ThrowPaletteFull() { throw std::length_error("Too many different text attributes"); }
+
+bool InRange(unsigned char c, unsigned char lo, unsigned char span) { return static_cast<unsigned char>(c - lo) <= span; }
 
 // Whether the ranges are sorted and do not overlap, the empty ones aside.
 [[maybe_unused]] bool InOrder(const TCharRange* ranges, std::size_t count)
@@ -347,6 +354,130 @@ std::size_t TAttributeRuns::RebuildWithCompaction(std::size_t r0, std::size_t r1
         }
     });
     return pieces;
+}
+
+bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned char hi, TColor from, TColor to)
+{
+    if (m_length == 0 || hi < lo || from == to)
+        return false;
+    // The changed entry of every entry of colour from; -1 for the others.
+    const std::size_t paletteBefore = m_palette.size();
+    std::array<int, kPaletteLimit> target;
+    target.fill(-1);
+    bool any = false;
+    for (std::size_t i = 0; i < paletteBefore; ++i) {
+        if (m_palette[i].Color != from)
+            continue;
+        TTextAttributes changed = m_palette[i];
+        changed.Color = to;
+        int entry = Find(changed);
+        if (entry < 0) {
+            if (m_palette.size() >= kPaletteLimit) {
+                m_palette.resize(paletteBefore);  // never allocates
+                ThrowPaletteFull();
+            }
+            m_palette.push_back(std::move(changed));  // within the room made at construction
+            entry = int(m_palette.size() - 1);
+        }
+        target[i] = entry;
+        any = true;
+    }
+    if (!any)
+        return false;
+
+    const unsigned char span = hi - lo;
+    const std::size_t runs = RunCount();
+    bool changedAny = false;
+    try {
+        m_spareStarts.Truncate(0);
+        m_spareAttrs.Truncate(0);
+        m_spareStarts.Reserve(runs + runs / 2 + 16);
+        m_spareAttrs.Reserve(runs + runs / 2 + 16);
+        const auto write = [this](TCharPos start, TAttrIndex entry) {
+            if (!m_spareAttrs.Empty() && m_spareAttrs.Back() == entry)
+                return;
+            m_spareStarts.PushBack(start);
+            m_spareAttrs.PushBack(entry);
+        };
+        // The bytes are looked through sixteen at a time for the range, and the runs are
+        // passed in step with the hits: runs between two hits that matter are copied as
+        // they are (only the first can merge with the piece before it).
+        const auto copyRuns = [&](std::size_t first, std::size_t end) {
+            if (first >= end)
+                return;
+            write(m_starts[first], m_attrs[first]);
+            m_spareStarts.Append(m_starts.Data() + first + 1, end - first - 1);
+            m_spareAttrs.Append(m_attrs.Data() + first + 1, end - first - 1);
+        };
+        std::size_t run = 0;  // the run q lies in
+        TCharPos q = 0;       // every position before q is written
+        const auto hit = [&](std::size_t at) {
+            const auto p = TCharPos(at);
+            if (p < q)
+                return;  // inside a stretch marked already
+            if (p >= RunStop(run)) {
+                write(q, m_attrs[run]);
+                std::size_t holder = run + 1;
+                while (holder + 1 < runs && m_starts[holder + 1] <= p)
+                    ++holder;
+                copyRuns(run + 1, holder);
+                run = holder;
+                q = m_starts[holder];
+            }
+            const int changed = target[m_attrs[run]];
+            if (changed < 0)
+                return;
+            const TCharPos stop = RunStop(run);
+            if (p > q)
+                write(q, m_attrs[run]);
+            TCharPos end = p + 1;
+            while (end < stop && InRange(static_cast<unsigned char>(bytes[std::size_t(end)]), lo, span))
+                ++end;
+            write(p, TAttrIndex(changed));
+            changedAny = true;
+            q = end;
+            if (q == stop && run + 1 < runs)
+                ++run;
+        };
+        const auto n = std::size_t(m_length);
+        std::size_t i = 0;
+#ifdef __SSE2__
+        const __m128i low = _mm_set1_epi8(char(lo));
+        const __m128i most = _mm_set1_epi8(char(span));
+        for (; i + 16 <= n; i += 16) {
+            // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
+            const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), low);
+            auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, most), x)));
+            while (hits != 0) {
+                hit(i + std::size_t(std::countr_zero(hits)));
+                hits &= hits - 1;
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            if (InRange(static_cast<unsigned char>(bytes[i]), lo, span))
+                hit(i);
+        }
+        if (q < m_length) {
+            write(q, m_attrs[run]);
+            copyRuns(run + 1, runs);
+        }
+    } catch (...) {
+        m_palette.resize(paletteBefore);
+        throw;
+    }
+    if (!changedAny) {
+        m_palette.resize(paletteBefore);
+        return false;
+    }
+    m_starts.Swap(m_spareStarts);
+    m_attrs.Swap(m_spareAttrs);
+    if (m_spareStarts.Capacity() > 4 * m_starts.Size() + 4096) {
+        m_spareStarts.Release();
+        m_spareAttrs.Release();
+    }
+    m_lastFound = 0;
+    return true;
 }
 
 std::string TAttributeRuns::CheckInvariants() const

@@ -73,6 +73,13 @@ public:
     bool Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
     bool Change(TCharRange range, const TAttributeChange& change) { return Change(&range, 1, change); }
 
+    // Gives the colour to every position whose colour is from and whose byte lies in [lo, hi]
+    // (bytes holds one byte for each position): one walk over the runs that looks through the
+    // bytes of the runs of colour from only. Returns whether any attributes changed. Throws
+    // std::length_error, with nothing changed, when the palette cannot hold the sets this
+    // makes beside those in use (Change compacts it first); std::bad_alloc likewise.
+    bool RecolourBytes(const char* bytes, unsigned char lo, unsigned char hi, TColor from, TColor to);
+
     std::string CheckInvariants() const;
 
 private:

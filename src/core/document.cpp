@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <stdexcept>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -122,21 +123,21 @@ void TDocument::AppendLine(std::u16string_view text, const TTextAttributes& attr
     AppendStored({}, text, true, attributes);
 }
 
-void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attributes)
+void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, false, attributes);
+    AppendStored(bytes, {}, false, attributes, mayHoldLf);
 }
 
-void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes)
+void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, true, attributes);
+    AppendStored(bytes, {}, true, attributes, mayHoldLf);
 }
 
 // Appends either bytes or units (the other empty), and the break. Memory running out
 // part-way must not leave text without attributes or line starts: everything is put back
 // as it was and the failure goes on.
 void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
-                             const TTextAttributes& attributes)
+                             const TTextAttributes& attributes, bool mayHoldLf)
 {
     const std::size_t body = bytes.size() + units.size();
     const std::size_t count = body + (withBreak ? 2 : 0);
@@ -172,9 +173,13 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
             else
                 m_stretches.push_back({TCharPos(base), TCharPos(units.size()), unitCount});
         }
-        for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
-            ++p;
-            m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
+        if (mayHoldLf) {
+            for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
+                ++p;
+                m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
+            }
+        } else if (withBreak) {
+            m_lineStarts.PushBack(TCharPos(base + count));  // the one LF: that of the break
         }
         m_runs.Append(TCharPos(count), attributes);
     } catch (...) {
@@ -368,15 +373,28 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
     ranges.Truncate(0);
     TCharPos last = -1;
     if (m == 1 && needle[0] < 0x80) {
-        // One ASCII character, as Find Notes looks for digits: every occurrence is one, found
-        // by a scan of the bytes; the colour is looked at where the runs are walked anyway.
+        // One ASCII character, as Find Notes looks for digits: every occurrence is one, and
+        // ASCII is its own byte everywhere, so the last is the last such byte. The runs of
+        // colour from are looked through for it in one walk that copies the others as they are.
         const char* data = m_bytes.Data();
         const char c = char(needle[0]);
+        const void* found = length > 0 ? ::memrchr(data, c, std::size_t(length)) : nullptr;  // no buffer when empty
+        if (found == nullptr)
+            return -1;
+        last = TCharPos(static_cast<const char*>(found) - data);
+        try {
+            if (m_runs.RecolourBytes(data, static_cast<unsigned char>(c), static_cast<unsigned char>(c), from, to))
+                ++m_revision;
+            if (ranges.Capacity() > (std::size_t(1) << 16))
+                ranges.Release();
+            return last;
+        } catch (const std::length_error&) {
+            // The palette has no room for the marked sets: the ranges go to Change, which
+            // makes room by compacting it.
+        }
         ForEachByte(data, std::size_t(length), c, [&ranges](std::size_t pos) {
             ranges.PushBack({TCharPos(pos), TCharPos(pos) + 1});
         });
-        if (!ranges.Empty())
-            last = ranges.Back().Start;
     } else {
         for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
             last = pos;

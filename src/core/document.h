@@ -56,8 +56,9 @@ public:
     void Append(std::u16string_view text, const TTextAttributes& attributes);
     void AppendLine(std::u16string_view text, const TTextAttributes& attributes);
     // The same for bytes, one character each.
-    void AppendBytes(std::string_view bytes, const TTextAttributes& attributes);
-    void AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes);
+    // mayHoldLf false: the caller knows the bytes hold no LF, so they are not looked through.
+    void AppendBytes(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
+    void AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
@@ -112,7 +113,7 @@ private:
     };
 
     void AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
-                      const TTextAttributes& attributes);
+                      const TTextAttributes& attributes, bool mayHoldLf = true);
     const TDecodedStretch* StretchAt(TCharPos pos) const;
     // Takes an append back (never allocates).
     void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength, std::size_t lines);

@@ -138,14 +138,12 @@ std::string_view TLineReader::ReadLine()
 {
     if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kCtrlZ) {
         const char* data = m_buffer.data() + m_pos;
-        const void* lf = std::memchr(data, '\n', m_end - m_pos);
-        if (lf != nullptr) {
-            const auto chunk = std::size_t(static_cast<const char*>(lf) - data);
-            std::size_t length = chunk;
-            if (length > 0 && data[length - 1] == '\r')
-                --length;
-            const bool plain = std::memchr(data, '\r', length) == nullptr && length <= m_lineLimit
-                            && !(m_stopAtNul && std::memchr(data, '\0', chunk) != nullptr);
+        // One pass finds the break and what this test and the consumer of the line look for.
+        const std::size_t chunk = ScanToLf(data, m_end - m_pos, m_facts);
+        if (chunk < m_end - m_pos) {
+            // The CR of a CR LF break is no part of the line, nor counted in its facts.
+            const std::size_t length = chunk > 0 && data[chunk - 1] == '\r' ? chunk - 1 : chunk;
+            const bool plain = !m_facts.Cr && length <= m_lineLimit && !(m_stopAtNul && m_facts.Nul);
             if (plain) {
                 m_pos += chunk + 1;
                 return std::string_view(data, length);
@@ -153,6 +151,7 @@ std::string_view TLineReader::ReadLine()
         }
     }
     ReadLine(m_line);
+    m_facts = ScanLine(m_line);
     return m_line;
 }
 

@@ -2,6 +2,8 @@
 // Ctrl+Z at the start of a line ends the input.
 #pragma once
 
+#include "line_facts.h"
+
 #include <QByteArray>
 
 #include <cstdint>
@@ -41,6 +43,8 @@ public:
     // The same, as a view that stays valid until the next ReadLine or AtEnd. A line that lies
     // whole inside the block read last, as most do, is not copied.
     std::string_view ReadLine();
+    // What the line the last ReadLine() view gave holds, found while it was read.
+    const TLineFacts& Facts() const { return m_facts; }
     // True when no byte follows the last line read (with its break), or the next byte is 26.
     bool AtEnd();
 
@@ -58,4 +62,5 @@ private:
     bool m_stopAtNul = false;
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
+    TLineFacts m_facts;
 };

@@ -125,18 +125,20 @@ QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
     return QString::fromStdU16String(m_document.Text(start, length));
 }
 
-void TRichEdit::AppendLine(std::u16string_view line) { AddText(line); }
+void TRichEdit::AppendLine(std::u16string_view line) { AddText(line, nullptr); }
 
-void TRichEdit::AppendBytesLine(std::string_view line) { AddText(line); }
+void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts) { AddText(line, facts); }
 
 // The view takes a line only up to a NUL, and then no break; and no more than fits. Each
 // step leaves the view consistent, should memory run out at the next one.
 template <typename Char>
-void TRichEdit::AddText(std::basic_string_view<Char> line)
+void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts)
 {
     const TCharPos pos = m_document.Length();
     PlaceSelection(pos, pos);
-    const std::size_t nul = std::min(line.find(Char(0)), line.size());
+    // What the facts say a line does not hold holds for every part of it too.
+    const std::size_t nul = facts != nullptr && !facts->Nul ? line.size() : std::min(line.find(Char(0)), line.size());
+    const bool mayHoldLf = facts == nullptr || facts->Lf;
     const bool whole = nul == line.size();
     std::basic_string_view<Char> text = line.substr(0, nul);
     bool lineBreak = whole;
@@ -151,9 +153,9 @@ void TRichEdit::AddText(std::basic_string_view<Char> line)
     try {
         if constexpr (std::is_same_v<Char, char>) {
             if (lineBreak)
-                m_document.AppendBytesLine(text, insertion);
+                m_document.AppendBytesLine(text, insertion, mayHoldLf);
             else
-                m_document.AppendBytes(text, insertion);
+                m_document.AppendBytes(text, insertion, mayHoldLf);
         } else {
             if (lineBreak)
                 m_document.AppendLine(text, insertion);
@@ -164,7 +166,10 @@ void TRichEdit::AddText(std::basic_string_view<Char> line)
         m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
         throw;
     }
-    m_layout.NoteAppended(text, lineBreak);
+    if constexpr (std::is_same_v<Char, char>)
+        m_layout.NoteAppended(text, lineBreak, !mayHoldLf && !facts->Tab);
+    else
+        m_layout.NoteAppended(text, lineBreak);
     m_selection.FollowAppend();
     TextChanged();
     m_notifier.TextAppended();  // accessibility

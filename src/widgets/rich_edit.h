@@ -54,7 +54,7 @@ public:
     void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
-    void AppendBytesLine(std::string_view line) override;
+    void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
 
     const TRichEditSelection& Selection() const override { return m_selection; }
     TCharPos SelStart() const { return m_selection.Start(); }
@@ -138,7 +138,7 @@ protected:
 
 private:
     template <typename Char>
-    void AddText(std::basic_string_view<Char> line);
+    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();

@@ -174,9 +174,12 @@ QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
     return m_fontCache.back().Font;
 }
 
-void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { NoteText(text, lineBreak); }
+void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { NoteText(text, lineBreak, false); }
 
-void TRichEditLayout::NoteAppended(std::string_view bytes, bool lineBreak) { NoteText(bytes, lineBreak); }
+void TRichEditLayout::NoteAppended(std::string_view bytes, bool lineBreak, bool plain)
+{
+    NoteText(bytes, lineBreak, plain);
+}
 
 namespace {
 
@@ -197,14 +200,14 @@ TCharPos CountTabs(std::u16string_view text) { return TCharPos(std::count(text.b
 // Every character of a load passes here: the stretches between LFs are measured with scans
 // many characters at a time, not a branch per character.
 template <typename Char>
-void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak)
+void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain)
 {
     while (!text.empty()) {
-        const std::size_t lf = text.find(Char('\n'));
+        const std::size_t lf = plain ? std::basic_string_view<Char>::npos : text.find(Char('\n'));
         const std::basic_string_view<Char> piece = text.substr(0, lf);
         if (!piece.empty()) {
             m_tailChars += TCharPos(piece.size());
-            m_tailTabs += CountTabs(piece);
+            m_tailTabs += plain ? 0 : CountTabs(piece);
             m_tailCr = piece.back() == Char('\r');
         }
         if (lf == std::basic_string_view<Char>::npos)

@@ -78,7 +78,8 @@ public:
     // the lines laid out so far really needed.
     // Text appended, maybe followed by a CR LF break; for bytes as for characters.
     void NoteAppended(std::u16string_view text, bool lineBreak);
-    void NoteAppended(std::string_view bytes, bool lineBreak);
+    // plain: the bytes are known to hold neither LF nor tab.
+    void NoteAppended(std::string_view bytes, bool lineBreak, bool plain = false);
     qreal ContentWidth() const;
 
     // Pieces of a line, by index. A reference stays valid until the next call of Piece.
@@ -119,7 +120,7 @@ private:
     void UpdateMetrics();
     void DropStaleCache();
     template <typename Char>
-    void NoteText(std::basic_string_view<Char> text, bool lineBreak);
+    void NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain);
 
     const TDocument& m_document;
     qreal m_tabStop = 48;

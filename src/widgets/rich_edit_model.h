@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document.h"
+#include "line_facts.h"
 #include "rich_edit_selection.h"
 
 #include <QFont>
@@ -37,10 +38,11 @@ public:
     virtual QString TextOf(TCharPos start, TCharPos length) const = 0;
     virtual TColor Color() const = 0;  // the background
 
-    // Appending, for the lines: the line and CR LF in one insertion; bytes one character each.
-    // Either throws EOutOfResources when the view did not take it all.
+    // Appending, for the lines: the line and CR LF in one insertion; bytes one character each,
+    // with their facts (ScanLine) when they are known, else nullptr. Either throws
+    // EOutOfResources when the view did not take it all.
     virtual void AppendLine(std::u16string_view line) = 0;
-    virtual void AppendBytesLine(std::string_view line) = 0;
+    virtual void AppendBytesLine(std::string_view line, const TLineFacts* facts) = 0;
 
     // Attributes, for the attribute objects: what they read and where their changes go.
     virtual const TTextAttributes& ReadAttributes(TAttributeTarget target) const = 0;

@@ -8,14 +8,16 @@
 
 void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)); }
 
-void TRichEditStrings::Add(std::string_view bytes)
+void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
+
+void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
 {
     // The line is taken as it was read: one validation pass decides its form. A line that
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.
-    const std::string_view taken = bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
-    if (IsAscii(taken) || !IsValidUtf8(taken)) {
-        m_view.AppendBytesLine(bytes);
+    const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
+    if (!facts.High || IsAscii(taken) || !IsValidUtf8(taken)) {
+        m_view.AppendBytesLine(bytes, &facts);
         return;
     }
     DecodeUtf8(taken, m_decoded);

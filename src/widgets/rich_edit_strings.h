@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document.h"
+#include "line_facts.h"
 #include "rich_edit_model.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ public:
     // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
     // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
+    // The same, with the facts of the bytes (ScanLine) already found.
+    void Add(std::string_view bytes, const TLineFacts& facts);
 
     // The most bytes a line can have and still be taken whole, break included: the room
     // left, three bytes for every character (a UTF-8 line takes at least one character for

@@ -252,6 +252,8 @@ private slots:
     void refusedChangesLeaveItAsItWas_data();
     void refusedChangesLeaveItAsItWas();
     void refusedForThePaletteLeavesItAsItWas();
+    void recolourOneCharacter_data();
+    void recolourOneCharacter();
 };
 
 void TstDocument::emptyDocument()
@@ -962,6 +964,90 @@ void TstDocument::refusedForThePaletteLeavesItAsItWas()
     VERIFY_TWIN(twin, "after a change that fits");
     twin.SetSize(11, 38, 20);
     VERIFY_TWIN(twin, "after the size change");
+}
+
+// Builds the same text into each document: staff lines in two sizes (two teal sets), lines
+// of prose with digits in silver, digits next to each other, at the ends of runs and lines,
+// decoded text beyond ASCII, and with random a stretch of random bytes and colours.
+static void BuildNotesText(TDocument& document, int seed)
+{
+    document.AppendBytesLine("e|-12--3-|-0-", Attributes(clTabLine));
+    document.AppendBytesLine("1 Verse 2, bar 10", Attributes(clSilver));
+    document.AppendBytes("B|-5", Attributes(clTabLine, 12));
+    document.AppendBytes("7-", Attributes(clTabLine));
+    document.AppendBytesLine("9|", Attributes(clNote));
+    document.Append(u"\u00E9t\u00E9 3 fois|4\r\n", Attributes(clTabLine));
+    document.AppendBytesLine("|\xB9 0 \xFC" "9", Attributes(clTabLine, 8));
+    std::srand(unsigned(seed));
+    const TColor colours[] = {clTabLine, clSilver, clNote, clTabLine};
+    for (int i = 0; seed > 0 && i < 300; ++i) {
+        std::string bytes;
+        const int n = std::rand() % 40 + 1;
+        for (int k = 0; k < n; ++k)
+            bytes += "0123456789|-ab\r\n"[std::rand() % 16];
+        document.AppendBytes(bytes, Attributes(colours[std::rand() % 4], 9 + std::rand() % 2));
+    }
+    document.AppendBytes("8", Attributes(clTabLine));
+    // A palette all but full, most of it no longer in use: the new sets of the notes fit
+    // only once it is compacted.
+    for (int i = 0; seed < 0 && i < 250; ++i)
+        document.AppendBytes("a1", Attributes(TColor(1000 + i)));
+    if (seed < 0)
+        document.SetColor(document.Length() - 500, 500, clSilver);
+}
+
+void TstDocument::recolourOneCharacter_data()
+{
+    QTest::addColumn<QString>("needles");  // one pass for each character, in this order
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("digits") << "0123456789" << int(clTabLine) << 0;
+    QTest::newRow("digits, random text") << "0123456789" << int(clTabLine) << 1;
+    QTest::newRow("digits, other random text") << "0123456789" << int(clTabLine) << 7;
+    QTest::newRow("digits backwards, random text") << "9876543210" << int(clTabLine) << 4;
+    QTest::newRow("digits from silver") << "0123456789" << int(clSilver) << 3;
+    QTest::newRow("digits from the colour they get") << "0123456789" << int(clNote) << 2;
+    QTest::newRow("bars and letters") << "|ab-" << int(clTabLine) << 5;
+    QTest::newRow("the same twice") << "11" << int(clTabLine) << 6;
+    QTest::newRow("absent") << "xy" << int(clTabLine) << 0;
+    QTest::newRow("digits, palette full") << "0123456789" << int(clTabLine) << -1;
+}
+
+// Passes for one ASCII character each, as Find Notes makes them, against the definition:
+// every occurrence of the character whose colour is from gets the colour to, and nothing
+// else changes; the last occurrence is returned whatever its colour; the revision moves
+// exactly when a colour changed; the runs stay maximal.
+void TstDocument::recolourOneCharacter()
+{
+    QFETCH(QString, needles);
+    QFETCH(int, from);
+    QFETCH(int, seed);
+    TDocument empty;  // holds no buffer at all
+    QCOMPARE(empty.RecolourOccurrences(needles.left(1).toStdU16String(), TColor(from), clNote), TCharPos(-1));
+    TDocument document;
+    BuildNotesText(document, seed);
+    const std::string_view bytes = document.Bytes(0, document.Length());
+    for (const QChar needle : needles) {
+        const char c = char(needle.unicode());
+        std::vector<TTextAttributes> expected;
+        bool changes = false;
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            expected.push_back(document.AttributesAt(pos));
+            if (bytes[std::size_t(pos)] == c && expected.back().Color == TColor(from)) {
+                expected.back().Color = clNote;
+                changes = changes || TColor(from) != clNote;
+            }
+        }
+        const std::uint64_t revision = document.Revision();
+        QCOMPARE(document.RecolourOccurrences(std::u16string(1, char16_t(c)), TColor(from), clNote),
+                 TCharPos(bytes.rfind(c) == std::string_view::npos ? -1 : TCharPos(bytes.rfind(c))));
+        QCOMPARE(document.Revision() != revision, changes);
+        QCOMPARE(document.CheckInvariants(), std::string());
+        for (TCharPos pos = 0; pos < document.Length(); ++pos) {
+            if (!(document.AttributesAt(pos) == expected[std::size_t(pos)]))
+                QFAIL(qPrintable(QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos.Value())));
+        }
+    }
 }
 
 QTEST_MAIN(TstDocument)

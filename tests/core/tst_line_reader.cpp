@@ -1,5 +1,6 @@
-// Tests of the line reader (bytes to lines, special files, the trailing blank) and of the
-// staff-line rule.
+// Tests of the line reader (bytes to lines, special files, the trailing blank, what each
+// line holds) and of the staff-line rule.
+#include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
 
@@ -15,6 +16,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,6 +27,22 @@
 using TLines = std::vector<std::string>;
 
 namespace {
+
+// The facts of a line as their definition says, byte by byte.
+std::string ReferenceFacts(std::string_view line)
+{
+    const auto holds = [line](char c) { return line.find(c) != std::string_view::npos ? '1' : '0'; };
+    bool high = false;
+    for (char c : line)
+        high = high || static_cast<unsigned char>(c) >= 0x80;
+    return {holds('\n'), holds('\r'), holds('\0'), holds('\t'), holds('|'), high ? '1' : '0'};
+}
+
+std::string FactsOf(const TLineFacts& facts)
+{
+    const auto bit = [](bool b) { return b ? '1' : '0'; };
+    return {bit(facts.Lf), bit(facts.Cr), bit(facts.Nul), bit(facts.Tab), bit(facts.Bar), bit(facts.High)};
+}
 
 // Reads every line as the loader does: the first line is always read, then the end is
 // tested after each line. Both ways of reading a line are used, one pass each; should they
@@ -41,14 +59,19 @@ TLines ReadAll(const QByteArray& path)
         } while (!reader.AtEnd() && copied.size() < 10'000'000);
     }
     TLines viewed;
+    bool factsAgree = true;
     {
         TLineReader reader(path);
         do {
-            viewed.emplace_back(reader.ReadLine());
+            const std::string_view line = reader.ReadLine();
+            factsAgree = factsAgree && FactsOf(reader.Facts()) == ReferenceFacts(line);
+            viewed.emplace_back(line);
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
     if (viewed != copied)
         copied.push_back("<the lines read as views differ from the lines read as copies>");
+    if (!factsAgree)
+        copied.push_back("<the facts of a line read as a view differ from what it holds>");
     return copied;
 }
 
@@ -123,6 +146,7 @@ private slots:
     void realFixture();
     void staffLine_data();
     void staffLine();
+    void lineFacts();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -496,7 +520,58 @@ void TstLineReader::staffLine()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, staff);
-    QCOMPARE(IsStaffLine(std::string_view(line.constData(), std::size_t(line.size()))), staff);
+    const std::string_view bytes(line.constData(), std::size_t(line.size()));
+    QCOMPARE(IsStaffLine(bytes), staff);
+    QCOMPARE(ScanLine(bytes).Bar, staff);
+}
+
+// The reader's scan of the bytes up to the first LF, against the definition: where it stops,
+// and the facts of what lies before, the CR of a CR LF break left out, whatever follows the LF.
+static QString CheckScanToLf(const std::string& bytes)
+{
+    const std::size_t lf = std::min(bytes.find('\n'), bytes.size());
+    std::string before = bytes.substr(0, lf);
+    if (lf < bytes.size() && !before.empty() && before.back() == '\r')
+        before.back() = 'a';
+    TLineFacts facts;
+    facts.Lf = true;
+    const std::size_t found = ScanToLf(bytes.data(), bytes.size(), facts);
+    if (found != lf)
+        return QStringLiteral("stopped at %1, not %2").arg(found).arg(lf);
+    if (FactsOf(facts) != ReferenceFacts(before))
+        return QStringLiteral("facts %1, not %2").arg(FactsOf(facts).c_str(), ReferenceFacts(before).c_str());
+    return {};
+}
+
+// Every byte a line is tested for, alone or with another, at every place of lines of every
+// length around the 16-byte blocks of the scans.
+void TstLineReader::lineFacts()
+{
+    const std::string special("\n\r\0\t|\x80\xff", 7);
+    for (std::size_t length = 0; length <= 50; ++length) {
+        const std::string plain(length, 'a');
+        QCOMPARE(FactsOf(ScanLine(plain)), ReferenceFacts(plain));
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char c : special) {
+                std::string line = plain;
+                line[at] = c;
+                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line),
+                         qPrintable(QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at)));
+                const QString where = QStringLiteral("length %1, byte %2 at %3").arg(length).arg(int(c)).arg(at);
+                // A whole block after the LF too, so the scan may meet the LF first in a block.
+                const std::string block(16, 'b');
+                for (const std::string& after : {std::string(), std::string("\n"), std::string("\r\n\r"),
+                                                 std::string("\r\t|\0\x90\n\r", 7), "\r\n" + block, "\n\r" + block}) {
+                    const QString wrong = CheckScanToLf(line + after);
+                    QVERIFY2(wrong.isEmpty(), qPrintable(where + ": " + wrong));
+                }
+                line[length - 1 - at] = '|';
+                QVERIFY2(FactsOf(ScanLine(line)) == ReferenceFacts(line), qPrintable(where + " and |"));
+                line[length / 2] = '\r';
+                QVERIFY2(CheckScanToLf(line + "\n\r").isEmpty(), qPrintable(where + ", | and CR"));
+            }
+        }
+    }
 }
 
 QTEST_MAIN(TstLineReader)

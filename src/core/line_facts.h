@@ -1,0 +1,23 @@
+// What a line of bytes holds, found in one pass: the tests a load makes of every line.
+#pragma once
+
+#include <string_view>
+
+// Each field is true when the line holds that byte at least once. A field that is false
+// holds for every part of the line too, so a consumer of a cut or shortened line may rely on
+// the facts of the whole line for "none of these" and look again only where one was seen.
+struct TLineFacts {
+    bool Lf = false;
+    bool Cr = false;
+    bool Nul = false;
+    bool Tab = false;
+    bool Bar = false;   // "|", the staff-line mark
+    bool High = false;  // a byte of 128 or more: the line is not ASCII
+};
+
+TLineFacts ScanLine(std::string_view line);
+
+// The reader's pass: finds the first LF of the n bytes at data and returns its offset (n when
+// there is none). facts are those of the bytes before it, except that a CR just before the
+// LF, the CR of a CR LF break, is not counted in Cr.
+std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts);
