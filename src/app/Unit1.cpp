@@ -86,12 +86,16 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);
         RichEdit1->Reserve(ReserveHint(reader.SizeHint(), RichEdit1->Capacity()));
+        // Nothing can change the mode while the file is read, and the view hears of the
+        // lines once, when the last is in.
+        const bool tablature = RadioButton1->Checked();
+        const TRichEditStrings::TUpdate update(RichEdit1->Lines());
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             const std::string_view line = reader.ReadLine();
             // The reader found what the staff-line test and the view look for in one pass.
-            if (RadioButton1->Checked())
+            if (tablature)
                 ColourTabLine(reader.Facts());
             RichEdit1->Lines().Add(line, reader.Facts());
             if (reader.AtEnd())
@@ -103,9 +107,12 @@ void TForm1::LoadTextFile(const QByteArray& path)
 
 void TForm1::ColourTabLine(const TLineFacts& line)
 {
-    RichEdit1->SelAttributes().SetColor(LineColour);
-    if (line.Bar)  // a staff line: it holds a "|"
-        RichEdit1->SelAttributes().SetColor(clTabLine);
+    // A staff line (it holds a "|") in the staff colour, any other in the line colour. Nothing
+    // is selected while the lines go in, so the colour is the insertion colour, and it is only
+    // set where it changes.
+    const TColor colour = line.Bar ? clTabLine : LineColour;
+    if (RichEdit1->SelAttributes().Color() != colour)
+        RichEdit1->SelAttributes().SetColor(colour);
 }
 
 void TForm1::RadioButton1Click(QObject*)

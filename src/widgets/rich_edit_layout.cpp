@@ -27,8 +27,10 @@ constexpr qreal kLineWidth = 4.0e6;
 
 bool SameFont(const TTextAttributes& a, const TTextAttributes& b)
 {
+    // Every append of a load asks about the same font: a name shared with it is the same
+    // name without comparing its characters.
     return a.Size == b.Size && a.Style == b.Style && a.Charset == b.Charset && a.Pitch == b.Pitch
-        && a.Name == b.Name;
+        && ((a.Name.constData() == b.Name.constData() && a.Name.size() == b.Name.size()) || a.Name == b.Name);
 }
 
 TTextAttributes FontKey(const TTextAttributes& attributes)

@@ -38,9 +38,20 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
     release();
 }
 
+TRichEditStrings::TUpdate::~TUpdate()
+{
+    // Ending an update only repeats what the first append of the update already asked for
+    // (a repaint, accessibility's turn), which cannot fail a second time; should it fail all
+    // the same, the view is still whole, and the failure of the load is already on its way.
+    try {
+        m_lines.EndUpdate();
+    } catch (...) {
+    }
+}
+
 std::size_t TRichEditStrings::LongestLine() const
 {
-    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_view.Document().Length());
+    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_document.Length());
     return std::size_t(room) * 3;
 }
 

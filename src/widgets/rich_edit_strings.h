@@ -15,7 +15,9 @@
 // "a" CR LF "b" CR LF has two lines and an emptied view none.
 class TRichEditStrings {
 public:
-    explicit TRichEditStrings(TRichEditModel& view) : m_view(view) {}
+    // The document is taken from the view once (it is the view's own): a load asks for the
+    // room left before every line.
+    explicit TRichEditStrings(TRichEditModel& view) : m_view(view), m_document(view.Document()) {}
     TRichEditStrings(const TRichEditStrings&) = delete;
     TRichEditStrings& operator=(const TRichEditStrings&) = delete;
 
@@ -33,10 +35,28 @@ public:
     // every three bytes, a line of bytes one for each).
     std::size_t LongestLine() const;
 
+    // Appends in a row, as a load makes them: each Add does what it does alone, but the
+    // view's repaint and what accessibility is told are settled once, at the last EndUpdate
+    // (TUpdate pairs them). Nothing can observe the difference: both are settled before
+    // control returns to the event loop.
+    void BeginUpdate() { m_view.BeginUpdate(); }
+    void EndUpdate() { m_view.EndUpdate(); }
+    class TUpdate {
+    public:
+        explicit TUpdate(TRichEditStrings& lines) : m_lines(lines) { m_lines.BeginUpdate(); }
+        TUpdate(const TUpdate&) = delete;
+        TUpdate& operator=(const TUpdate&) = delete;
+        ~TUpdate();
+
+    private:
+        TRichEditStrings& m_lines;
+    };
+
     TLineNo Count() const;
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
 private:
     TRichEditModel& m_view;
+    const TDocument& m_document;
     std::u16string m_decoded;  // reused for every decoded line
 };
