@@ -54,9 +54,6 @@ TRichEdit::~TRichEdit()
 
 void TRichEdit::Clear()
 {
-    if (std::exchange(m_updateStale, false))
-        TellAppended();  // accessibility hears of the appends before their removal
-    m_updateTold = false;
     m_notifier.Clearing();  // accessibility: the text about to go
     m_offers.SourceChanging();
     m_document.Clear();
@@ -395,7 +392,6 @@ void TRichEdit::ScheduleSettle()
 void TRichEdit::Settle()
 {
     m_settlePosted = false;
-    m_updateTold = false;  // the repaint asked for is done: the next append asks again
     m_activationRequested = false;
     m_repaintRequested = false;
     if (m_scrollPending) {
@@ -456,7 +452,6 @@ void TRichEdit::resizeEvent(QResizeEvent* event)
 void TRichEdit::paintEvent(QPaintEvent* event)
 {
     m_repaintRequested = false;
-    m_updateTold = false;
     QPainter painter(viewport());
     const QRect area = event->rect();
     const int lineHeight = LineHeight();

@@ -40,9 +40,9 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
 
 TRichEditStrings::TUpdate::~TUpdate()
 {
-    // Ending an update only repeats what the first append of the update already asked for
-    // (a repaint, accessibility's turn), which cannot fail a second time; should it fail all
-    // the same, the view is still whole, and the failure of the load is already on its way.
+    // Ending an update repeats what the first append of the update asked for (a repaint,
+    // accessibility's turn), which stands until the event loop runs. Should asking fail all
+    // the same (memory), the view is still whole, and a failing load is reported already.
     try {
         m_lines.EndUpdate();
     } catch (...) {
