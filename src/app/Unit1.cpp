@@ -89,6 +89,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // Nothing can change the mode while the file is read, and the view hears of the
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();
+        std::optional<TColor> insertion;  // the insertion colour as the loader last set it
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
@@ -96,7 +97,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
             const std::string_view line = reader.ReadLine();
             // The reader found what the staff-line test and the view look for in one pass.
             if (tablature)
-                ColourTabLine(reader.Facts());
+                ColourTabLine(reader.Facts(), insertion);
             RichEdit1->Lines().Add(line, reader.Facts());
             if (reader.AtEnd())
                 break;
@@ -105,14 +106,16 @@ void TForm1::LoadTextFile(const QByteArray& path)
     RichEdit1->SetSelStart(0);
 }
 
-void TForm1::ColourTabLine(const TLineFacts& line)
+void TForm1::ColourTabLine(const TLineFacts& line, std::optional<TColor>& insertion)
 {
     // A staff line (it holds a "|") in the staff colour, any other in the line colour. Nothing
-    // is selected while the lines go in, so the colour is the insertion colour, and it is only
-    // set where it changes.
+    // is selected while the lines go in, so the colour is the insertion colour; each line
+    // leaves it as it found it and nothing else sets it, so it is set only where it changes.
     const TColor colour = line.Bar ? clTabLine : LineColour;
-    if (RichEdit1->SelAttributes().Color() != colour)
+    if (insertion != colour) {
         RichEdit1->SelAttributes().SetColor(colour);
+        insertion = colour;
+    }
 }
 
 void TForm1::RadioButton1Click(QObject*)

@@ -100,5 +100,8 @@ private:
     std::vector<TTextAttributes> m_sparePalette;  // the rebuilt palette of a change, until made
     std::vector<TTextAttributes> m_palette;
     TCharPos m_length = 0;
+    // The last two entries found: a load's lines alternate between two sets (staff lines and
+    // the others) more often than not.
     std::size_t m_lastFound = 0;
+    std::size_t m_lastButOne = 0;
 };

@@ -10,13 +10,13 @@ void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)
 
 void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
 
-void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
+void TRichEditStrings::AddHigh(std::string_view bytes, const TLineFacts& facts)
 {
     // The line is taken as it was read: one validation pass decides its form. A line that
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.
     const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
-    if (!facts.High || IsAscii(taken) || !IsValidUtf8(taken)) {
+    if (IsAscii(taken) || !IsValidUtf8(taken)) {
         m_view.AppendBytesLine(bytes, &facts);
         return;
     }
@@ -47,12 +47,6 @@ TRichEditStrings::TUpdate::~TUpdate()
         m_lines.EndUpdate();
     } catch (...) {
     }
-}
-
-std::size_t TRichEditStrings::LongestLine() const
-{
-    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_document.Length());
-    return std::size_t(room) * 3;
 }
 
 TLineNo TRichEditStrings::Count() const

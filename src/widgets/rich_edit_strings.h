@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,24 @@ public:
     // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
     // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
-    // The same, with the facts of the bytes (ScanLine) already found.
-    void Add(std::string_view bytes, const TLineFacts& facts);
+    // The same, with the facts of the bytes (ScanLine) already found. A line of ASCII goes
+    // straight to the view (a load's every line passes here).
+    void Add(std::string_view bytes, const TLineFacts& facts)
+    {
+        if (!facts.High)
+            m_view.AppendBytesLine(bytes, &facts);
+        else
+            AddHigh(bytes, facts);
+    }
 
     // The most bytes a line can have and still be taken whole, break included: the room
     // left, three bytes for every character (a UTF-8 line takes at least one character for
     // every three bytes, a line of bytes one for each).
-    std::size_t LongestLine() const;
+    std::size_t LongestLine() const
+    {
+        const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_document.Length());
+        return std::size_t(room) * 3;
+    }
 
     // Appends in a row, as a load makes them: each Add does what it does alone, but the
     // view's repaint and what accessibility is told are settled once, at the last EndUpdate
@@ -56,6 +68,8 @@ public:
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
 private:
+    void AddHigh(std::string_view bytes, const TLineFacts& facts);  // bytes above 127
+
     TRichEditModel& m_view;
     const TDocument& m_document;
     std::u16string m_decoded;  // reused for every decoded line
