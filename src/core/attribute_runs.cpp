@@ -52,13 +52,27 @@ void TAttributeRuns::Clear()
     m_lastFound = m_lastButOne = 0;
 }
 
+namespace {
+
+// Equal attributes. A load hands in the same face name line after line, and an entry holds a
+// copy of it: a name that shares its characters is the same name without comparing them.
+bool SameAttributes(const TTextAttributes& a, const TTextAttributes& b)
+{
+    const auto& [color, name, charset, size, style, pitch] = a;  // every field: none is missed
+    return color == b.Color && charset == b.Charset && size == b.Size && style == b.Style && pitch == b.Pitch
+        && ((name.constData() == b.Name.constData() && name.size() == b.Name.size()) || name == b.Name);
+}
+
+}  // namespace
+
 int TAttributeRuns::Find(const TTextAttributes& attributes) const
 {
-    if (m_lastFound < m_palette.size() && m_palette[m_lastFound] == attributes)
+    if (m_lastFound < m_palette.size() && SameAttributes(m_palette[m_lastFound], attributes))
         return int(m_lastFound);
-    if (m_lastButOne < m_palette.size() && m_palette[m_lastButOne] == attributes)
+    if (m_lastButOne < m_palette.size() && SameAttributes(m_palette[m_lastButOne], attributes))
         return int(m_lastButOne);
-    const auto found = std::find(m_palette.begin(), m_palette.end(), attributes);
+    const auto found = std::find_if(m_palette.begin(), m_palette.end(),
+                                    [&](const TTextAttributes& entry) { return SameAttributes(entry, attributes); });
     return found == m_palette.end() ? -1 : int(found - m_palette.begin());
 }
 
