@@ -52,19 +52,6 @@ void TAttributeRuns::Clear()
     m_lastFound = m_lastButOne = 0;
 }
 
-namespace {
-
-// Equal attributes. A load hands in the same face name line after line, and an entry holds a
-// copy of it: a name that shares its characters is the same name without comparing them.
-bool SameAttributes(const TTextAttributes& a, const TTextAttributes& b)
-{
-    const auto& [color, name, charset, size, style, pitch] = a;  // every field: none is missed
-    return color == b.Color && charset == b.Charset && size == b.Size && style == b.Style && pitch == b.Pitch
-        && ((name.constData() == b.Name.constData() && name.size() == b.Name.size()) || name == b.Name);
-}
-
-}  // namespace
-
 int TAttributeRuns::Find(const TTextAttributes& attributes) const
 {
     if (m_lastFound < m_palette.size() && SameAttributes(m_palette[m_lastFound], attributes))
@@ -115,7 +102,7 @@ void TAttributeRuns::Compact()
     m_lastFound = m_lastButOne = 0;
 }
 
-void TAttributeRuns::Append(TCharPos count, const TTextAttributes& attributes)
+void TAttributeRuns::AppendRun(TCharPos count, const TTextAttributes& attributes)
 {
     if (count <= 0)
         return;
