@@ -86,13 +86,18 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);
         RichEdit1->Reserve(ReserveHint(reader.SizeHint(), RichEdit1->Capacity()));
+        // Nothing can change the mode while the file is read, and the view hears of the
+        // lines once, when the last is in.
+        const bool tablature = RadioButton1->Checked();
+        std::optional<TColor> insertion;  // the insertion colour as the loader last set it
+        const TRichEditStrings::TUpdate update(RichEdit1->Lines());
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             const std::string_view line = reader.ReadLine();
             // The reader found what the staff-line test and the view look for in one pass.
-            if (RadioButton1->Checked())
-                ColourTabLine(reader.Facts());
+            if (tablature)
+                ColourTabLine(reader.Facts(), insertion);
             RichEdit1->Lines().Add(line, reader.Facts());
             if (reader.AtEnd())
                 break;
@@ -101,11 +106,16 @@ void TForm1::LoadTextFile(const QByteArray& path)
     RichEdit1->SetSelStart(0);
 }
 
-void TForm1::ColourTabLine(const TLineFacts& line)
+void TForm1::ColourTabLine(const TLineFacts& line, std::optional<TColor>& insertion)
 {
-    RichEdit1->SelAttributes().SetColor(LineColour);
-    if (line.Bar)  // a staff line: it holds a "|"
-        RichEdit1->SelAttributes().SetColor(clTabLine);
+    // A staff line (it holds a "|") in the staff colour, any other in the line colour. Nothing
+    // is selected while the lines go in, so the colour is the insertion colour; each line
+    // leaves it as it found it and nothing else sets it, so it is set only where it changes.
+    const TColor colour = line.Bar ? clTabLine : LineColour;
+    if (insertion != colour) {
+        RichEdit1->SelAttributes().SetColor(colour);
+        insertion = colour;
+    }
 }
 
 void TForm1::RadioButton1Click(QObject*)

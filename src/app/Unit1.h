@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 
+#include <optional>
 #include <string_view>
 
 class TButton;
@@ -71,7 +72,7 @@ public:
     void Button6Click(QObject* sender);
 
     void LoadTextFile(const QByteArray& path);
-    void ColourTabLine(const TLineFacts& line);
+    void ColourTabLine(const TLineFacts& line, std::optional<TColor>& insertion);
     void ApplyDefaults();
 
 private:

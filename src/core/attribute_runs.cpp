@@ -49,14 +49,17 @@ void TAttributeRuns::Clear()
     m_spareAttrs.Release();
     m_palette.clear();
     m_length = 0;
-    m_lastFound = 0;
+    m_lastFound = m_lastButOne = 0;
 }
 
 int TAttributeRuns::Find(const TTextAttributes& attributes) const
 {
-    if (m_lastFound < m_palette.size() && m_palette[m_lastFound] == attributes)
+    if (m_lastFound < m_palette.size() && SameAttributes(m_palette[m_lastFound], attributes))
         return int(m_lastFound);
-    const auto found = std::find(m_palette.begin(), m_palette.end(), attributes);
+    if (m_lastButOne < m_palette.size() && SameAttributes(m_palette[m_lastButOne], attributes))
+        return int(m_lastButOne);
+    const auto found = std::find_if(m_palette.begin(), m_palette.end(),
+                                    [&](const TTextAttributes& entry) { return SameAttributes(entry, attributes); });
     return found == m_palette.end() ? -1 : int(found - m_palette.begin());
 }
 
@@ -71,7 +74,10 @@ TAttributeRuns::TAttrIndex TAttributeRuns::Intern(const TTextAttributes& attribu
         m_palette.push_back(attributes);
         index = int(m_palette.size() - 1);
     }
-    m_lastFound = std::size_t(index);
+    if (std::size_t(index) != m_lastFound) {
+        m_lastButOne = m_lastFound;
+        m_lastFound = std::size_t(index);
+    }
     return TAttrIndex(index);
 }
 
@@ -93,10 +99,10 @@ void TAttributeRuns::Compact()
     for (std::size_t run = 0; run < m_attrs.Size(); ++run)
         m_attrs[run] = renumber[m_attrs[run]];
     m_palette.swap(kept);
-    m_lastFound = 0;
+    m_lastFound = m_lastButOne = 0;
 }
 
-void TAttributeRuns::Append(TCharPos count, const TTextAttributes& attributes)
+void TAttributeRuns::AppendRun(TCharPos count, const TTextAttributes& attributes)
 {
     if (count <= 0)
         return;
@@ -284,7 +290,7 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
         std::memcpy(m_starts.Data() + r0, starts, pieces * sizeof(TCharPos));
         std::memcpy(m_attrs.Data() + r0, attrs, pieces * sizeof(TAttrIndex));
     }
-    m_lastFound = 0;
+    m_lastFound = m_lastButOne = 0;
     return changedAny;
 }
 
@@ -476,7 +482,7 @@ bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned
         m_spareStarts.Release();
         m_spareAttrs.Release();
     }
-    m_lastFound = 0;
+    m_lastFound = m_lastButOne = 0;
     return true;
 }
 

@@ -38,7 +38,24 @@ public:
     TCharPos Length() const { return m_length; }
     void Clear();
     // Gives the count positions added at the end these attributes.
-    void Append(TCharPos count, const TTextAttributes& attributes);
+    // Inline for the most common case of a load: the attributes of the last run go on.
+    void Append(TCharPos count, const TTextAttributes& attributes)
+    {
+        if (count > 0 && !m_attrs.Empty() && SameAttributes(m_palette[m_attrs.Back()], attributes)) {
+            m_length += count;
+            return;
+        }
+        AppendRun(count, attributes);
+    }
+    // Equal attributes. A load hands in the same face name line after line, and an entry
+    // holds a copy of it: a name that shares its characters is the same name without
+    // comparing them.
+    static bool SameAttributes(const TTextAttributes& a, const TTextAttributes& b)
+    {
+        const auto& [color, name, charset, size, style, pitch] = a;  // every field: none is missed
+        return color == b.Color && charset == b.Charset && size == b.Size && style == b.Style && pitch == b.Pitch
+            && ((name.constData() == b.Name.constData() && name.size() == b.Name.size()) || name == b.Name);
+    }
     // Positions removed from the end (a load's last append taken back).
     void Truncate(TCharPos length);
 
@@ -88,6 +105,7 @@ private:
                                       const TAttributeChange& change, std::array<TAttrIndex, kPaletteLimit>& renumber);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
+    void AppendRun(TCharPos count, const TTextAttributes& attributes);
     int Find(const TTextAttributes& attributes) const;
     TAttrIndex Intern(const TTextAttributes& attributes);
     void Compact();
@@ -100,5 +118,8 @@ private:
     std::vector<TTextAttributes> m_sparePalette;  // the rebuilt palette of a change, until made
     std::vector<TTextAttributes> m_palette;
     TCharPos m_length = 0;
+    // The last two entries found: a load's lines alternate between two sets (staff lines and
+    // the others) more often than not.
     std::size_t m_lastFound = 0;
+    std::size_t m_lastButOne = 0;
 };

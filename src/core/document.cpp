@@ -176,9 +176,13 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
         if (mayHoldLf) {
             for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
                 ++p;
+                if (m_lineStarts.Size() == m_lineStarts.Capacity())
+                    GrowLineIndex();
                 m_lineStarts.PushBack(TCharPos(p - m_bytes.Data()));
             }
         } else if (withBreak) {
+            if (m_lineStarts.Size() == m_lineStarts.Capacity())
+                GrowLineIndex();
             m_lineStarts.PushBack(TCharPos(base + count));  // the one LF: that of the break
         }
         m_runs.Append(TCharPos(count), attributes);
@@ -187,6 +191,32 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
         throw;
     }
     ++m_revision;
+}
+
+// Once a sample of lines is in, the index grows at once to the lines the text's reserved room
+// holds at their length so far (a load reserves the room for the whole file): one allocation,
+// not a chain of copies half again larger, the last two of them held at once. When the
+// text has no room reserved beyond itself, or the prediction is not larger, or its memory is
+// not there, it grows by half again as any buffer does.
+void TDocument::GrowLineIndex()
+{
+    constexpr std::size_t kSample = std::size_t(1) << 16;
+    const std::size_t lines = m_lineStarts.Size();
+    const std::size_t bytes = m_bytes.Size();
+    const std::size_t room = m_bytes.Capacity();
+    if (lines >= kSample && bytes > 0 && room > bytes) {
+        // Every line of the view ends in a CR LF or at least an LF: never more than half the
+        // room in lines, in practice.
+        const double predicted = std::min(double(lines) * (double(room) / double(bytes)), double(room / 2));
+        if (predicted > double(lines + lines / 2)) {
+            try {
+                m_lineStarts.Reserve(std::size_t(predicted) + 1);
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    m_lineStarts.ReserveMore(1);
 }
 
 void TDocument::RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,

@@ -116,6 +116,7 @@ private:
                       const TTextAttributes& attributes, bool mayHoldLf = true);
     const TDecodedStretch* StretchAt(TCharPos pos) const;
     // Takes an append back (never allocates).
+    void GrowLineIndex();  // room for at least one more line start
     void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength, std::size_t lines);
 
     TPodBuffer<char> m_bytes;                  // one per character

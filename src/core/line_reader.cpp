@@ -155,9 +155,3 @@ std::string_view TLineReader::ReadLine()
     return m_line;
 }
 
-bool TLineReader::AtEnd()
-{
-    if (m_pos == m_end && !Fill())
-        return true;
-    return m_buffer[m_pos] == kCtrlZ;
-}

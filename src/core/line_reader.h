@@ -46,9 +46,16 @@ public:
     // What the line the last ReadLine() view gave holds, found while it was read.
     const TLineFacts& Facts() const { return m_facts; }
     // True when no byte follows the last line read (with its break), or the next byte is 26.
-    bool AtEnd();
+    // Inline: a load asks after every line.
+    bool AtEnd()
+    {
+        if (m_pos == m_end && !Fill())
+            return true;
+        return m_buffer[m_pos] == kEndOfText;
+    }
 
 private:
+    static constexpr char kEndOfText = 26;  // Ctrl+Z: no line after it
     bool Fill();  // reads the next block; false at end of file or on a read error
     bool CutAtLimit(std::string& line);
 

@@ -135,7 +135,11 @@ template <typename Char>
 void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts)
 {
     const TCharPos pos = m_document.Length();
-    PlaceSelection(pos, pos);
+    // Inside an update the caret stands at the end after every append: placing it there again
+    // changes nothing, and what it would tell is told after the append.
+    const bool told = m_updates > 0 && m_updateTold;
+    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
+        PlaceSelection(pos, pos);
     // What the facts say a line does not hold holds for every part of it too.
     const std::size_t nul = facts != nullptr && !facts->Nul ? line.size() : std::min(line.find(Char(0)), line.size());
     const bool mayHoldLf = facts == nullptr || facts->Lf;
@@ -171,12 +175,35 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     else
         m_layout.NoteAppended(text, lineBreak);
     m_selection.FollowAppend();
-    TextChanged();
-    m_notifier.TextAppended();  // accessibility
+    if (told) {
+        m_updateStale = true;
+    } else {
+        TellAppended();
+        m_updateTold = m_updates > 0;
+    }
     if (m_selection.Caret() != pos + TCharPos(line.size()) + 2) {
         m_document.ShrinkToFit();
         throw EOutOfResources("RichEdit line insertion error");
     }
+}
+
+void TRichEdit::TellAppended()
+{
+    TextChanged();
+    m_notifier.TextAppended();  // accessibility
+}
+
+// What the appends of the update asked for is already posted (the first of them did it) and
+// reads the view's state when control returns to the event loop; only the notifier copies the
+// state at once while accessibility is inactive, so it is told once more.
+void TRichEdit::EndUpdate()
+{
+    Q_ASSERT(m_updates > 0);
+    if (--m_updates > 0)
+        return;
+    m_updateTold = false;
+    if (std::exchange(m_updateStale, false))
+        TellAppended();
 }
 
 void TRichEdit::TextChanged()
@@ -226,11 +253,6 @@ void TRichEdit::Select(TCharPos anchor, TCharPos caret)
     PlaceSelection(anchor, caret);
     ScrollToPosition(m_selection.Caret());
     viewport()->update();
-}
-
-const TTextAttributes& TRichEdit::ReadAttributes(TAttributeTarget target) const
-{
-    return target == TAttributeTarget::Default ? m_default : m_selection.Attributes();
 }
 
 void TRichEdit::ChangeAttributes(TAttributeTarget target, const TAttributeChange& change)

@@ -55,6 +55,8 @@ public:
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
+    void BeginUpdate() override { ++m_updates; }
+    void EndUpdate() override;
 
     const TRichEditSelection& Selection() const override { return m_selection; }
     TCharPos SelStart() const { return m_selection.Start(); }
@@ -78,7 +80,10 @@ public:
 
     TRichEditAttributes& SelAttributes() { return m_selAttributes; }
     TRichEditAttributes& DefAttributes() { return m_defAttributes; }
-    const TTextAttributes& ReadAttributes(TAttributeTarget target) const override;
+    const TTextAttributes& ReadAttributes(TAttributeTarget target) const override
+    {
+        return target == TAttributeTarget::Default ? m_default : m_selection.Attributes();
+    }
     void ChangeAttributes(TAttributeTarget target, const TAttributeChange& change) override;
 
     // The first occurrence of text lying wholly in [start, start + length) (a negative length
@@ -142,6 +147,7 @@ private:
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
+    void TellAppended();  // the repaint, and accessibility told of appended text
     void RequestRepaint();
 
     // Scrolling and the pending work done when control returns to the event loop.
@@ -171,6 +177,12 @@ private:
     TFont m_font;
     TColor m_color = clBlack;
     TCharPos m_maxLength = 0;
+
+    // Appends inside an update (BeginUpdate): after the first has asked for the repaint and
+    // told accessibility, the others leave that to EndUpdate.
+    int m_updates = 0;
+    bool m_updateTold = false;    // the repaint and accessibility's turn asked for in this update
+    bool m_updateStale = false;   // appended since, not told yet
 
     bool m_settlePosted = false;
     bool m_repaintRequested = false;     // viewport()->update() asked since the last paint

@@ -1,8 +1,6 @@
 // The attribute objects of the text view: each change goes to the view, which decides where.
 #include "rich_edit_attributes.h"
 
-const TTextAttributes& TRichEditAttributes::Current() const { return m_view.ReadAttributes(m_target); }
-
 void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& value)
 {
     m_view.ChangeAttributes(m_target, TAttributeChange{field, value});

@@ -31,7 +31,7 @@ public:
     void Assign(const TFont& font);
 
 private:
-    const TTextAttributes& Current() const;
+    const TTextAttributes& Current() const { return m_view.ReadAttributes(m_target); }
     void Change(TAttributeField field, const TTextAttributes& value);  // the view applies it
 
     TRichEditModel& m_view;

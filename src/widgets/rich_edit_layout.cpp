@@ -25,12 +25,6 @@ constexpr std::size_t kFontSetLimit = 256;
 // 26.6 fixed point, so this must stay well below 2^25.
 constexpr qreal kLineWidth = 4.0e6;
 
-bool SameFont(const TTextAttributes& a, const TTextAttributes& b)
-{
-    return a.Size == b.Size && a.Style == b.Style && a.Charset == b.Charset && a.Pitch == b.Pitch
-        && a.Name == b.Name;
-}
-
 TTextAttributes FontKey(const TTextAttributes& attributes)
 {
     TTextAttributes key = attributes;
@@ -87,10 +81,8 @@ void TRichEditLayout::ResetFonts(const TTextAttributes& fallback)
     Invalidate();
 }
 
-void TRichEditLayout::AddFont(const TTextAttributes& attributes)
+void TRichEditLayout::AddOtherFont(const TTextAttributes& attributes)
 {
-    if (m_lastFont < m_fonts.size() && SameFont(m_fonts[m_lastFont], attributes))
-        return;
     const std::size_t before = m_fonts.size();
     AddUniqueFont(attributes);
     if (m_fonts.size() == before)
@@ -176,10 +168,6 @@ QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
 
 void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { NoteText(text, lineBreak, false); }
 
-void TRichEditLayout::NoteAppended(std::string_view bytes, bool lineBreak, bool plain)
-{
-    NoteText(bytes, lineBreak, plain);
-}
 
 namespace {
 
@@ -227,6 +215,8 @@ void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak
     m_maxChars = std::max(m_maxChars, m_tailChars);
     m_maxTabs = std::max(m_maxTabs, m_tailTabs);
 }
+
+template void TRichEditLayout::NoteText<char>(std::string_view text, bool lineBreak, bool plain);
 
 qreal TRichEditLayout::ContentWidth() const
 {

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,7 +69,20 @@ public:
 
     // Fonts of the document.
     void ResetFonts(const TTextAttributes& fallback);  // the document was emptied
-    void AddFont(const TTextAttributes& attributes);
+    // Every append asks, most often for the font it asked for last: that answer takes no call.
+    void AddFont(const TTextAttributes& attributes)
+    {
+        if (m_lastFont < m_fonts.size() && SameFont(m_fonts[m_lastFont], attributes))
+            return;
+        AddOtherFont(attributes);
+    }
+    // The same face, set, size, style and pitch (colour aside). A name shared with the other
+    // is the same name without comparing its characters.
+    static bool SameFont(const TTextAttributes& a, const TTextAttributes& b)
+    {
+        return a.Size == b.Size && a.Style == b.Style && a.Charset == b.Charset && a.Pitch == b.Pitch
+            && ((a.Name.constData() == b.Name.constData() && a.Name.size() == b.Name.size()) || a.Name == b.Name);
+    }
     void ChangeFonts(const TAttributeChange& change, bool wholeText);
     int LineHeight() const { return m_lineHeight; }
     qreal CharWidth() const { return m_charWidth; }
@@ -78,8 +92,19 @@ public:
     // the lines laid out so far really needed.
     // Text appended, maybe followed by a CR LF break; for bytes as for characters.
     void NoteAppended(std::u16string_view text, bool lineBreak);
-    // plain: the bytes are known to hold neither LF nor tab.
-    void NoteAppended(std::string_view bytes, bool lineBreak, bool plain = false);
+    // plain: the bytes are known to hold neither LF nor tab. A plain line with its break,
+    // as a load appends them, only ends the last line: inline.
+    void NoteAppended(std::string_view bytes, bool lineBreak, bool plain = false)
+    {
+        if (!plain || !lineBreak) {
+            NoteText(bytes, lineBreak, plain);
+            return;
+        }
+        m_maxChars = std::max(m_maxChars, m_tailChars + TCharPos(bytes.size()));
+        m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+        m_tailChars = m_tailTabs = 0;
+        m_tailCr = false;
+    }
     qreal ContentWidth() const;
 
     // Pieces of a line, by index. A reference stays valid until the next call of Piece.
@@ -117,6 +142,7 @@ private:
     const TTextAttributes& LineAttributes(TLineNo line) const;
     void AddUniqueFont(const TTextAttributes& attributes);
     void RescanFonts();
+    void AddOtherFont(const TTextAttributes& attributes);
     void UpdateMetrics();
     void DropStaleCache();
     template <typename Char>

@@ -43,6 +43,11 @@ public:
     // EOutOfResources when the view did not take it all.
     virtual void AppendLine(std::u16string_view line) = 0;
     virtual void AppendBytesLine(std::string_view line, const TLineFacts* facts) = 0;
+    // Appends in a row (a load): between the first BeginUpdate and the last EndUpdate the
+    // view, its selection and accessibility are told of the appends once, not for every
+    // line; what they are told, and what every append does, stays the same.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
 
     // Attributes, for the attribute objects: what they read and where their changes go.
     virtual const TTextAttributes& ReadAttributes(TAttributeTarget target) const = 0;

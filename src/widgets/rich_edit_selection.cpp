@@ -9,11 +9,6 @@ void TRichEditSelection::Reset()
     m_insertion = m_default;
 }
 
-const TTextAttributes& TRichEditSelection::Attributes() const
-{
-    return Empty() ? m_insertion : m_document.AttributesAt(Start());
-}
-
 void TRichEditSelection::SetDesiredX(qreal x)
 {
     Q_ASSERT(x >= 0);

@@ -60,7 +60,7 @@ public:
 
     // What SelAttributes reads: the attributes of the first selected character, or the
     // insertion attributes while nothing is selected.
-    const TTextAttributes& Attributes() const;
+    const TTextAttributes& Attributes() const { return Empty() ? m_insertion : m_document.AttributesAt(Start()); }
     const TTextAttributes& Insertion() const { return m_insertion; }
     void SetInsertion(const TTextAttributes& attributes) { m_insertion = attributes; }
     void ChangeInsertion(const TAttributeChange& change) { change.ApplyTo(m_insertion); }

@@ -10,13 +10,13 @@ void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)
 
 void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
 
-void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
+void TRichEditStrings::AddHigh(std::string_view bytes, const TLineFacts& facts)
 {
     // The line is taken as it was read: one validation pass decides its form. A line that
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.
     const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
-    if (!facts.High || IsAscii(taken) || !IsValidUtf8(taken)) {
+    if (IsAscii(taken) || !IsValidUtf8(taken)) {
         m_view.AppendBytesLine(bytes, &facts);
         return;
     }
@@ -38,10 +38,15 @@ void TRichEditStrings::Add(std::string_view bytes, const TLineFacts& facts)
     release();
 }
 
-std::size_t TRichEditStrings::LongestLine() const
+TRichEditStrings::TUpdate::~TUpdate()
 {
-    const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_view.Document().Length());
-    return std::size_t(room) * 3;
+    // Ending an update repeats what the first append of the update asked for (a repaint,
+    // accessibility's turn), which stands until the event loop runs. Should asking fail all
+    // the same (memory), the view is still whole, and a failing load is reported already.
+    try {
+        m_lines.EndUpdate();
+    } catch (...) {
+    }
 }
 
 TLineNo TRichEditStrings::Count() const

@@ -615,6 +615,13 @@ private slots:
         QVERIFY(watcher.seen.front().critical);
         QVERIFY(View()->GetTextLen() > 0);
         QCOMPARE(View()->Document().CheckInvariants(), std::string());
+        // The lines taken before the failure are the view's, as if each had come alone: the
+        // caret after the last, and the scroll range over all of them.
+        QCOMPARE(View()->SelStart(), View()->GetTextLen());
+        QCOMPARE(View()->Selection().CheckInvariants(), std::string());
+        QCoreApplication::processEvents();
+        QCOMPARE(TLineNo(View()->verticalScrollBar()->maximum()),
+                 std::max<TLineNo>(0, View()->Document().LineCount() - View()->VisibleLineCount()));
         (void)View()->viewport()->grab();
         Application->Dispatch([] { Form1->LoadTextFile(qgetenv("ONDRIVEL_SMALL_FILE")); });
         QCOMPARE(View()->Text(), QStringLiteral("song\r\n"));

@@ -221,6 +221,8 @@ private slots:
     void lineIndex_data();
     void lineIndex();
     void breakSplitOverAppends();
+    void lineIndexOfALongLoad_data();
+    void lineIndexOfALongLoad();
     void view_data();
     void view();
     void runEnd();
@@ -312,6 +314,51 @@ void TstDocument::lineIndex()
             ++expected;
         QCOMPARE(document.LineOf(pos), expected);
     }
+}
+
+void TstDocument::lineIndexOfALongLoad_data()
+{
+    QTest::addColumn<int>("firstLength");  // of the first lines (the sample the index grows by)
+    QTest::addColumn<int>("restLength");   // of the others
+    QTest::addColumn<bool>("reserved");    // the room for the whole load reserved first
+    QTest::addColumn<bool>("mayHoldLf");   // the lines handed in as bytes that may hold LFs
+    QTest::newRow("even lines") << 9 << 9 << true << false;
+    QTest::newRow("short lines first") << 2 << 30 << true << false;
+    QTest::newRow("long lines first") << 30 << 0 << true << false;
+    QTest::newRow("lines searched for LFs") << 9 << 4 << true << true;
+    QTest::newRow("nothing reserved") << 9 << 9 << false << false;
+}
+
+// Beyond the first 65536 lines of a load the line index grows by what the rest of the
+// reserved room predicts; whether that is too much or too little, every line start is kept.
+void TstDocument::lineIndexOfALongLoad()
+{
+    QFETCH(int, firstLength);
+    QFETCH(int, restLength);
+    QFETCH(bool, reserved);
+    QFETCH(bool, mayHoldLf);
+    constexpr int kFirst = 70000;
+    constexpr int kLines = 300000;
+    std::vector<TCharPos> starts{0};
+    for (int line = 0; line < kLines; ++line)
+        starts.push_back(starts.back() + (line < kFirst ? firstLength : restLength) + 2);
+    TDocument document;
+    if (reserved)
+        document.Reserve(starts.back());
+    const std::string first(std::size_t(firstLength), 'a');
+    const std::string rest(std::size_t(restLength), 'b');
+    for (int line = 0; line < kLines; ++line)
+        document.AppendBytesLine(line < kFirst ? first : rest, Attributes(clSilver), mayHoldLf);
+    QCOMPARE(document.Length(), starts.back());
+    QCOMPARE(document.LineCount(), TLineNo(kLines + 1));
+    for (int line = 0; line <= kLines; ++line) {
+        if (document.LineStart(line) != starts[std::size_t(line)])
+            QFAIL(qPrintable(QStringLiteral("line %1 starts at %2, not %3")
+                                 .arg(line)
+                                 .arg(document.LineStart(line).Value())
+                                 .arg(starts[std::size_t(line)].Value())));
+    }
+    QCOMPARE(document.CheckInvariants(), std::string());
 }
 
 // A CR LF that arrives in two appends is still one break, and one character at a time

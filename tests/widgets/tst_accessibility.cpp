@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 Q_DECLARE_METATYPE(TCharPos)
@@ -178,6 +179,16 @@ private:
         if (!m_eventsActive)
             QSKIP("accessibility cannot be switched on offscreen without Qt's private headers "
                   "(qt6-base-private-dev)");
+    }
+    // Whether an assistive technology listens (only where events can be switched on).
+    static void SetListening(bool on)
+    {
+#ifdef ONDRIVEL_QPA_PRIVATE
+        if (QPlatformAccessibility* platform = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            platform->setActive(on);
+#else
+        Q_UNUSED(on);
+#endif
     }
     // Lets the view send what it gathered, then forgets all events so far.
     void Settle()
@@ -536,6 +547,79 @@ private slots:
         QCOMPARE(SeenOf(QAccessible::TextInserted).front().position, 17);
         QCOMPARE(SeenOf(QAccessible::TextInserted).front().text, QStringLiteral("B|-1---|\r\n"));
         QCOMPARE(SeenOf(QAccessible::TextCaretMoved).back().position, 27);
+    }
+
+    void aLoadInAnUpdateAnnouncesWhatItsAppendsDo_data()
+    {
+        QTest::addColumn<TCharPos>("maxLength");
+        QTest::addColumn<bool>("caretInside");
+        QTest::addColumn<bool>("listening");  // during the load; it listens afterwards
+        QTest::newRow("a reload") << TCharPos(0) << false << true;
+        QTest::newRow("capacity reached inside the update") << TCharPos(20) << false << true;
+        QTest::newRow("caret placed inside the update") << TCharPos(0) << true << true;
+        QTest::newRow("listening only after the load") << TCharPos(0) << false << false;
+        QTest::newRow("listening only after a load cut short") << TCharPos(20) << false << false;
+    }
+
+    // The load's lines go in inside an update: accessibility hears what it hears of the same
+    // appends alone, event for event, once control returns to the event loop.
+    void aLoadInAnUpdateAnnouncesWhatItsAppendsDo()
+    {
+        SkipWithoutEvents();
+        QFETCH(TCharPos, maxLength);
+        QFETCH(bool, caretInside);
+        QFETCH(bool, listening);
+        const QStringList lines{QStringLiteral("Title"), QStringLiteral("e|---3---|"), QString(),
+                                QStringLiteral("B|-1-|"), QStringLiteral("chorus")};
+        std::vector<TSeenEvent> seen[2];
+        QString texts[2];
+        for (int run = 0; run < 2; ++run) {
+            cleanup();
+            init();
+            Edit().SetMaxLength(maxLength);
+            Load({QStringLiteral("old")});
+            Settle();
+            SetListening(listening);
+            Edit().Clear();
+            {
+                std::optional<TRichEditStrings::TUpdate> update;
+                if (run == 1)
+                    update.emplace(Edit().Lines());
+                try {
+                    for (const QString& line : lines) {
+                        Edit().SelAttributes().SetColor(line.contains(u'|') ? kRed : clSilver);
+                        Edit().Lines().Add(line);
+                        if (caretInside && line.isEmpty())
+                            Edit().SetSelStart(2);
+                    }
+                } catch (const EOutOfResources&) {
+                }
+            }
+            QVERIFY(g_seen.empty());  // nothing before the event loop runs
+            SetListening(true);
+            Edit().SetSelStart(0);
+            QTRY_VERIFY(!SeenOf(QAccessible::TextCaretMoved).empty());
+            QCoreApplication::processEvents();
+            seen[run] = g_seen;
+            texts[run] = Edit().Text();
+        }
+        QCOMPARE(texts[1], texts[0]);
+        QCOMPARE(seen[1].size(), seen[0].size());
+        for (std::size_t i = 0; i < seen[0].size(); ++i) {
+            QCOMPARE(seen[1][i].type, seen[0][i].type);
+            QCOMPARE(seen[1][i].position, seen[0][i].position);
+            QCOMPARE(seen[1][i].text, seen[0][i].text);
+            QCOMPARE(seen[1][i].selStart, seen[0][i].selStart);
+            QCOMPARE(seen[1][i].selEnd, seen[0][i].selEnd);
+        }
+        // Listening, it hears of the removal of the old text and the new text as a whole;
+        // switched on afterwards, only of the caret's move: the rest happened unheard.
+        const std::vector<TSeenEvent> inserted = SeenOf(QAccessible::TextInserted);
+        QCOMPARE(inserted.size(), std::size_t(listening ? 1 : 0));
+        if (listening)
+            QCOMPARE(inserted.front().text, texts[1]);
+        QCOMPARE(SeenOf(QAccessible::TextRemoved).size(), std::size_t(listening ? 1 : 0));
+        QVERIFY(!SeenOf(QAccessible::TextCaretMoved).empty());
     }
 
     void reloadRemovesThenInserts()

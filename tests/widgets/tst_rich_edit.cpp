@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 Q_DECLARE_METATYPE(TCharPos)
 Q_DECLARE_METATYPE(TSearchTypes)
@@ -39,6 +40,43 @@ int CountPixels(const QImage& image, const QColor& colour)
 int CountLit(const QImage& image, const QColor& background)
 {
     return image.width() * image.height() - CountPixels(image, background);
+}
+
+// Runs a script of steps on the view: "+text" adds the line, "red"/"blue" set the insertion
+// colour, "@n" puts the caret at n, "clear" clears, "(" and ")" begin and end an update.
+// Stops at the first step that throws: returns its index and what it said, or -1.
+std::pair<int, QString> RunScript(TRichEdit& edit, const QStringList& script, bool updates)
+{
+    int depth = 0;
+    std::pair<int, QString> failure{-1, QString()};
+    try {
+        for (int i = 0; i < script.size(); ++i) {
+            const QString& step = script[i];
+            failure.first = i;
+            if (step.startsWith(u'+'))
+                edit.Lines().Add(step.mid(1));
+            else if (step == QLatin1String("red"))
+                edit.SelAttributes().SetColor(kRed);
+            else if (step == QLatin1String("blue"))
+                edit.SelAttributes().SetColor(kBlue);
+            else if (step.startsWith(u'@'))
+                edit.SetSelStart(TCharPos(step.mid(1).toLongLong()));
+            else if (step == QLatin1String("~"))
+                QCoreApplication::processEvents();
+            else if (step == QLatin1String("clear"))
+                edit.Clear();
+            else if (step == QLatin1String("(") && updates && ++depth > 0)
+                edit.Lines().BeginUpdate();
+            else if (step == QLatin1String(")") && updates && depth-- > 0)
+                edit.Lines().EndUpdate();
+        }
+        failure = {-1, QString()};
+    } catch (const std::exception& e) {
+        failure.second = QString::fromUtf8(e.what());
+    }
+    while (depth-- > 0)
+        edit.Lines().EndUpdate();
+    return failure;
 }
 
 }  // namespace
@@ -88,6 +126,8 @@ private slots:
     void clearResetsEverything();
 
     void loaderSequenceColoursEachLine();
+    void appendsInAnUpdateEndAsAppendsAlone_data();
+    void appendsInAnUpdateEndAsAppendsAlone();
     void insertionAttributesFollowCaret();
     void defAttributesReachInsertionOnlyWhenEmpty();
     void setFontOnEmptyAndFilledView();
@@ -279,6 +319,71 @@ void TstRichEdit::loaderSequenceColoursEachLine()
             QCOMPARE(a.Charset, GREEK_CHARSET);
         }
     }
+}
+
+void TstRichEdit::appendsInAnUpdateEndAsAppendsAlone_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<TCharPos>("maxLength");
+    QTest::addColumn<bool>("focused");
+    const QStringList load{"+welcome", "clear", "(", "red", "+Title", "blue", "+e|---3---|", "+B|-1-|",
+                           "red", "+", "+chorus", ")", "@0"};
+    QTest::newRow("a load") << load << TCharPos(0) << false;
+    QTest::newRow("a load, focused") << load << TCharPos(0) << true;
+    // The room ends inside the fourth line: its start is kept and the error stops the load.
+    QTest::newRow("capacity reached inside the update") << load << TCharPos(32) << true;
+    QTest::newRow("capacity reached at a break") << load << TCharPos(28) << false;
+    QTest::newRow("caret placed inside the update")
+        << QStringList{"(", "+abc", "@1", "red", "+def", "@0", "+ghi", ")"} << TCharPos(0) << true;
+    QTest::newRow("cleared inside the update")
+        << QStringList{"(", "+abc", "+def", "clear", "blue", "+ghi", ")", "@2"} << TCharPos(0) << false;
+    QTest::newRow("nested updates")
+        << QStringList{"(", "+abc", "(", "red", "+def", ")", "+ghi", ")", "+jkl"} << TCharPos(0) << true;
+    QStringList turn{"(", "+a", "~"};
+    for (int i = 0; i < 40; ++i)
+        turn << QStringLiteral("+b%1").arg(i);
+    turn << ")";
+    QTest::newRow("the event loop run inside the update") << turn << TCharPos(0) << true;
+    QTest::newRow("an update with no line") << QStringList{"+abc", "(", ")", "@1"} << TCharPos(0) << false;
+}
+
+// Whatever happens inside an update, the view ends as the same steps without one leave it:
+// text, attributes, selection, insertion attributes, the error, what is painted.
+void TstRichEdit::appendsInAnUpdateEndAsAppendsAlone()
+{
+    QFETCH(QStringList, script);
+    QFETCH(TCharPos, maxLength);
+    QFETCH(bool, focused);
+    std::unique_ptr<TRichEdit> alone = std::move(m_edit);
+    init();
+    std::unique_ptr<TRichEdit> updated = std::move(m_edit);
+    std::pair<int, QString> failures[2];
+    QImage images[2];
+    int scrollRanges[2];
+    for (int run = 0; run < 2; ++run) {
+        m_edit = std::move(run == 0 ? alone : updated);
+        Edit().SetMaxLength(maxLength);
+        if (focused)
+            ShowFocused();
+        failures[run] = RunScript(Edit(), script, run == 1);
+        QCoreApplication::processEvents();
+        images[run] = Edit().grab().toImage();
+        scrollRanges[run] = Edit().verticalScrollBar()->maximum();
+        (run == 0 ? alone : updated) = std::move(m_edit);
+    }
+    m_edit = std::move(updated);
+    QCOMPARE(failures[1], failures[0]);
+    QCOMPARE(Edit().Text(), alone->Text());
+    QCOMPARE(Edit().SelStart(), alone->SelStart());
+    QCOMPARE(Edit().SelLength(), alone->SelLength());
+    QCOMPARE(Edit().SelAttributes().Color(), alone->SelAttributes().Color());
+    for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
+        QVERIFY(Edit().Document().AttributesAt(pos) == alone->Document().AttributesAt(pos));
+    QCOMPARE(scrollRanges[1], scrollRanges[0]);
+    QCOMPARE(images[1], images[0]);
+    QCOMPARE(alone->Selection().CheckInvariants(), std::string());
+    if (maxLength > 0)
+        QCOMPARE(failures[0].second, QStringLiteral("RichEdit line insertion error"));
 }
 
 void TstRichEdit::insertionAttributesFollowCaret()
