@@ -93,7 +93,8 @@ void BM_LineAfterOffset(benchmark::State& state)
     QAccessibleTextInterface& text = DocumentFixture(int(state.range(0))).Text();
     int step = 0, start = 0, end = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(text.textAfterOffset(OffsetAt(text, step++), QAccessible::LineBoundary, &start, &end));
+        benchmark::DoNotOptimize(
+            text.textAfterOffset(OffsetAt(text, step++), QAccessible::LineBoundary, &start, &end));
 }
 
 void BM_Attributes(benchmark::State& state)

@@ -272,7 +272,8 @@ void BM_SearchLimit(benchmark::State& state)
     while (end > 0 && (bytes[end - 1] == '\n' || bytes[end - 1] == '\r'))
         --end;
     const std::size_t lineStart = bytes.rfind('\n', end == 0 ? 0 : end - 1) + 1;
-    const std::string needle = bytes.substr(lineStart, std::min<std::size_t>(end - lineStart, TFindDialog::MaxFindTextLength));
+    const std::string needle = bytes.substr(lineStart,
+                                            std::min<std::size_t>(end - lineStart, TFindDialog::MaxFindTextLength));
     const void* found = nullptr;
     for (auto _ : state) {
         found = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());

@@ -27,21 +27,21 @@ public:
     int Below(int n) { return int(Next() % std::uint32_t(n)); }
     bool Chance(int percent) { return Below(100) < percent; }
     template <typename T, std::size_t N>
-    const T& Pick(const std::array<T, N>& items) { return items[std::size_t(Below(int(N)))]; }
+    const T& Pick(const std::array<T, N>& items)
+    {
+        return items[std::size_t(Below(int(N)))];
+    }
 
 private:
     std::uint32_t m_state;
 };
 
-constexpr std::array<std::string_view, 12> kWords = {
-    "love", "road", "night", "river", "home", "heart", "rain", "fire", "light", "down",
-    "again", "away"};
-constexpr std::array<std::string_view, 6> kForeignWords = {
-    "café", "señorita", "über", "naïve", "déjà", "ἀγάπη"};
-constexpr std::array<std::string_view, 10> kChords = {
-    "Am", "C", "G", "D", "Em", "F", "E7", "Dm", "G/B", "Cadd9"};
-constexpr std::array<std::string_view, 6> kSections = {
-    "[Intro]", "[Verse 1]", "[Chorus]", "[Verse 2]", "[Bridge]", "[Solo]"};
+constexpr std::array<std::string_view, 12> kWords = {"love", "road", "night", "river", "home",  "heart",
+                                                     "rain", "fire", "light", "down",  "again", "away"};
+constexpr std::array<std::string_view, 6> kForeignWords = {"café", "señorita", "über", "naïve", "déjà", "ἀγάπη"};
+constexpr std::array<std::string_view, 10> kChords = {"Am", "C", "G", "D", "Em", "F", "E7", "Dm", "G/B", "Cadd9"};
+constexpr std::array<std::string_view, 6> kSections = {"[Intro]",   "[Verse 1]", "[Chorus]",
+                                                       "[Verse 2]", "[Bridge]",  "[Solo]"};
 constexpr std::array<char, 6> kStrings = {'e', 'B', 'G', 'D', 'A', 'E'};
 constexpr std::array<char, 5> kTechniques = {'h', 'p', '/', '\\', 'b'};
 
@@ -178,8 +178,8 @@ std::string TablatureFile(std::size_t bytes, bool crlf, std::uint32_t seed)
     namespace fs = std::filesystem;
     // The version in the name retires files written by an older generator.
     const fs::path path = fs::temp_directory_path()
-        / ("ondrivel-bench-tab-v1-" + std::to_string(bytes) + (crlf ? "-crlf-" : "-lf-")
-           + std::to_string(seed) + ".txt");
+        / ("ondrivel-bench-tab-v1-" + std::to_string(bytes) + (crlf ? "-crlf-" : "-lf-") + std::to_string(seed)
+           + ".txt");
     std::error_code error;
     if (fs::is_regular_file(path, error) && fs::file_size(path, error) == bytes && !error)
         return path.string();

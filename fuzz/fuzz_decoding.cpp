@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr TFontCharset kCharsets[] = {
-    ANSI_CHARSET, DEFAULT_CHARSET, GREEK_CHARSET, RUSSIAN_CHARSET, EASTEUROPE_CHARSET,
-    HEBREW_CHARSET, THAI_CHARSET, MAC_CHARSET, OEM_CHARSET, SHIFTJIS_CHARSET, GB2312_CHARSET};
+constexpr TFontCharset kCharsets[] = {ANSI_CHARSET,       DEFAULT_CHARSET,  GREEK_CHARSET, RUSSIAN_CHARSET,
+                                      EASTEUROPE_CHARSET, HEBREW_CHARSET,   THAI_CHARSET,  MAC_CHARSET,
+                                      OEM_CHARSET,        SHIFTJIS_CHARSET, GB2312_CHARSET};
 
 bool SingleByte(TFontCharset charset)
 {

@@ -35,7 +35,8 @@ std::vector<std::string> ReferenceLines(std::string_view bytes, bool fileStart =
             if (i < bytes.size())
                 ++i;
         }
-        if (fileStart && lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0 && IsValidUtf8(std::string_view(line).substr(3)))
+        if (fileStart && lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0
+            && IsValidUtf8(std::string_view(line).substr(3)))
             line.erase(0, 3);
         lines.push_back(line);
         atEnd = i == bytes.size() || bytes[i] == 26;

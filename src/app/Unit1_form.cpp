@@ -115,8 +115,8 @@ void TForm1::CreateControls()
     FindDialog2 = new TFindDialog(this);
     FontDialog1 = new TFontDialog(this);
 
-    SetTabOrder({RichEdit1, DirectoryOutLine1, Button3, Button5, Button1, Button2, Button6,
-                 RadioButton1, RadioButton2, Button4, FileListBox1, DriveComboBox1});
+    SetTabOrder({RichEdit1, DirectoryOutLine1, Button3, Button5, Button1, Button2, Button6, RadioButton1,
+                 RadioButton2, Button4, FileListBox1, DriveComboBox1});
     NameControls(*this);
 }
 
@@ -231,4 +231,3 @@ void TForm1::WireEvents()
     // A file dropped from a file manager is opened exactly as a click in the file list opens it.
     OnDropFile = [this](QObject*, const QByteArray& path) { LoadTextFile(path); };
 }
-

@@ -15,9 +15,15 @@ namespace {
 
 constexpr int kChangedBase = 256;
 
-[[noreturn]] void ThrowPaletteFull() { throw std::length_error("Too many different text attributes"); }
+[[noreturn]] void ThrowPaletteFull()
+{
+    throw std::length_error("Too many different text attributes");
+}
 
-bool InRange(unsigned char c, unsigned char lo, unsigned char span) { return static_cast<unsigned char>(c - lo) <= span; }
+bool InRange(unsigned char c, unsigned char lo, unsigned char span)
+{
+    return static_cast<unsigned char>(c - lo) <= span;
+}
 
 // Whether the ranges are sorted and do not overlap, the empty ones aside.
 [[maybe_unused]] bool InOrder(const TCharRange* ranges, std::size_t count)
@@ -58,8 +64,9 @@ int TAttributeRuns::Find(const TTextAttributes& attributes) const
         return int(m_lastFound);
     if (m_lastButOne < m_palette.size() && SameAttributes(m_palette[m_lastButOne], attributes))
         return int(m_lastButOne);
-    const auto found = std::find_if(m_palette.begin(), m_palette.end(),
-                                    [&](const TTextAttributes& entry) { return SameAttributes(entry, attributes); });
+    const auto found = std::find_if(m_palette.begin(), m_palette.end(), [&](const TTextAttributes& entry) {
+        return SameAttributes(entry, attributes);
+    });
     return found == m_palette.end() ? -1 : int(found - m_palette.begin());
 }
 
@@ -121,7 +128,8 @@ void TAttributeRuns::Truncate(TCharPos length)
     if (length >= m_length)
         return;
     length = std::max<TCharPos>(length, 0);
-    const std::size_t runs = std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), length) - m_starts.begin());
+    const std::size_t runs = std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), length)
+                                         - m_starts.begin());
     m_starts.Truncate(runs);
     m_attrs.Truncate(runs);
     m_length = length;

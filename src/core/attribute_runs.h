@@ -102,7 +102,8 @@ public:
 private:
     using TAttrIndex = std::uint8_t;
     std::size_t RebuildWithCompaction(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
-                                      const TAttributeChange& change, std::array<TAttrIndex, kPaletteLimit>& renumber);
+                                      const TAttributeChange& change,
+                                      std::array<TAttrIndex, kPaletteLimit>& renumber);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     void AppendRun(TCharPos count, const TTextAttributes& attributes);

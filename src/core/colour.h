@@ -18,11 +18,23 @@ inline constexpr TColor clMenu = clSystemColor | 4;
 inline constexpr TColor clWindowText = clSystemColor | 8;
 inline constexpr TColor clBtnFace = clSystemColor | 15;
 
-constexpr bool IsSystemColor(TColor color) { return (color & 0xFF000000u) == clSystemColor; }
+constexpr bool IsSystemColor(TColor color)
+{
+    return (color & 0xFF000000u) == clSystemColor;
+}
 constexpr TColor RGB(int red, int green, int blue)
 {
     return TColor(red & 0xFF) | TColor(green & 0xFF) << 8 | TColor(blue & 0xFF) << 16;
 }
-constexpr int GetRValue(TColor color) { return int(color & 0xFF); }
-constexpr int GetGValue(TColor color) { return int(color >> 8 & 0xFF); }
-constexpr int GetBValue(TColor color) { return int(color >> 16 & 0xFF); }
+constexpr int GetRValue(TColor color)
+{
+    return int(color & 0xFF);
+}
+constexpr int GetGValue(TColor color)
+{
+    return int(color >> 8 & 0xFF);
+}
+constexpr int GetBValue(TColor color)
+{
+    return int(color >> 16 & 0xFF);
+}

@@ -49,11 +49,21 @@ void AppendUtf8(std::string_view bytes, std::u16string& out)
         const std::size_t length = Utf8SequenceLength(bytes, i);
         char32_t code = 0;
         switch (length) {
-        case 1: code = b(0); break;
-        case 2: code = (b(0) & 0x1F) << 6 | (b(1) & 0x3F); break;
-        case 3: code = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F); break;
-        case 4: code = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F); break;
-        default: code = 0xFFFD; break;  // callers validate first; never reached for them
+        case 1:
+            code = b(0);
+            break;
+        case 2:
+            code = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+            break;
+        case 3:
+            code = (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+            break;
+        case 4:
+            code = (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+            break;
+        default:
+            code = 0xFFFD;
+            break;  // callers validate first; never reached for them
         }
         if (code >= 0x10000) {
             code -= 0x10000;
@@ -189,23 +199,40 @@ bool IsValidUtf8(std::string_view bytes)
 const char* CodePageName(TFontCharset charset)
 {
     switch (charset) {
-    case GREEK_CHARSET: return "windows-1253";
-    case TURKISH_CHARSET: return "windows-1254";
-    case HEBREW_CHARSET: return "windows-1255";
-    case ARABIC_CHARSET: return "windows-1256";
-    case BALTIC_CHARSET: return "windows-1257";
-    case VIETNAMESE_CHARSET: return "windows-1258";
-    case RUSSIAN_CHARSET: return "windows-1251";
-    case EASTEUROPE_CHARSET: return "windows-1250";
-    case THAI_CHARSET: return "windows-874";
-    case SHIFTJIS_CHARSET: return "Shift_JIS";
-    case HANGEUL_CHARSET: return "windows-949";
-    case JOHAB_CHARSET: return "windows-949";
-    case GB2312_CHARSET: return "GBK";
-    case CHINESEBIG5_CHARSET: return "Big5";
-    case MAC_CHARSET: return "macintosh";
-    case OEM_CHARSET: return "IBM437";
-    default: return "windows-1252";
+    case GREEK_CHARSET:
+        return "windows-1253";
+    case TURKISH_CHARSET:
+        return "windows-1254";
+    case HEBREW_CHARSET:
+        return "windows-1255";
+    case ARABIC_CHARSET:
+        return "windows-1256";
+    case BALTIC_CHARSET:
+        return "windows-1257";
+    case VIETNAMESE_CHARSET:
+        return "windows-1258";
+    case RUSSIAN_CHARSET:
+        return "windows-1251";
+    case EASTEUROPE_CHARSET:
+        return "windows-1250";
+    case THAI_CHARSET:
+        return "windows-874";
+    case SHIFTJIS_CHARSET:
+        return "Shift_JIS";
+    case HANGEUL_CHARSET:
+        return "windows-949";
+    case JOHAB_CHARSET:
+        return "windows-949";
+    case GB2312_CHARSET:
+        return "GBK";
+    case CHINESEBIG5_CHARSET:
+        return "Big5";
+    case MAC_CHARSET:
+        return "macintosh";
+    case OEM_CHARSET:
+        return "IBM437";
+    default:
+        return "windows-1252";
     }
 }
 

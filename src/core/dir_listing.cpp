@@ -40,11 +40,17 @@ TKind KindOf(int dirFd, const dirent& entry, TListWhat what, bool& isLink)
 {
     isLink = false;
     switch (entry.d_type) {
-    case DT_DIR: return TKind::Folder;
-    case DT_REG: return what == TListWhat::Folders ? TKind::Skip : TKind::File;
-    case DT_LNK: isLink = true; return KindOfLinkTarget(dirFd, entry.d_name);
-    case DT_UNKNOWN: break;
-    default: return TKind::Skip;  // FIFO, socket, device
+    case DT_DIR:
+        return TKind::Folder;
+    case DT_REG:
+        return what == TListWhat::Folders ? TKind::Skip : TKind::File;
+    case DT_LNK:
+        isLink = true;
+        return KindOfLinkTarget(dirFd, entry.d_name);
+    case DT_UNKNOWN:
+        break;
+    default:
+        return TKind::Skip;  // FIFO, socket, device
     }
     struct stat info {};
     if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
@@ -65,7 +71,7 @@ bool IsUsablePath(const QByteArray& path)
 // ends a bracketed name, then the blank, then the rest in code order, all below "0".
 std::array<char16_t, 128> MakePunctuationWeights()
 {
-    std::array<char16_t, 128> weights {};
+    std::array<char16_t, 128> weights{};
     char16_t next = 3;
     for (int c = 0; c < 128; ++c) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -101,7 +107,7 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what)
         ::close(fd);
         return result;
     }
-    result.id = TFolderId {self.st_dev, self.st_ino};
+    result.id = TFolderId{self.st_dev, self.st_ino};
     bool failed = false;
     for (;;) {
         errno = 0;
@@ -114,7 +120,7 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what)
         const TKind kind = KindOf(fd, *entry, what, isLink);
         if (kind == TKind::Skip || (what == TListWhat::Folders && kind != TKind::Folder))
             continue;
-        result.entries.push_back(TDirEntry {QByteArray(entry->d_name), kind == TKind::Folder, isLink});
+        result.entries.push_back(TDirEntry{QByteArray(entry->d_name), kind == TKind::Folder, isLink});
     }
     ::closedir(dir);
     result.ok = !failed;
@@ -126,7 +132,7 @@ bool FolderIdOf(const QByteArray& path, TFolderId& id)
     struct stat info {};
     if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    id = TFolderId {info.st_dev, info.st_ino};
+    id = TFolderId{info.st_dev, info.st_ino};
     return true;
 }
 

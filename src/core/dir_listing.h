@@ -45,7 +45,10 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what);
 bool FolderIdOf(const QByteArray& path, TFolderId& id);
 
 // A name beginning with "." is hidden ("." and ".." too).
-inline bool IsHiddenName(const QByteArray& name) { return name.startsWith('.'); }
+inline bool IsHiddenName(const QByteArray& name)
+{
+    return name.startsWith('.');
+}
 
 // folder + "/" + name, without doubling the slash after "/".
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name);

@@ -174,7 +174,8 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
                 m_stretches.push_back({TCharPos(base), TCharPos(units.size()), unitCount});
         }
         if (mayHoldLf) {
-            for (const char* p = out; (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
+            for (const char* p = out;
+                 (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(out + count - p))));) {
                 ++p;
                 if (m_lineStarts.Size() == m_lineStarts.Capacity())
                     GrowLineIndex();
@@ -285,8 +286,8 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
         const TCharPos from = std::max(start, stretch->Start);
         const TCharPos to = std::min(end, stretch->Start + stretch->Length);
         if (from < to)
-            std::copy_n(m_units.Data() + stretch->Offset + std::size_t(from - stretch->Start), std::size_t(to - from),
-                        text.begin() + std::ptrdiff_t(from - start));
+            std::copy_n(m_units.Data() + stretch->Offset + std::size_t(from - stretch->Start),
+                        std::size_t(to - from), text.begin() + std::ptrdiff_t(from - start));
     }
     return text;
 }
@@ -343,7 +344,8 @@ void TDocument::SetName(TCharPos start, TCharPos length, const QString& name)
 
 void TDocument::SetCharset(TCharPos start, TCharPos length, TFontCharset charset)
 {
-    Change(start, length, FieldChange(TAttributeField::Charset, [charset](TTextAttributes& a) { a.Charset = charset; }));
+    Change(start, length,
+           FieldChange(TAttributeField::Charset, [charset](TTextAttributes& a) { a.Charset = charset; }));
 }
 
 void TDocument::SetSize(TCharPos start, TCharPos length, int size)

@@ -63,13 +63,13 @@ public:
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
     // line must be one of them: 0 <= line < LineCount().
-    TLineNo LineOf(TCharPos pos) const;           // O(log n); 0 <= pos <= Length()
+    TLineNo LineOf(TCharPos pos) const;  // O(log n); 0 <= pos <= Length()
     TCharPos LineStart(TLineNo line) const
     {
         Q_ASSERT(line >= 0 && line < LineCount());
         return m_lineStarts[std::size_t(line)];
     }
-    TCharPos LineEnd(TLineNo line) const;         // where the line's break (CR LF or LF) starts
+    TCharPos LineEnd(TLineNo line) const;  // where the line's break (CR LF or LF) starts
     TCharPos LineLength(TLineNo line) const { return LineEnd(line) - LineStart(line); }
 
     // Attributes. pos must lie inside the text.
@@ -117,7 +117,8 @@ private:
     const TDecodedStretch* StretchAt(TCharPos pos) const;
     // Takes an append back (never allocates).
     void GrowLineIndex();  // room for at least one more line start
-    void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength, std::size_t lines);
+    void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,
+                  std::size_t lines);
 
     TPodBuffer<char> m_bytes;                  // one per character
     TPodBuffer<char16_t> m_units;              // the units of the decoded stretches

@@ -125,7 +125,8 @@ bool TLineReader::CutAtLimit(std::string& line)
     if (line.size() <= m_lineLimit)
         return false;
     std::size_t keep = std::min(line.size(), m_lineLimit + 4);
-    for (int back = 0; back < 3 && keep > m_lineLimit + 1 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80; ++back)
+    for (int back = 0;
+         back < 3 && keep > m_lineLimit + 1 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80; ++back)
         --keep;
     line.resize(keep);
     line.shrink_to_fit();
@@ -154,4 +155,3 @@ std::string_view TLineReader::ReadLine()
     m_facts = ScanLine(m_line);
     return m_line;
 }
-

@@ -56,7 +56,7 @@ public:
 
 private:
     static constexpr char kEndOfText = 26;  // Ctrl+Z: no line after it
-    bool Fill();  // reads the next block; false at end of file or on a read error
+    bool Fill();                            // reads the next block; false at end of file or on a read error
     bool CutAtLimit(std::string& line);
 
     int m_fd = -1;

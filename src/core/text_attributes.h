@@ -13,7 +13,8 @@ enum class TFontStyle : std::uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOu
 using TFontStyles = TSet<TFontStyle, TFontStyle::fsStrikeOut>;
 // A byte read as a style set (the fuzzers do) keeps the four styles and nothing else.
 static_assert(TFontStyles::FromBits(0xFF)
-              == TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+              == TFontStyles{TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline,
+                             TFontStyle::fsStrikeOut});
 static_assert(TFontStyles::FromBits(0xFF).Bits() == 0x0F);
 
 enum class TFontPitch : std::uint8_t { fpDefault, fpVariable, fpFixed };
@@ -70,13 +71,27 @@ struct TAttributeChange {
         if (OnlyWhereColor && target.Color != WhereColor)
             return;
         switch (Field) {
-        case TAttributeField::Color: target.Color = Value.Color; break;
-        case TAttributeField::Name: target.Name = Value.Name; break;
-        case TAttributeField::Charset: target.Charset = Value.Charset; break;
-        case TAttributeField::Size: target.Size = Value.Size; break;
-        case TAttributeField::Style: target.Style = Value.Style; break;
-        case TAttributeField::Pitch: target.Pitch = Value.Pitch; break;
-        case TAttributeField::All: target = Value; break;
+        case TAttributeField::Color:
+            target.Color = Value.Color;
+            break;
+        case TAttributeField::Name:
+            target.Name = Value.Name;
+            break;
+        case TAttributeField::Charset:
+            target.Charset = Value.Charset;
+            break;
+        case TAttributeField::Size:
+            target.Size = Value.Size;
+            break;
+        case TAttributeField::Style:
+            target.Style = Value.Style;
+            break;
+        case TAttributeField::Pitch:
+            target.Pitch = Value.Pitch;
+            break;
+        case TAttributeField::All:
+            target = Value;
+            break;
         }
     }
     bool TouchesFont() const { return Field != TAttributeField::Color; }

@@ -21,27 +21,46 @@ class TCharPos {
 public:
     constexpr TCharPos() = default;
     template <typename I>
-        requires std::is_integral_v<I>
-    constexpr TCharPos(I value) : m_value(std::int64_t(value))
-    {
-    }
+    requires std::is_integral_v<I>
+    constexpr TCharPos(I value) : m_value(std::int64_t(value)) {}
 
     constexpr std::int64_t Value() const { return m_value; }
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    constexpr explicit operator T() const
-    {
-        return T(m_value);
-    }
+    requires std::is_arithmetic_v<T>
+    constexpr explicit operator T() const { return T(m_value); }
 
-    constexpr TCharPos& operator++() { ++m_value; return *this; }
-    constexpr TCharPos& operator--() { --m_value; return *this; }
+    constexpr TCharPos& operator++()
+    {
+        ++m_value;
+        return *this;
+    }
+    constexpr TCharPos& operator--()
+    {
+        --m_value;
+        return *this;
+    }
     constexpr TCharPos operator++(int) { return TCharPos(m_value++); }
     constexpr TCharPos operator--(int) { return TCharPos(m_value--); }
-    constexpr TCharPos& operator+=(TCharPos other) { m_value += other.m_value; return *this; }
-    constexpr TCharPos& operator-=(TCharPos other) { m_value -= other.m_value; return *this; }
-    constexpr TCharPos& operator*=(TCharPos other) { m_value *= other.m_value; return *this; }
-    constexpr TCharPos& operator/=(TCharPos other) { m_value /= other.m_value; return *this; }
+    constexpr TCharPos& operator+=(TCharPos other)
+    {
+        m_value += other.m_value;
+        return *this;
+    }
+    constexpr TCharPos& operator-=(TCharPos other)
+    {
+        m_value -= other.m_value;
+        return *this;
+    }
+    constexpr TCharPos& operator*=(TCharPos other)
+    {
+        m_value *= other.m_value;
+        return *this;
+    }
+    constexpr TCharPos& operator/=(TCharPos other)
+    {
+        m_value /= other.m_value;
+        return *this;
+    }
     constexpr TCharPos operator-() const { return TCharPos(-m_value); }
 
     friend constexpr TCharPos operator+(TCharPos a, TCharPos b) { return TCharPos(a.m_value + b.m_value); }
@@ -66,25 +85,36 @@ class TLineNo {
 public:
     constexpr TLineNo() = default;
     template <typename I>
-        requires std::is_integral_v<I>
-    constexpr TLineNo(I value) : m_value(std::int64_t(value))
-    {
-    }
+    requires std::is_integral_v<I>
+    constexpr TLineNo(I value) : m_value(std::int64_t(value)) {}
 
     constexpr std::int64_t Value() const { return m_value; }
     template <typename T>
-        requires std::is_arithmetic_v<T>
-    constexpr explicit operator T() const
-    {
-        return T(m_value);
-    }
+    requires std::is_arithmetic_v<T>
+    constexpr explicit operator T() const { return T(m_value); }
 
-    constexpr TLineNo& operator++() { ++m_value; return *this; }
-    constexpr TLineNo& operator--() { --m_value; return *this; }
+    constexpr TLineNo& operator++()
+    {
+        ++m_value;
+        return *this;
+    }
+    constexpr TLineNo& operator--()
+    {
+        --m_value;
+        return *this;
+    }
     constexpr TLineNo operator++(int) { return TLineNo(m_value++); }
     constexpr TLineNo operator--(int) { return TLineNo(m_value--); }
-    constexpr TLineNo& operator+=(std::int64_t lines) { m_value += lines; return *this; }
-    constexpr TLineNo& operator-=(std::int64_t lines) { m_value -= lines; return *this; }
+    constexpr TLineNo& operator+=(std::int64_t lines)
+    {
+        m_value += lines;
+        return *this;
+    }
+    constexpr TLineNo& operator-=(std::int64_t lines)
+    {
+        m_value -= lines;
+        return *this;
+    }
 
     friend constexpr TLineNo operator+(TLineNo line, std::int64_t lines) { return TLineNo(line.m_value + lines); }
     friend constexpr TLineNo operator+(std::int64_t lines, TLineNo line) { return TLineNo(line.m_value + lines); }

@@ -7,9 +7,15 @@
 
 namespace {
 
-bool IsWordChar(char16_t c) { return c == u'_' || QChar(c).isLetterOrNumber(); }
+bool IsWordChar(char16_t c)
+{
+    return c == u'_' || QChar(c).isLetterOrNumber();
+}
 
-bool FoldedEqual(char16_t a, char16_t b) { return a == b || QChar(a).toCaseFolded() == QChar(b).toCaseFolded(); }
+bool FoldedEqual(char16_t a, char16_t b)
+{
+    return a == b || QChar(a).toCaseFolded() == QChar(b).toCaseFolded();
+}
 
 // The first case-folded occurrence lying wholly in [from, end), or -1.
 TCharPos FindFolded(const TDocument& document, std::u16string_view needle, TCharPos from, TCharPos end)

@@ -19,14 +19,26 @@ inline std::u16string_view ToView(const QString& text)
 }
 
 // The characters of text, to be written in place (text is detached first).
-inline char16_t* WritableUtf16(QString& text) { return reinterpret_cast<char16_t*>(text.data()); }
+inline char16_t* WritableUtf16(QString& text)
+{
+    return reinterpret_cast<char16_t*>(text.data());
+}
 
 inline QString ToQString(std::u16string_view text)
 {
     return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
-inline void Append(std::u16string& out, const QString& text) { out.append(ToView(text)); }
+inline void Append(std::u16string& out, const QString& text)
+{
+    out.append(ToView(text));
+}
 
-constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+constexpr bool IsHighSurrogate(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}

@@ -18,19 +18,41 @@ using namespace std::string_view_literals;
 
 // Kernel interfaces, memory-backed and image file systems, unions and sandbox mounts.
 constexpr std::array kHiddenTypes = {
-    "proc"sv, "sysfs"sv, "devtmpfs"sv, "devpts"sv, "tmpfs"sv, "ramfs"sv, "squashfs"sv,
-    "overlay"sv, "overlayfs"sv, "aufs"sv, "rootfs"sv, "cgroup"sv, "cgroup2"sv, "securityfs"sv,
-    "debugfs"sv, "tracefs"sv, "configfs"sv, "fusectl"sv, "pstore"sv, "bpf"sv, "mqueue"sv,
-    "hugetlbfs"sv, "autofs"sv, "binfmt_misc"sv, "efivarfs"sv, "rpc_pipefs"sv, "nsfs"sv,
-    "selinuxfs"sv, "nfsd"sv, "usbfs"sv, "devfs"sv, "none"sv, "fuse.gvfsd-fuse"sv,
-    "fuse.portal"sv, "fuse.lxcfs"sv, "fuse.snapfuse"sv,
+    "proc"sv,          "sysfs"sv,     "devtmpfs"sv,        "devpts"sv,      "tmpfs"sv,
+    "ramfs"sv,         "squashfs"sv,  "overlay"sv,         "overlayfs"sv,   "aufs"sv,
+    "rootfs"sv,        "cgroup"sv,    "cgroup2"sv,         "securityfs"sv,  "debugfs"sv,
+    "tracefs"sv,       "configfs"sv,  "fusectl"sv,         "pstore"sv,      "bpf"sv,
+    "mqueue"sv,        "hugetlbfs"sv, "autofs"sv,          "binfmt_misc"sv, "efivarfs"sv,
+    "rpc_pipefs"sv,    "nsfs"sv,      "selinuxfs"sv,       "nfsd"sv,        "usbfs"sv,
+    "devfs"sv,         "none"sv,      "fuse.gvfsd-fuse"sv, "fuse.portal"sv, "fuse.lxcfs"sv,
+    "fuse.snapfuse"sv,
 };
 
 constexpr std::array kNetworkTypes = {
-    "nfs"sv, "nfs4"sv, "cifs"sv, "smb3"sv, "smbfs"sv, "ncpfs"sv, "afs"sv, "ceph"sv,
-    "glusterfs"sv, "9p"sv, "davfs"sv, "coda"sv, "lustre"sv, "fuse.sshfs"sv, "fuse.rclone"sv,
-    "fuse.s3fs"sv, "fuse.curlftpfs"sv, "fuse.davfs2"sv, "fuse.glusterfs"sv,
-    "fuse.ceph-fuse"sv, "fuse.smbnetfs"sv, "fuse.gcsfuse"sv, "fuse.goofys"sv, "fuse.httpfs2"sv,
+    "nfs"sv,
+    "nfs4"sv,
+    "cifs"sv,
+    "smb3"sv,
+    "smbfs"sv,
+    "ncpfs"sv,
+    "afs"sv,
+    "ceph"sv,
+    "glusterfs"sv,
+    "9p"sv,
+    "davfs"sv,
+    "coda"sv,
+    "lustre"sv,
+    "fuse.sshfs"sv,
+    "fuse.rclone"sv,
+    "fuse.s3fs"sv,
+    "fuse.curlftpfs"sv,
+    "fuse.davfs2"sv,
+    "fuse.glusterfs"sv,
+    "fuse.ceph-fuse"sv,
+    "fuse.smbnetfs"sv,
+    "fuse.gcsfuse"sv,
+    "fuse.goofys"sv,
+    "fuse.httpfs2"sv,
 };
 
 template <std::size_t N>
@@ -75,7 +97,7 @@ QString TextOf(const QByteArray& root, const QString& label, const QByteArray& s
 
 TVolume RootVolume()
 {
-    return TVolume {"/", TextOf("/", QString(), QByteArray()), TVolumeKind::Fixed};
+    return TVolume{"/", TextOf("/", QString(), QByteArray()), TVolumeKind::Fixed};
 }
 
 }  // namespace
@@ -89,9 +111,9 @@ std::optional<TVolume> VolumeOf(const TMountEntry& mount)
     const TVolumeKind kind = KindOf(mount);
     // A removable medium is shown by its root alone: its label is not read.
     if (kind == TVolumeKind::Removable)
-        return TVolume {mount.root, DisplayName(mount.root), kind};
+        return TVolume{mount.root, DisplayName(mount.root), kind};
     const QByteArray source = kind == TVolumeKind::Network ? mount.device : QByteArray();
-    return TVolume {mount.root, TextOf(mount.root, mount.label, source), kind};
+    return TVolume{mount.root, TextOf(mount.root, mount.label, source), kind};
 }
 
 TVolumeTable::TVolumeTable()
@@ -105,7 +127,7 @@ TVolumeTable::TVolumeTable(const std::vector<TMountEntry>& mounts)
         if (std::optional<TVolume> volume = VolumeOf(mount))
             m_volumes.push_back(std::move(*volume));
         else if (mount.root == "/" && mount.isFolder)
-            m_volumes.push_back(TVolume {"/", TextOf("/", mount.label, QByteArray()), TVolumeKind::Fixed});
+            m_volumes.push_back(TVolume{"/", TextOf("/", mount.label, QByteArray()), TVolumeKind::Fixed});
     }
     Normalise();
 }

@@ -91,16 +91,14 @@ void TAlignLayout::Track(QObject* child)
 
 void TAlignLayout::Forget(QObject* child)
 {
-    m_order.removeIf([child](const QPointer<QWidget>& known) {
-        return known.isNull() || known.data() == child;
-    });
+    m_order.removeIf([child](const QPointer<QWidget>& known) { return known.isNull() || known.data() == child; });
 }
 
 QList<QWidget*> TAlignLayout::AlignedControls() const
 {
     QList<QWidget*> result;
-    constexpr std::array<TAlign, 5> kinds{TAlign::alTop, TAlign::alBottom, TAlign::alLeft,
-                                          TAlign::alRight, TAlign::alClient};
+    constexpr std::array<TAlign, 5> kinds{TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight,
+                                          TAlign::alClient};
     for (TAlign kind : kinds)
         for (const QPointer<QWidget>& control : m_order)
             if (control && control->parentWidget() == m_container && GetAlign(control) == kind

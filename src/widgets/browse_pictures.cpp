@@ -50,11 +50,16 @@ QPixmap ClosedFolderPicture()
 QPixmap DrivePicture(TVolumeKind kind)
 {
     switch (kind) {
-    case TVolumeKind::Removable: return QPixmap(drive_removable_xpm);
-    case TVolumeKind::Optical: return QPixmap(drive_optical_xpm);
-    case TVolumeKind::Network: return QPixmap(drive_network_xpm);
-    case TVolumeKind::Ram: return QPixmap(drive_ram_xpm);
-    case TVolumeKind::Fixed: break;
+    case TVolumeKind::Removable:
+        return QPixmap(drive_removable_xpm);
+    case TVolumeKind::Optical:
+        return QPixmap(drive_optical_xpm);
+    case TVolumeKind::Network:
+        return QPixmap(drive_network_xpm);
+    case TVolumeKind::Ram:
+        return QPixmap(drive_ram_xpm);
+    case TVolumeKind::Fixed:
+        break;
     }
     return QPixmap(drive_fixed_xpm);
 }

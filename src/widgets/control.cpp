@@ -76,9 +76,8 @@ bool FocusSibling(QWidget* current, bool forward)
         candidate = forward ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
         if (candidate == nullptr || candidate == current)
             return false;
-        if (candidate->parentWidget() == parent && candidate->isEnabled()
-            && candidate->isVisible() && candidate->focusPolicy() != Qt::NoFocus
-            && candidate->focusProxy() == nullptr) {
+        if (candidate->parentWidget() == parent && candidate->isEnabled() && candidate->isVisible()
+            && candidate->focusPolicy() != Qt::NoFocus && candidate->focusProxy() == nullptr) {
             candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
         }

@@ -55,10 +55,7 @@ public:
     void SetTop(int top) { this->move(this->x(), top); }
     void SetWidth(int width) { this->resize(width, this->height()); }
     void SetHeight(int height) { this->resize(this->width(), height); }
-    void SetBounds(int left, int top, int width, int height)
-    {
-        this->setGeometry(left, top, width, height);
-    }
+    void SetBounds(int left, int top, int width, int height) { this->setGeometry(left, top, width, height); }
 
     TAlign Align() const { return GetAlign(this); }
     void SetAlign(TAlign align) { ::SetAlign(this, align); }

@@ -48,7 +48,7 @@ bool StoredId(const QTreeWidgetItem* node, TFolderId& id)
     const QVariant device = node->data(0, kDeviceRole);
     if (!device.isValid())
         return false;
-    id = TFolderId {dev_t(device.toULongLong()), ino_t(node->data(0, kInodeRole).toULongLong())};
+    id = TFolderId{dev_t(device.toULongLong()), ino_t(node->data(0, kInodeRole).toULongLong())};
     return true;
 }
 
@@ -117,10 +117,12 @@ TDirectoryOutline::TDirectoryOutline(QWidget* parent)
     // Expanding reads a folder, which can fail for want of memory: like every reaction to
     // input that does real work, it runs through the dispatch, which reports the failure.
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        Fire([this, node](QObject*) {
-            ReadSubfolders(node);
-            UpdatePicture(node);
-        }, this);
+        Fire(
+            [this, node](QObject*) {
+                ReadSubfolders(node);
+                UpdatePicture(node);
+            },
+            this);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* node) { UpdatePicture(node); });
     connect(this, &QTreeWidget::currentItemChanged, this,
@@ -237,9 +239,15 @@ TDirectoryOutline::TNodePicture TDirectoryOutline::NodePicture(const QTreeWidget
 void TDirectoryOutline::UpdatePicture(QTreeWidgetItem* node)
 {
     switch (NodePicture(node)) {
-    case TNodePicture::Leaf: node->setIcon(0, m_leaf); break;
-    case TNodePicture::OpenFolder: node->setIcon(0, m_openFolder); break;
-    case TNodePicture::ClosedFolder: node->setIcon(0, m_closedFolder); break;
+    case TNodePicture::Leaf:
+        node->setIcon(0, m_leaf);
+        break;
+    case TNodePicture::OpenFolder:
+        node->setIcon(0, m_openFolder);
+        break;
+    case TNodePicture::ClosedFolder:
+        node->setIcon(0, m_closedFolder);
+        break;
     }
 }
 
@@ -295,7 +303,7 @@ void TDirectoryOutline::ExpandAll(QTreeWidgetItem* start)
 {
     scheduleDelayedItemsLayout();  // one layout at the end, not one per expanded node
     std::set<TFolderId> visited;
-    std::vector<QTreeWidgetItem*> pending {start};
+    std::vector<QTreeWidgetItem*> pending{start};
     while (!pending.empty()) {
         QTreeWidgetItem* node = pending.back();
         pending.pop_back();
@@ -312,7 +320,7 @@ void TDirectoryOutline::ExpandAll(QTreeWidgetItem* start)
 
 void TDirectoryOutline::CollapseAll(QTreeWidgetItem* start)
 {
-    std::vector<QTreeWidgetItem*> pending {start};
+    std::vector<QTreeWidgetItem*> pending{start};
     while (!pending.empty()) {
         QTreeWidgetItem* node = pending.back();
         pending.pop_back();

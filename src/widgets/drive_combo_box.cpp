@@ -52,10 +52,12 @@ private:
 
 TDriveComboBoxAccessible::TDriveComboBoxAccessible(TDriveComboBox* box)
     : QAccessibleWidget(box, QAccessible::ComboBox)
-{
-}
+{}
 
-TDriveComboBox* TDriveComboBoxAccessible::Box() const { return static_cast<TDriveComboBox*>(widget()); }
+TDriveComboBox* TDriveComboBoxAccessible::Box() const
+{
+    return static_cast<TDriveComboBox*>(widget());
+}
 
 QString TDriveComboBoxAccessible::text(QAccessible::Text type) const
 {
@@ -80,7 +82,10 @@ QAccessible::State TDriveComboBoxAccessible::state() const
     return state;
 }
 
-int TDriveComboBoxAccessible::childCount() const { return 1; }
+int TDriveComboBoxAccessible::childCount() const
+{
+    return 1;
+}
 
 QAccessibleInterface* TDriveComboBoxAccessible::child(int index) const
 {
@@ -122,7 +127,10 @@ QString TDriveComboBoxAccessible::text(int startOffset, int endOffset) const
     return value.mid(startOffset, endOffset - startOffset);
 }
 
-int TDriveComboBoxAccessible::characterCount() const { return int(Box()->currentText().size()); }
+int TDriveComboBoxAccessible::characterCount() const
+{
+    return int(Box()->currentText().size());
+}
 
 QString TDriveComboBoxAccessible::attributes(int, int* startOffset, int* endOffset) const
 {

@@ -57,7 +57,7 @@ std::vector<TListEntry> ReadEntries(const QByteArray& folder, bool isVolumeRoot)
         QString text = DisplayName(entry.name);
         if (entry.isFolder)
             text = u'[' + text + u']';
-        entries.push_back(TListEntry {std::move(entry.name), std::move(text), entry.isFolder});
+        entries.push_back(TListEntry{std::move(entry.name), std::move(text), entry.isFolder});
     }
     std::vector<QString> keys;
     keys.reserve(entries.size());
@@ -303,8 +303,7 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
 
 // Selection follows the pointer; an entry, once selected, stays so under Ctrl+click, and a
 // press below the last entry changes nothing.
-QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex& index,
-                                                                   const QEvent* event) const
+QItemSelectionModel::SelectionFlags TFileListBox::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     if (!index.isValid() || (event && event->type() == QEvent::MouseButtonRelease))
         return QItemSelectionModel::NoUpdate;

@@ -44,8 +44,8 @@ public:
     // moves the list to its folder and selects it, firing nothing.
     void SetFileName(const QByteArray& path);
 
-    int ItemIndex() const;            // the selected row, -1 when none
-    QStringList Items() const;        // the texts shown, top to bottom
+    int ItemIndex() const;                // the selected row, -1 when none
+    QStringList Items() const;            // the texts shown, top to bottom
     QByteArray ItemBytes(int row) const;  // an entry's text as bytes ("[" name "]" for a folder)
 
     // Fires on a click on an entry (on release), on a move of the selection by the keyboard
@@ -85,6 +85,6 @@ private:
     QString m_search;
     qint64 m_lastKeyTime = 0;
     bool m_isFilled = false;
-    int m_pressedRow = -1;           // the entry under the last left press, -1 for none
+    int m_pressedRow = -1;  // the entry under the last left press, -1 for none
     bool m_releaseOfDoubleClick = false;
 };

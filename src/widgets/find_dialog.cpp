@@ -199,8 +199,7 @@ void TFindDialog::ConnectControls()
 {
     connect(m_searchBox, &QLineEdit::textChanged, this, [this] { UpdateFindButton(); });
     connect(m_searchBox, &QLineEdit::textEdited, this, [this] { SearchBoxEdited(); });
-    connect(m_down, &QRadioButton::toggled, this,
-            [this](bool on) { m_options.Set(TFindOption::frDown, on); });
+    connect(m_down, &QRadioButton::toggled, this, [this](bool on) { m_options.Set(TFindOption::frDown, on); });
     connect(m_matchCase, &QCheckBox::toggled, this,
             [this](bool on) { m_options.Set(TFindOption::frMatchCase, on); });
     connect(m_wholeWord, &QCheckBox::toggled, this,

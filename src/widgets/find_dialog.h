@@ -21,9 +21,19 @@ class QPushButton;
 class QRadioButton;
 
 enum class TFindOption : std::uint8_t {
-    frDown, frFindNext, frHideMatchCase, frHideWholeWord, frHideUpDown, frMatchCase,
-    frDisableMatchCase, frDisableUpDown, frDisableWholeWord, frReplace, frReplaceAll,
-    frWholeWord, frShowHelp
+    frDown,
+    frFindNext,
+    frHideMatchCase,
+    frHideWholeWord,
+    frHideUpDown,
+    frMatchCase,
+    frDisableMatchCase,
+    frDisableUpDown,
+    frDisableWholeWord,
+    frReplace,
+    frReplaceAll,
+    frWholeWord,
+    frShowHelp
 };
 
 using TFindOptions = TSet<TFindOption, TFindOption::frShowHelp>;

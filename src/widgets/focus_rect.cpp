@@ -54,8 +54,8 @@ QRect FocusRectOf(QWidget* control)
             row.setLeft(row.left() + view->iconSize().width() + 2);
         if (!row.isValid()) {
             const int height = view->model() != nullptr && view->model()->rowCount() > 0
-                                   ? view->sizeHintForRow(0)
-                                   : view->fontMetrics().height() + 2;
+                ? view->sizeHintForRow(0)
+                : view->fontMetrics().height() + 2;
             row = QRect(0, 0, area.width(), std::max(height, 4));
         }
         return row.intersected(area).adjusted(0, 0, -1, -1);
@@ -90,7 +90,8 @@ constexpr bool (QAbstractScrollArea::*kViewportEvent)(QEvent*) = &TViewportAcces
 // focus or (for the views) the current entry changes.
 class TFocusRectPainter : public QObject {
 public:
-    TFocusRectPainter(QWidget* control, QWidget* surface) : QObject(control), m_control(control), m_surface(surface)
+    TFocusRectPainter(QWidget* control, QWidget* surface)
+        : QObject(control), m_control(control), m_surface(surface)
     {
         control->installEventFilter(this);
         if (surface != control)
@@ -113,7 +114,8 @@ protected:
                 // The control paints itself first (QObject::event is public; the filters are
                 // not run again), then the mark goes over it.
                 m_painting = true;
-                if (auto* area = qobject_cast<QAbstractScrollArea*>(m_control); area != nullptr && m_surface != m_control)
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(m_control);
+                    area != nullptr && m_surface != m_control)
                     (area->*kViewportEvent)(event);
                 else
                     static_cast<QObject*>(m_surface)->event(event);

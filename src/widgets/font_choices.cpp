@@ -27,7 +27,8 @@ const std::array<TScript, 17> kScripts{{
     {VIETNAMESE_CHARSET, QStringLiteral("Vietnamese"), WS::Vietnamese,
      QStringLiteral("AaBb\u01a0\u01a1\u01af\u01b0")},
     {THAI_CHARSET, QStringLiteral("Thai"), WS::Thai, QStringLiteral("AaBb \u0e01\u0e02\u0e04\u0e07")},
-    {SHIFTJIS_CHARSET, QStringLiteral("Japanese"), WS::Japanese, QStringLiteral("Aa \u3042\u3044\u30a2\u30a4\u4e9c\u5b87")},
+    {SHIFTJIS_CHARSET, QStringLiteral("Japanese"), WS::Japanese,
+     QStringLiteral("Aa \u3042\u3044\u30a2\u30a4\u4e9c\u5b87")},
     {HANGEUL_CHARSET, QStringLiteral("Korean"), WS::Korean, QStringLiteral("AaBb \uac00\ub098\ub2e4")},
     {JOHAB_CHARSET, QStringLiteral("Korean (Johab)"), WS::Korean, QStringLiteral("AaBb \uac00\ub098\ub2e4")},
     {GB2312_CHARSET, QStringLiteral("Chinese (GB2312)"), WS::SimplifiedChinese,
@@ -129,8 +130,7 @@ std::array<TFaceStyle, 4> FaceStyles(const QString& family)
         const int slot = (bold ? 2 : 0) + (italic ? 1 : 0);
         const int distance = std::abs(weight - (bold ? int(QFont::Bold) : int(QFont::Normal)));
         const bool better = bestDistance[slot] < 0 || distance < bestDistance[slot]
-                            || (distance == bestDistance[slot]
-                                && style.size() < result[slot].Name.size());
+            || (distance == bestDistance[slot] && style.size() < result[slot].Name.size());
         if (better) {
             bestDistance[slot] = distance;
             result[slot].Name = style;
@@ -147,8 +147,7 @@ TScript ScriptOfCharset(TFontCharset charset)
     for (const TScript& script : kUnlisted)
         if (script.Charset == charset)
             return script;
-    return {charset, QStringLiteral("Character set %1").arg(charset), WS::Any,
-            QStringLiteral("AaBbYyZz")};
+    return {charset, QStringLiteral("Character set %1").arg(charset), WS::Any, QStringLiteral("AaBbYyZz")};
 }
 
 std::vector<TScript> ScriptsOfFamily(const QString& family)

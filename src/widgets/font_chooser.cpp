@@ -46,11 +46,8 @@ QIcon Swatch(const QColor& colour)
 // Relative luminance of a screen colour (sRGB), 0 for black to 1 for white.
 double Luminance(const QColor& colour)
 {
-    const auto linear = [](double c) {
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-           + 0.0722 * linear(colour.blueF());
+    const auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
 }
 
 // The contrast ratio of two colours, 1 (none) to 21 (black on white).
@@ -205,8 +202,8 @@ void TFontChooser::LayOut()
 
 void TFontChooser::SetTabOrder()
 {
-    QWidget* order[] = {m_faceBox, m_styleList, m_sizeBox, m_scriptBox, m_strikeoutBox,
-                        m_underlineBox, m_colourBox};
+    QWidget* order[] = {m_faceBox,      m_styleList,    m_sizeBox,  m_scriptBox,
+                        m_strikeoutBox, m_underlineBox, m_colourBox};
     QWidget* previous = nullptr;
     for (QWidget* widget : order) {
         if (widget == nullptr)
@@ -276,26 +273,19 @@ void TFontChooser::Guarded(const std::function<void()>& reaction)
 
 void TFontChooser::ConnectControls()
 {
-    connect(m_faceBox, &QComboBox::currentTextChanged, this,
-            [this] { Guarded([this] { FaceEdited(); }); });
-    connect(m_styleList, &QListWidget::currentRowChanged, this,
-            [this] { Guarded([this] { UpdateSample(); }); });
+    connect(m_faceBox, &QComboBox::currentTextChanged, this, [this] { Guarded([this] { FaceEdited(); }); });
+    connect(m_styleList, &QListWidget::currentRowChanged, this, [this] { Guarded([this] { UpdateSample(); }); });
     // A click on the empty part of the list must not leave it without a style.
     connect(m_styleList, &QListWidget::itemSelectionChanged, this, [this] {
         if (m_styleList->selectedItems().isEmpty() && m_styleList->currentItem() != nullptr)
             m_styleList->currentItem()->setSelected(true);
     });
-    connect(m_sizeBox, &QComboBox::currentTextChanged, this,
-            [this] { Guarded([this] { UpdateSample(); }); });
-    connect(m_scriptBox, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { UpdateSample(); }); });
+    connect(m_sizeBox, &QComboBox::currentTextChanged, this, [this] { Guarded([this] { UpdateSample(); }); });
+    connect(m_scriptBox, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpdateSample(); }); });
     if (m_colourBox != nullptr) {
-        connect(m_colourBox, &QComboBox::currentIndexChanged, this,
-                [this] { Guarded([this] { UpdateSample(); }); });
-        connect(m_underlineBox, &QCheckBox::toggled, this,
-                [this] { Guarded([this] { UpdateSample(); }); });
-        connect(m_strikeoutBox, &QCheckBox::toggled, this,
-                [this] { Guarded([this] { UpdateSample(); }); });
+        connect(m_colourBox, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpdateSample(); }); });
+        connect(m_underlineBox, &QCheckBox::toggled, this, [this] { Guarded([this] { UpdateSample(); }); });
+        connect(m_strikeoutBox, &QCheckBox::toggled, this, [this] { Guarded([this] { UpdateSample(); }); });
     }
     connect(m_buttons, &QDialogButtonBox::accepted, this, &TFontChooser::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &TFontChooser::reject);
@@ -416,9 +406,8 @@ void TFontChooser::UpdateSample()
     m_sample->setPalette(palette);
 
     const int index = m_scriptBox->currentIndex();
-    m_sample->setText(index >= 0 && std::size_t(index) < m_scripts.size()
-                          ? m_scripts[std::size_t(index)].Sample
-                          : QStringLiteral("AaBbYyZz"));
+    m_sample->setText(index >= 0 && std::size_t(index) < m_scripts.size() ? m_scripts[std::size_t(index)].Sample
+                                                                          : QStringLiteral("AaBbYyZz"));
 }
 
 int TFontChooser::SizeInBox(bool* valid) const
@@ -452,9 +441,7 @@ void TFontChooser::accept()
         bool valid = false;
         SizeInBox(&valid);
         if (!valid) {
-            Warn(this, QStringLiteral("Size must be between %1 and %2 points.")
-                           .arg(m_sizes.Low)
-                           .arg(m_sizes.High));
+            Warn(this, QStringLiteral("Size must be between %1 and %2 points.").arg(m_sizes.Low).arg(m_sizes.High));
             m_sizeBox->setFocus();
             m_sizeBox->lineEdit()->selectAll();
             return;

@@ -99,8 +99,7 @@ void TForm::SetBorderStyle(TFormBorderStyle style)
     const bool wasVisible = isVisible();
     if (style == TFormBorderStyle::bsDialog) {
         // The dialog window type: no system-menu icon where the platform would show one.
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint);
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
         setFixedSize(size());
     } else {
         setWindowFlags(Qt::Window);
@@ -189,8 +188,7 @@ void TForm::closeEvent(QCloseEvent* event)
 bool TForm::ClickDefaultButton()
 {
     for (QPushButton* button : findChildren<QPushButton*>()) {
-        if (button->isDefault() && button->window() == this && button->isEnabled()
-            && button->isVisible()) {
+        if (button->isDefault() && button->window() == this && button->isEnabled() && button->isVisible()) {
             button->click();
             return true;
         }

@@ -16,10 +16,7 @@ namespace {
 // keep it focused.
 class TFocusStateNotifier : public QObject {
 public:
-    explicit TFocusStateNotifier(QAbstractItemView* view) : QObject(view)
-    {
-        view->installEventFilter(this);
-    }
+    explicit TFocusStateNotifier(QAbstractItemView* view) : QObject(view) { view->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -208,14 +205,13 @@ QAccessibleInterface* TItemViewAccessible::focusChild() const
 
 TItemAccessible::TItemAccessible(QAbstractItemView* view, const QModelIndex& index, QAccessible::Role role)
     : m_view(view), m_index(index), m_role(role)
-{
-}
+{}
 
 bool TItemAccessible::isValid() const
 {
     // qobject_cast rather than the pointer alone: a view being destroyed is already no view.
     return qobject_cast<QAbstractItemView*>(m_view.data()) != nullptr
-           && (m_role == QAccessible::ColumnHeader || m_index.isValid());
+        && (m_role == QAccessible::ColumnHeader || m_index.isValid());
 }
 
 QWindow* TItemAccessible::window() const

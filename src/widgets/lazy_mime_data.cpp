@@ -16,7 +16,10 @@ bool IsPlainText(const QString& mimeType)
 
 TLazyMimeData::TLazyMimeData(TProducer producer) : m_producer(std::move(producer)) {}
 
-bool TLazyMimeData::hasFormat(const QString& mimeType) const { return IsPlainText(mimeType); }
+bool TLazyMimeData::hasFormat(const QString& mimeType) const
+{
+    return IsPlainText(mimeType);
+}
 
 QStringList TLazyMimeData::formats() const
 {

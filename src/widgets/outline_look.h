@@ -11,11 +11,11 @@ class QTreeWidgetItem;
 
 // The geometry of one row, from the left edge of the node's own indentation.
 namespace OutlineRow {
-constexpr int kHeight = 13;        // the rows' height
-constexpr int kPictureLeft = 2;    // the picture's left edge
-constexpr int kPictureSize = 14;   // pictures are 14 × 14; the first and last rows are blank
-constexpr int kTextGap = 3;        // between the picture and the text's highlight
-constexpr int kTextPadding = 2;    // inside the highlight, either side of the text
+constexpr int kHeight = 13;       // the rows' height
+constexpr int kPictureLeft = 2;   // the picture's left edge
+constexpr int kPictureSize = 14;  // pictures are 14 × 14; the first and last rows are blank
+constexpr int kTextGap = 3;       // between the picture and the text's highlight
+constexpr int kTextPadding = 2;   // inside the highlight, either side of the text
 // Each level is indented so that the lines of its nodes stand under the parent's picture.
 constexpr int kIndentation = 2 * (kPictureLeft + kPictureSize / 2);
 }  // namespace OutlineRow

@@ -57,10 +57,12 @@ private:
 
 TRadioButtonAccessible::TRadioButtonAccessible(TRadioButton* button)
     : QAccessibleWidget(button, QAccessible::RadioButton)
-{
-}
+{}
 
-TRadioButton* TRadioButtonAccessible::Button() const { return static_cast<TRadioButton*>(widget()); }
+TRadioButton* TRadioButtonAccessible::Button() const
+{
+    return static_cast<TRadioButton*>(widget());
+}
 
 QAccessible::State TRadioButtonAccessible::state() const
 {

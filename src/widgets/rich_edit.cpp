@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kMargin = 1;          // the text's inset from the viewport's left edge
+constexpr int kMargin = 1;  // the text's inset from the viewport's left edge
 constexpr qreal kMaxScroll = 1 << 30;
 
 }  // namespace
@@ -29,8 +29,11 @@ constexpr qreal kMaxScroll = 1 << 30;
 // ---- TRichEdit: text, selection and attributes ------------------------------------------
 
 TRichEdit::TRichEdit(QWidget* parent)
-    : QAbstractScrollArea(parent), m_layout(m_document), m_lines(*this),
-      m_selAttributes(*this, TAttributeTarget::Selection), m_defAttributes(*this, TAttributeTarget::Default)
+    : QAbstractScrollArea(parent),
+      m_layout(m_document),
+      m_lines(*this),
+      m_selAttributes(*this, TAttributeTarget::Selection),
+      m_defAttributes(*this, TAttributeTarget::Default)
 {
     setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
@@ -65,9 +68,15 @@ void TRichEdit::Clear()
     TextChanged();
 }
 
-QString TRichEdit::Text() const { return TextOf(0, m_document.Length()); }
+QString TRichEdit::Text() const
+{
+    return TextOf(0, m_document.Length());
+}
 
-QString TRichEdit::SelText() const { return TextOf(SelStart(), SelLength()); }
+QString TRichEdit::SelText() const
+{
+    return TextOf(SelStart(), SelLength());
+}
 
 QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
 {
@@ -81,7 +90,8 @@ QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
     // bytes, any other is decoded by the document, as the view shows it.
     const std::string_view stored = m_document.Bytes(start, end - start);
     const auto copy = [&](TCharPos from, TCharPos to) {
-        const std::string_view bytes = stored.substr(std::size_t(from - start), std::size_t(std::max<TCharPos>(0, to - from)));
+        const std::string_view bytes = stored.substr(std::size_t(from - start),
+                                                     std::size_t(std::max<TCharPos>(0, to - from)));
         if (IsAscii(bytes)) {
             const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
             for (std::size_t i = 0; i < bytes.size(); ++i)
@@ -125,9 +135,15 @@ QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
     return QString::fromStdU16String(m_document.Text(start, length));
 }
 
-void TRichEdit::AppendLine(std::u16string_view line) { AddText(line, nullptr); }
+void TRichEdit::AppendLine(std::u16string_view line)
+{
+    AddText(line, nullptr);
+}
 
-void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts) { AddText(line, facts); }
+void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts)
+{
+    AddText(line, facts);
+}
 
 // The view takes a line only up to a NUL, and then no break; and no more than fits. Each
 // step leaves the view consistent, should memory run out at the next one.
@@ -141,7 +157,8 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
         PlaceSelection(pos, pos);
     // What the facts say a line does not hold holds for every part of it too.
-    const std::size_t nul = facts != nullptr && !facts->Nul ? line.size() : std::min(line.find(Char(0)), line.size());
+    const std::size_t nul = facts != nullptr && !facts->Nul ? line.size()
+                                                            : std::min(line.find(Char(0)), line.size());
     const bool mayHoldLf = facts == nullptr || facts->Lf;
     const bool whole = nul == line.size();
     std::basic_string_view<Char> text = line.substr(0, nul);
@@ -233,7 +250,10 @@ void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
     m_notifier.SelectionChanged();  // accessibility
 }
 
-void TRichEdit::SetSelStart(TCharPos pos) { PlaceSelection(pos, pos); }
+void TRichEdit::SetSelStart(TCharPos pos)
+{
+    PlaceSelection(pos, pos);
+}
 
 void TRichEdit::SetSelLength(TCharPos length)
 {
@@ -245,7 +265,10 @@ void TRichEdit::SetSelLength(TCharPos length)
     ScheduleSettle();
 }
 
-void TRichEdit::SelectAll() { PlaceSelection(0, m_document.Length()); }
+void TRichEdit::SelectAll()
+{
+    PlaceSelection(0, m_document.Length());
+}
 
 void TRichEdit::Select(TCharPos anchor, TCharPos caret)
 {
@@ -353,11 +376,20 @@ void TRichEdit::UpdateLayoutSettings()
 
 // ---- Scrolling ------------------------------------------------------------------------
 
-TLineNo TRichEdit::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+TLineNo TRichEdit::FirstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
 
-int TRichEdit::VisibleLineCount() const { return std::max(1, viewport()->height() / LineHeight()); }
+int TRichEdit::VisibleLineCount() const
+{
+    return std::max(1, viewport()->height() / LineHeight());
+}
 
-qreal TRichEdit::ScrollX() const { return qreal(horizontalScrollBar()->value()) * m_xScale; }
+qreal TRichEdit::ScrollX() const
+{
+    return qreal(horizontalScrollBar()->value()) * m_xScale;
+}
 
 void TRichEdit::SetScrollX(qreal x)
 {
@@ -439,7 +471,10 @@ void TRichEdit::ScrollToPosition(TCharPos pos)
         SetScrollX(x - width * 3 / 4);
 }
 
-void TRichEdit::scrollContentsBy(int, int) { viewport()->update(); }
+void TRichEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
 
 void TRichEdit::resizeEvent(QResizeEvent* event)
 {
@@ -481,4 +516,3 @@ void TRichEdit::paintEvent(QPaintEvent* event)
         m_layout.DrawCaret(painter, caretLine, caret, paint, dark ? Qt::white : Qt::black);
     }
 }
-

@@ -181,15 +181,15 @@ private:
     // Appends inside an update (BeginUpdate): after the first has asked for the repaint and
     // told accessibility, the others leave that to EndUpdate.
     int m_updates = 0;
-    bool m_updateTold = false;    // the repaint and accessibility's turn asked for in this update
-    bool m_updateStale = false;   // appended since, not told yet
+    bool m_updateTold = false;   // the repaint and accessibility's turn asked for in this update
+    bool m_updateStale = false;  // appended since, not told yet
 
     bool m_settlePosted = false;
     bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
     bool m_activationRequested = false;  // the window's activation seen to, not yet settled
     bool m_scrollPending = false;
     TCharPos m_scrollTarget = 0;
-    int m_xScale = 1;            // pixels per unit of the horizontal scroll bar
+    int m_xScale = 1;  // pixels per unit of the horizontal scroll bar
     bool m_dragging = false;
     QPoint m_dragPoint;
     QBasicTimer m_dragTimer;

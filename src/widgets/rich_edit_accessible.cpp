@@ -20,7 +20,10 @@ namespace {
 // An attribute run is reported within the character's line and this far on either side.
 constexpr TCharPos kRunWindow = 4096;
 
-int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
+int ToOffset(TCharPos pos)
+{
+    return int(std::clamp<TCharPos>(pos, -1, INT_MAX));
+}
 
 QAccessibleInterface* RichEditFactory(const QString&, QObject* object)
 {
@@ -44,8 +47,7 @@ void InstallRichEditAccessibility()
 
 TRichEditAccessible::TRichEditAccessible(QWidget* widget, TRichEditModel* view)
     : QAccessibleWidget(widget, QAccessible::EditableText), m_view(view)
-{
-}
+{}
 
 void* TRichEditAccessible::interface_cast(QAccessible::InterfaceType type)
 {
@@ -88,7 +90,10 @@ QList<QWidget*> TRichEditAccessible::Children() const
     return children;
 }
 
-int TRichEditAccessible::childCount() const { return int(Children().size()); }
+int TRichEditAccessible::childCount() const
+{
+    return int(Children().size());
+}
 
 QAccessibleInterface* TRichEditAccessible::child(int index) const
 {
@@ -123,7 +128,10 @@ void TRichEditAccessible::selection(int selectionIndex, int* startOffset, int* e
     *endOffset = ToOffset(View()->Selection().Start() + View()->Selection().Length());
 }
 
-int TRichEditAccessible::selectionCount() const { return View()->Selection().Length() > 0 ? 1 : 0; }
+int TRichEditAccessible::selectionCount() const
+{
+    return View()->Selection().Length() > 0 ? 1 : 0;
+}
 
 void TRichEditAccessible::addSelection(int startOffset, int endOffset)
 {
@@ -148,7 +156,10 @@ void TRichEditAccessible::setSelection(int selectionIndex, int startOffset, int 
     Fire([view, anchor, caret](QObject*) { view->Select(anchor, caret); }, widget());
 }
 
-int TRichEditAccessible::cursorPosition() const { return ToOffset(View()->Selection().Caret()); }
+int TRichEditAccessible::cursorPosition() const
+{
+    return ToOffset(View()->Selection().Caret());
+}
 
 void TRichEditAccessible::setCursorPosition(int position)
 {
@@ -179,7 +190,10 @@ QString TRichEditAccessible::Slice(TCharPos start, TCharPos end) const
     return View()->TextOf(start, end - start);
 }
 
-int TRichEditAccessible::characterCount() const { return ToOffset(View()->Document().Length()); }
+int TRichEditAccessible::characterCount() const
+{
+    return ToOffset(View()->Document().Length());
+}
 
 QString TRichEditAccessible::text(int startOffset, int endOffset) const
 {
@@ -232,8 +246,8 @@ QString TRichEditAccessible::textBeforeOffset(int offset, QAccessible::TextBound
     return ItemText(*this, document, pos, boundaryType, TWhich::Before, startOffset, endOffset);
 }
 
-QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType,
-                                          int* startOffset, int* endOffset) const
+QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
+                                          int* endOffset) const
 {
     *startOffset = *endOffset = -1;
     const TDocument& document = View()->Document();
@@ -327,8 +341,10 @@ void TRichEditAccessible::scrollToSubstring(int startIndex, int endIndex)
     const TCharPos end = std::max(start, Resolve(endIndex));
     TRichEditModel* view = View();
     // The end first, then the start: a range taller or wider than the view shows its start.
-    Fire([view, start, end](QObject*) {
-        view->ScrollToPosition(end);
-        view->ScrollToPosition(start);
-    }, widget());
+    Fire(
+        [view, start, end](QObject*) {
+            view->ScrollToPosition(end);
+            view->ScrollToPosition(start);
+        },
+        widget());
 }

@@ -48,4 +48,7 @@ void TRichEditAttributes::SetPitch(TFontPitch pitch)
     Change(TAttributeField::Pitch, value);
 }
 
-void TRichEditAttributes::Assign(const TFont& font) { Change(TAttributeField::All, font.Attributes()); }
+void TRichEditAttributes::Assign(const TFont& font)
+{
+    Change(TAttributeField::All, font.Attributes());
+}

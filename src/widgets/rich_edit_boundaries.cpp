@@ -14,8 +14,8 @@ namespace {
 constexpr TCharPos kWindow = 1024;
 constexpr TCharPos kMaxWindow = TCharPos(std::int64_t(1) << 20);
 
-constexpr QTextBoundaryFinder::BoundaryReasons kItemEdge =
-    QTextBoundaryFinder::StartOfItem | QTextBoundaryFinder::EndOfItem;
+constexpr QTextBoundaryFinder::BoundaryReasons kItemEdge = QTextBoundaryFinder::StartOfItem
+    | QTextBoundaryFinder::EndOfItem;
 
 // The rules of Qt's own text interface, run over one window (positions relative to it).
 TTextSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::BoundaryType type, TWhich which)

@@ -29,7 +29,8 @@ bool IsCopyKey(const QKeyEvent& key)
 
 bool IsSelectAllKey(const QKeyEvent& key)
 {
-    return key.matches(QKeySequence::SelectAll) || ((key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_A);
+    return key.matches(QKeySequence::SelectAll)
+        || ((key.modifiers() & Qt::ControlModifier) && key.key() == Qt::Key_A);
 }
 
 }  // namespace
@@ -76,12 +77,16 @@ bool TRichEdit::HandleKey(const QKeyEvent& event)
     QScrollBar* vertical = verticalScrollBar();
     switch (event.key()) {
     case Qt::Key_Left:
-        MoveCaret(ctrl ? PrevWordPos(m_document, caret)
-                       : collapse ? SelStart() : PrevCharPos(m_document, caret), shift);
+        MoveCaret(ctrl           ? PrevWordPos(m_document, caret)
+                      : collapse ? SelStart()
+                                 : PrevCharPos(m_document, caret),
+                  shift);
         return true;
     case Qt::Key_Right:
-        MoveCaret(ctrl ? NextWordPos(m_document, caret)
-                       : collapse ? selEnd : NextCharPos(m_document, caret), shift);
+        MoveCaret(ctrl           ? NextWordPos(m_document, caret)
+                      : collapse ? selEnd
+                                 : NextCharPos(m_document, caret),
+                  shift);
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
@@ -142,13 +147,15 @@ void TRichEdit::OfferSelection(QClipboard::Mode mode)
 void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    Fire([this, event, &handled](QObject*) {
-        const TCharPos anchor = m_selection.Anchor();
-        const TCharPos caret = m_selection.Caret();
-        handled = HandleKey(*event);
-        if (m_selection.Anchor() != anchor || m_selection.Caret() != caret)
-            OfferSelection(QClipboard::Selection);  // a selection made with the keys
-    }, this);
+    Fire(
+        [this, event, &handled](QObject*) {
+            const TCharPos anchor = m_selection.Anchor();
+            const TCharPos caret = m_selection.Caret();
+            handled = HandleKey(*event);
+            if (m_selection.Anchor() != anchor || m_selection.Caret() != caret)
+                OfferSelection(QClipboard::Selection);  // a selection made with the keys
+        },
+        this);
     event->setAccepted(handled);
 }
 
@@ -190,13 +197,15 @@ void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
-    Fire([this, point](QObject*) {
-        const auto [first, last] = WordAt(m_document, PointToPosition(point));
-        m_selection.ForgetDesiredX();
-        PlaceSelection(first, last);
-        OfferSelection(QClipboard::Selection);
-        viewport()->update();
-    }, this);
+    Fire(
+        [this, point](QObject*) {
+            const auto [first, last] = WordAt(m_document, PointToPosition(point));
+            m_selection.ForgetDesiredX();
+            PlaceSelection(first, last);
+            OfferSelection(QClipboard::Selection);
+            viewport()->update();
+        },
+        this);
     m_dragging = false;
 }
 
@@ -218,10 +227,12 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
     if (chosen == copy)
         Fire([this](QObject*) { CopyToClipboard(); }, this);
     else if (chosen == selectAll)
-        Fire([this](QObject*) {
-            SelectAll();
-            OfferSelection(QClipboard::Selection);
-        }, this);
+        Fire(
+            [this](QObject*) {
+                SelectAll();
+                OfferSelection(QClipboard::Selection);
+            },
+            this);
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)

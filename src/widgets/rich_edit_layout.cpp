@@ -166,8 +166,10 @@ QFont TRichEditLayout::FontFor(const TTextAttributes& attributes)
     return m_fontCache.back().Font;
 }
 
-void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak) { NoteText(text, lineBreak, false); }
-
+void TRichEditLayout::NoteAppended(std::u16string_view text, bool lineBreak)
+{
+    NoteText(text, lineBreak, false);
+}
 
 namespace {
 
@@ -175,13 +177,16 @@ namespace {
 TCharPos CountTabs(std::string_view text)
 {
     TCharPos tabs = 0;
-    for (const char* p = text.data(), *end = p + text.size();
+    for (const char *p = text.data(), *end = p + text.size();
          (p = static_cast<const char*>(std::memchr(p, '\t', std::size_t(end - p)))) != nullptr; ++p)
         ++tabs;
     return tabs;
 }
 
-TCharPos CountTabs(std::u16string_view text) { return TCharPos(std::count(text.begin(), text.end(), u'\t')); }
+TCharPos CountTabs(std::u16string_view text)
+{
+    return TCharPos(std::count(text.begin(), text.end(), u'\t'));
+}
 
 }  // namespace
 
@@ -237,12 +242,15 @@ namespace {
 TCharPos PiecesOf(TCharPos length)
 {
     return length <= TRichEditLayout::kWholeLine ? TCharPos(1)
-                                                  : (length + TRichEditLayout::kChunk - 1) / TRichEditLayout::kChunk;
+                                                 : (length + TRichEditLayout::kChunk - 1) / TRichEditLayout::kChunk;
 }
 
 }  // namespace
 
-TCharPos TRichEditLayout::PieceCount(TLineNo line) const { return PiecesOf(m_document.LineLength(line)); }
+TCharPos TRichEditLayout::PieceCount(TLineNo line) const
+{
+    return PiecesOf(m_document.LineLength(line));
+}
 
 // Every kChunk characters, moved back onto the high half where that would split a pair, so
 // that pieces meet without a gap or an overlap.

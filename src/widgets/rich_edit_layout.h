@@ -109,12 +109,12 @@ public:
 
     // Pieces of a line, by index. A reference stays valid until the next call of Piece.
     TCharPos PieceCount(TLineNo line) const;
-    TCharPos PieceAtX(TLineNo line, qreal x) const;     // the piece whose cell holds x
-    TCharPos PieceOf(TLineNo line, TCharPos pos) const; // a document position; the line's end is in the last
+    TCharPos PieceAtX(TLineNo line, qreal x) const;      // the piece whose cell holds x
+    TCharPos PieceOf(TLineNo line, TCharPos pos) const;  // a document position; the line's end is in the last
     const TLineSlice& Piece(TLineNo line, TCharPos index);
 
-    qreal XOf(TLineNo line, TCharPos pos);           // in the line's coordinates
-    TCharPos PositionAt(TLineNo line, qreal x);      // never inside a break
+    qreal XOf(TLineNo line, TCharPos pos);       // in the line's coordinates
+    TCharPos PositionAt(TLineNo line, qreal x);  // never inside a break
 
     void DrawLine(QPainter& painter, TLineNo line, const TLinePaint& paint);
     void DrawCaret(QPainter& painter, TLineNo line, TCharPos pos, const TLinePaint& paint, const QColor& color);

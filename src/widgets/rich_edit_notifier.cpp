@@ -12,7 +12,10 @@
 
 namespace {
 
-int ToOffset(TCharPos pos) { return int(std::clamp<TCharPos>(pos, -1, INT_MAX)); }
+int ToOffset(TCharPos pos)
+{
+    return int(std::clamp<TCharPos>(pos, -1, INT_MAX));
+}
 
 QString Prefix(const TRichEditModel& view, TCharPos start, TCharPos length)
 {
@@ -107,7 +110,8 @@ void TRichEditNotifier::Flush()
     }
     if (document.Length() > m_knownLength) {
         const TCharPos from = m_knownLength;
-        QAccessibleTextInsertEvent inserted(&m_widget, ToOffset(from), Prefix(m_view, from, document.Length() - from));
+        QAccessibleTextInsertEvent inserted(&m_widget, ToOffset(from),
+                                            Prefix(m_view, from, document.Length() - from));
         inserted.setCursorPosition(ToOffset(caret));
         m_knownLength = document.Length();
         QAccessible::updateAccessibility(&inserted);

@@ -30,8 +30,7 @@ public:
     // are taken from the view once: every append and placement reports here.
     TRichEditNotifier(QWidget& widget, const TRichEditModel& view)
         : m_widget(widget), m_view(view), m_document(view.Document()), m_selection(view.Selection())
-    {
-    }
+    {}
     TRichEditNotifier(const TRichEditNotifier&) = delete;
     TRichEditNotifier& operator=(const TRichEditNotifier&) = delete;
 

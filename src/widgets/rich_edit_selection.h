@@ -28,8 +28,7 @@ public:
     // The document and the default attributes are the view's, and outlive the selection.
     TRichEditSelection(const TDocument& document, const TTextAttributes& defaults)
         : m_document(document), m_default(defaults), m_insertion(defaults)
-    {
-    }
+    {}
     TRichEditSelection(const TRichEditSelection&) = delete;
     TRichEditSelection& operator=(const TRichEditSelection&) = delete;
 

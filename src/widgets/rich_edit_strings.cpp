@@ -6,9 +6,15 @@
 
 #include <stdexcept>
 
-void TRichEditStrings::Add(const QString& line) { m_view.AppendLine(ToView(line)); }
+void TRichEditStrings::Add(const QString& line)
+{
+    m_view.AppendLine(ToView(line));
+}
 
-void TRichEditStrings::Add(std::string_view bytes) { Add(bytes, ScanLine(bytes)); }
+void TRichEditStrings::Add(std::string_view bytes)
+{
+    Add(bytes, ScanLine(bytes));
+}
 
 void TRichEditStrings::AddHigh(std::string_view bytes, const TLineFacts& facts)
 {

@@ -9,7 +9,10 @@
 
 namespace {
 
-TCharClass ClassAt(const TDocument& document, TCharPos pos) { return ClassOf(document.CharAt(pos)); }
+TCharClass ClassAt(const TDocument& document, TCharPos pos)
+{
+    return ClassOf(document.CharAt(pos));
+}
 
 }  // namespace
 

@@ -37,7 +37,6 @@ public:
     // The pattern bar of an rsPattern drag; null when none is shown.
     QWidget* PatternBar() const;
 
-
 protected:
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

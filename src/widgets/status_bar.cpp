@@ -31,7 +31,10 @@ private:
 
 TStatusBarAccessible::TStatusBarAccessible(TStatusBar* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
 
-const TStatusBar* TStatusBarAccessible::Bar() const { return static_cast<const TStatusBar*>(widget()); }
+const TStatusBar* TStatusBarAccessible::Bar() const
+{
+    return static_cast<const TStatusBar*>(widget());
+}
 
 QString TStatusBarAccessible::text(QAccessible::Text type) const
 {

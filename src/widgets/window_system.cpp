@@ -28,7 +28,8 @@ xcb_window_t ParentBelowRoot(xcb_connection_t* connection, xcb_window_t window)
 // from the focus and look for ours.
 bool XFocusIsIn(xcb_connection_t* connection, xcb_window_t ours)
 {
-    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection),
+                                                                   nullptr);
     if (focus == nullptr)
         return false;
     xcb_window_t window = focus->focus;
@@ -100,7 +101,8 @@ std::optional<TWindowFrame> WindowManagerFrame(const QWidget* widget)
     const xcb_window_t frame = TopAncestor(connection, window);
     if (frame == XCB_WINDOW_NONE || frame == window)
         return std::nullopt;
-    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame), nullptr);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, frame),
+                                                                nullptr);
     if (geometry == nullptr)
         return std::nullopt;
     const xcb_window_t root = geometry->root;
@@ -110,7 +112,7 @@ std::optional<TWindowFrame> WindowManagerFrame(const QWidget* widget)
     const std::optional<QPoint> clientAt = RootPosition(connection, window, root);
     if (!frameAt || !clientAt)
         return std::nullopt;
-    return TWindowFrame {QRect(*frameAt, size), *clientAt};
+    return TWindowFrame{QRect(*frameAt, size), *clientAt};
 #else
     (void)widget;
     return std::nullopt;

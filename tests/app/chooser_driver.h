@@ -46,7 +46,10 @@ T* Child(QWidget* dialog, const char* name)
     return dialog->findChild<T*>(QString::fromLatin1(name));
 }
 
-inline bool Offered(QWidget* control) { return control != nullptr && control->isVisible() && control->isEnabled(); }
+inline bool Offered(QWidget* control)
+{
+    return control != nullptr && control->isVisible() && control->isEnabled();
+}
 
 // Answers the font chooser: looks at it every few milliseconds, records what it shows, makes
 // the user's choice and closes it. A message box the chooser raises (a refused OK) is
@@ -156,10 +159,18 @@ private:
     void Close(QWidget* box)
     {
         switch (m_close) {
-        case TClose::Ok: QTest::mouseClick(Button(box, QDialogButtonBox::Ok), Qt::LeftButton); break;
-        case TClose::Cancel: QTest::mouseClick(Button(box, QDialogButtonBox::Cancel), Qt::LeftButton); break;
-        case TClose::Escape: QTest::keyClick(box, Qt::Key_Escape); break;
-        case TClose::CloseBox: box->close(); break;
+        case TClose::Ok:
+            QTest::mouseClick(Button(box, QDialogButtonBox::Ok), Qt::LeftButton);
+            break;
+        case TClose::Cancel:
+            QTest::mouseClick(Button(box, QDialogButtonBox::Cancel), Qt::LeftButton);
+            break;
+        case TClose::Escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case TClose::CloseBox:
+            box->close();
+            break;
         }
     }
 

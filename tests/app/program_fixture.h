@@ -63,11 +63,11 @@ private:
 };
 
 // The test's QApplication with the one TApplication object of the program.
-#define ONDRIVEL_APP_TEST_MAIN(TestClass)                                                          \
-    int main(int argc, char* argv[])                                                               \
-    {                                                                                              \
-        QApplication app(argc, argv);                                                              \
-        TApplication application;                                                                  \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+#define ONDRIVEL_APP_TEST_MAIN(TestClass)                                                                         \
+    int main(int argc, char* argv[])                                                                              \
+    {                                                                                                             \
+        QApplication app(argc, argv);                                                                             \
+        TApplication application;                                                                                 \
+        TestClass test;                                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                                   \
     }

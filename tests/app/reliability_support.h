@@ -121,8 +121,8 @@ struct TChildRun {
 // Runs the test binary again with only the child test function selected. The environment
 // variable ONDRIVEL_RELIABILITY_CHILD makes main run the child tests instead of the usual
 // ones. prefix, when not empty, is a program (and its arguments) the binary is run through.
-inline TChildRun RunChild(const QString& function, const QStringList& prefix,
-                          const QProcessEnvironment& extra, const QString& folder)
+inline TChildRun RunChild(const QString& function, const QStringList& prefix, const QProcessEnvironment& extra,
+                          const QString& folder)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -146,9 +146,15 @@ inline TChildRun RunChild(const QString& function, const QStringList& prefix,
     return run;
 }
 
-inline TRichEdit* View() { return Form1->RichEdit1; }
+inline TRichEdit* View()
+{
+    return Form1->RichEdit1;
+}
 
-inline QString StatusText() { return Form1->StatusBar1->Panels(0).Text(); }
+inline QString StatusText()
+{
+    return Form1->StatusBar1->Panels(0).Text();
+}
 
 // Clicks an entry of the file list as a person would: scrolled into sight, pressed and
 // released on its row.

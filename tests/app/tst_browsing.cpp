@@ -23,11 +23,11 @@
 #include <memory>
 
 // A helper that checks with QCOMPARE returns early on a failure; so does the test then.
-#define STEP(call)                        \
-    do {                                  \
-        call;                             \
-        if (QTest::currentTestFailed())   \
-            return;                       \
+#define STEP(call)                                                                                                \
+    do {                                                                                                          \
+        call;                                                                                                     \
+        if (QTest::currentTestFailed())                                                                           \
+            return;                                                                                               \
     } while (false)
 
 namespace {
@@ -40,8 +40,8 @@ const QByteArray kInner = "inner\n";
 const QByteArray kOther = "other\n";
 
 // The launch folder's entries as the list shows them: dots and folders first, case ignored.
-const QStringList kLaunchItems = {"[.]", "[..]", "[sub]", "Chords.txt", "link.txt",
-                                  "solo.txt", "song.txt", "words.txt"};
+const QStringList kLaunchItems = {"[.]",      "[..]",     "[sub]",    "Chords.txt",
+                                  "link.txt", "solo.txt", "song.txt", "words.txt"};
 
 void WriteFile(const QByteArray& path, const QByteArray& bytes)
 {
@@ -62,11 +62,26 @@ QString Shown(const QByteArray& bytes)
     return QString::fromLatin1(bytes).replace(u'\n', QStringLiteral("\r\n"));
 }
 
-TRichEdit* View() { return Form1->RichEdit1; }
-TFileListBox* List() { return Form1->FileListBox1; }
-TDirectoryOutline* Tree() { return Form1->DirectoryOutLine1; }
-TDriveComboBox* Box() { return Form1->DriveComboBox1; }
-QString Status() { return Form1->StatusBar1->Panels(0).Text(); }
+TRichEdit* View()
+{
+    return Form1->RichEdit1;
+}
+TFileListBox* List()
+{
+    return Form1->FileListBox1;
+}
+TDirectoryOutline* Tree()
+{
+    return Form1->DirectoryOutLine1;
+}
+TDriveComboBox* Box()
+{
+    return Form1->DriveComboBox1;
+}
+QString Status()
+{
+    return Form1->StatusBar1->Panels(0).Text();
+}
 
 // True when every line holding a "|" carries the staff-line colour and every other the base.
 bool StaffLinesTeal()
@@ -103,8 +118,8 @@ struct TPanesState {
 
     static TPanesState Now()
     {
-        return {Tree()->Directory(), List()->Directory(), List()->Items(), Tree()->currentItem(),
-                CurrentFolder(), List()->geometry(), Tree()->geometry()};
+        return {Tree()->Directory(), List()->Directory(), List()->Items(),   Tree()->currentItem(),
+                CurrentFolder(),     List()->geometry(),  Tree()->geometry()};
     }
     bool operator==(const TPanesState&) const = default;
 };
@@ -180,7 +195,7 @@ private:
     void OfferVolumes(const QByteArrayList& roots)
     {
         TVolumeSource source = [roots] {
-            std::vector<TVolume> volumes {{"/", "/ []", TVolumeKind::Fixed}};
+            std::vector<TVolume> volumes{{"/", "/ []", TVolumeKind::Fixed}};
             for (const QByteArray& root : roots)
                 volumes.push_back({root, DisplayName(root) + " [TEST]", TVolumeKind::Removable});
             return TVolumeTable(std::move(volumes));
@@ -274,9 +289,9 @@ private slots:
         QVERIFY(!c->isExpanded());
         QVERIFY(!TDirectoryOutline::IsRead(c));
         // Every folder on the way is expanded and shows its sibling folders.
-        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root)), (QStringList {"extra", "Tabs"}));
-        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root + "/Tabs")), (QStringList {"blues", "Rock"}));
-        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root + "/Tabs/Rock")), (QStringList {"Live", "studio"}));
+        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root)), (QStringList{"extra", "Tabs"}));
+        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root + "/Tabs")), (QStringList{"blues", "Rock"}));
+        QCOMPARE(ChildTexts(Tree()->NodeOf(m_root + "/Tabs/Rock")), (QStringList{"Live", "studio"}));
         for (QTreeWidgetItem* node = c->parent(); node; node = node->parent())
             QVERIFY2(node->isExpanded(), qPrintable(node->text(0)));
 
@@ -364,9 +379,9 @@ private slots:
             Qt::Key key;
             const char* name;
             QByteArray bytes;
-        } steps[] = {{Qt::Key_Down, "link.txt", kSong},  {Qt::Key_Down, "solo.txt", kSolo},
-                     {Qt::Key_Down, "song.txt", kSong},  {Qt::Key_Down, "words.txt", kWords},
-                     {Qt::Key_Up, "song.txt", kSong},    {Qt::Key_Home, "[.]", QByteArray()},
+        } steps[] = {{Qt::Key_Down, "link.txt", kSong}, {Qt::Key_Down, "solo.txt", kSolo},
+                     {Qt::Key_Down, "song.txt", kSong}, {Qt::Key_Down, "words.txt", kWords},
+                     {Qt::Key_Up, "song.txt", kSong},   {Qt::Key_Home, "[.]", QByteArray()},
                      {Qt::Key_End, "words.txt", kWords}};
         for (const auto& step : steps) {
             QTest::keyClick(List(), step.key);
@@ -391,9 +406,10 @@ private slots:
             shown << List()->Items().value(List()->ItemIndex());
             loaded << Status();
         }
-        QCOMPARE(shown, (QStringList {"solo.txt", "solo.txt", "song.txt"}));
-        QCOMPARE(loaded, (QStringList {DisplayName(InLaunch("solo.txt")), DisplayName(InLaunch("solo.txt")),
-                                       DisplayName(InLaunch("song.txt"))}));
+        QCOMPARE(shown, (QStringList{"solo.txt", "solo.txt", "song.txt"}));
+        QCOMPARE(loaded,
+                 (QStringList{DisplayName(InLaunch("solo.txt")), DisplayName(InLaunch("solo.txt")),
+                              DisplayName(InLaunch("song.txt"))}));
         QCOMPARE(View()->Text(), Shown(kSong));
         QVERIFY(StaffLinesTeal());
 
@@ -454,7 +470,7 @@ private slots:
         QCOMPARE(Tree()->Directory(), sibling);
         QCOMPARE(Tree()->currentItem(), Tree()->NodeOf(sibling));
         QCOMPARE(List()->Directory(), sibling);
-        QCOMPARE(List()->Items(), (QStringList {"[.]", "[..]", "other.txt"}));
+        QCOMPARE(List()->Items(), (QStringList{"[.]", "[..]", "other.txt"}));
         QCOMPARE(List()->ItemIndex(), -1);
         QCOMPARE(CurrentFolder(), sibling);
         QCOMPARE(View()->Text(), Shown(kSong));
@@ -484,7 +500,7 @@ private slots:
         STEP(PickVolume(1));
         QCOMPARE(m_driveRuns, 3);
         STEP(CheckOnRoot(v));
-        QCOMPARE(List()->Items(), (QStringList {"[sub]", "r.txt"}));
+        QCOMPARE(List()->Items(), (QStringList{"[sub]", "r.txt"}));
 
         // The same volume again: one more run, and neither pane is rebuilt or read afresh.
         const TPanesState before = TPanesState::Now();

@@ -54,7 +54,10 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QByteArray& bytes) { return WriteTestFile(m_dir, QStringLiteral("tab.txt"), bytes); }
+    QByteArray WriteFile(const QByteArray& bytes)
+    {
+        return WriteTestFile(m_dir, QStringLiteral("tab.txt"), bytes);
+    }
 
 private slots:
     void init() { m_program = std::make_unique<TProgram>(); }
@@ -98,8 +101,8 @@ private slots:
         QList<int> overBoxes;
         watcher.onBox = [&](const TSeenBox&) { overBoxes << OverrideShape(); };
         QTest::mouseClick(Form1->Button2, Qt::LeftButton);
-        QCOMPARE(watcher.Texts(), (QStringList{QStringLiteral("Processing Tablature"),
-                                               QStringLiteral("Processing Completed")}));
+        QCOMPARE(watcher.Texts(),
+                 (QStringList{QStringLiteral("Processing Tablature"), QStringLiteral("Processing Completed")}));
         QCOMPARE(overBoxes, (QList<int>{kNormal, kNormal}));
         // Ten passes, ten steps of the bar, each painted there and then (and the bar's reset
         // at the end); nothing painted outside the boxes before the handler ended lacked it.

@@ -90,7 +90,8 @@ private:
     {
         const QByteArray path = QFile::encodeName(m_dir.path()) + '/' + name;
         std::FILE* file = std::fopen(path.constData(), "wb");
-        if (file == nullptr || std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) != std::size_t(bytes.size()))
+        if (file == nullptr
+            || std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), file) != std::size_t(bytes.size()))
             qFatal("cannot write %s", path.constData());
         std::fclose(file);
         m_written << path;
@@ -220,7 +221,8 @@ private slots:
         QTest::addColumn<bool>("text");  // plain text instead of URLs
         const QUrl other = QUrl(QStringLiteral("sftp:/home/me/song.txt"));
         QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")),
-                                                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))} << false;
+                                                  QUrl::fromLocalFile(QStringLiteral("/tmp/b.txt"))}
+                                   << false;
         QTest::newRow("not a local file") << QList<QUrl>{other} << false;
         QTest::newRow("no URL, only text") << QList<QUrl>{} << true;
     }

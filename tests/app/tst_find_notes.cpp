@@ -66,7 +66,10 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QByteArray& bytes) { return WriteTestFile(m_dir, QStringLiteral("tab.txt"), bytes); }
+    QByteArray WriteFile(const QByteArray& bytes)
+    {
+        return WriteTestFile(m_dir, QStringLiteral("tab.txt"), bytes);
+    }
 
     void Load(const QByteArray& bytes) { Form1->LoadTextFile(WriteFile(bytes)); }
 
@@ -109,16 +112,17 @@ private slots:
         QTest::newRow("fret number 12") << QByteArray("e|-12-|\n") << QStringLiteral("tttnntttt");
         QTest::newRow("two equal digits side by side") << QByteArray("e|-11-|\n") << QStringLiteral("tttnntttt");
         QTest::newRow("every digit") << QByteArray("|9876543210|\n") << QStringLiteral("tnnnnnnnnnnttt");
-        QTest::newRow("digit on a line without a bar stays silver")
-            << QByteArray("E-3-5-\ne|-3-|\n") << QStringLiteral("ssssssss" "tttntttt");
+        QTest::newRow("digit on a line without a bar stays silver") << QByteArray("E-3-5-\ne|-3-|\n")
+                                                                    << QStringLiteral("ssssssss"
+                                                                                      "tttntttt");
         QTest::newRow("label between bar lines") << QByteArray("|Part 2|\n") << QStringLiteral("ttttttnttt");
-        QTest::newRow("letters and marks around frets") << QByteArray("B|5h7p5/10\\b|\n")
-                                                       << QStringLiteral("ttntntntnnttttt");
+        QTest::newRow("letters and marks around frets")
+            << QByteArray("B|5h7p5/10\\b|\n") << QStringLiteral("ttntntntnnttttt");
         QTest::newRow("text without staff lines") << QByteArray("lyrics 12\nchorus 3\n")
-                                                 << QStringLiteral("sssssssssss" "ssssssssss");
+                                                  << QStringLiteral("sssssssssss"
+                                                                    "ssssssssss");
         QTest::newRow("empty file: one empty line") << QByteArray() << QStringLiteral("ss");
-        QTest::newRow("digits after the bar on a staff line") << QByteArray("x 1 |\n")
-                                                             << QStringLiteral("ttntttt");
+        QTest::newRow("digits after the bar on a staff line") << QByteArray("x 1 |\n") << QStringLiteral("ttntttt");
     }
 
     // Each row is run twice: the second run finds the digits already in the note colour and
@@ -245,8 +249,8 @@ private slots:
     {
         QTest::addColumn<QList<Qt::Key>>("keys");  // pressed with Shift after Ctrl+Home
         QTest::addColumn<bool>("selectAll");
-        QTest::newRow("part of the first line") << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right,
-                                                                Qt::Key_Right} << false;
+        QTest::newRow("part of the first line")
+            << QList<Qt::Key>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << false;
         QTest::newRow("over two lines") << QList<Qt::Key>{Qt::Key_Down, Qt::Key_Right} << false;
         QTest::newRow("all of it") << QList<Qt::Key>{} << true;
         QTest::newRow("a caret only") << QList<Qt::Key>{} << false;
@@ -270,7 +274,10 @@ private slots:
         TModalWatcher watcher;
         PressFindNotes();
         QCOMPARE(watcher.Texts(), kBothMessages);
-        QCOMPARE(ColourMask(), QStringLiteral("tttntttt" "sssss" "tttntttt"));
+        QCOMPARE(ColourMask(),
+                 QStringLiteral("tttntttt"
+                                "sssss"
+                                "tttntttt"));
         QCOMPARE(view->SelStart(), TCharPos(0));
         QCOMPARE(view->SelLength(), TCharPos(0));
     }

@@ -15,7 +15,10 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QString& name, const QByteArray& bytes) { return WriteTestFile(m_dir, name, bytes); }
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        return WriteTestFile(m_dir, name, bytes);
+    }
 
     static TRichEdit* View() { return Form1->RichEdit1; }
 
@@ -52,9 +55,16 @@ private slots:
         QTest::newRow("two LFs") << QByteArray("\n\n") << QStringLiteral("\r\n\r\n");
         QTest::newRow("lone CR dropped") << QByteArray("a\rb\r\n") << QStringLiteral("ab\r\n");
         QTest::newRow("LF then CR") << QByteArray("a\n\rb") << QStringLiteral("a\r\nb\r\n");
-        QTest::newRow("Ctrl+Z ends") << QByteArray("a\r\n\x1A" "b\r\n") << QStringLiteral("a\r\n");
-        QTest::newRow("Ctrl+Z first") << QByteArray("\x1A" "a\r\n") << QStringLiteral("\r\n");
-        QTest::newRow("Ctrl+Z inside a line") << QByteArray("a\x1A" "b\n") << QStringLiteral("a\x1A" "b\r\n");
+        QTest::newRow("Ctrl+Z ends") << QByteArray("a\r\n\x1A"
+                                                   "b\r\n")
+                                     << QStringLiteral("a\r\n");
+        QTest::newRow("Ctrl+Z first") << QByteArray("\x1A"
+                                                    "a\r\n")
+                                      << QStringLiteral("\r\n");
+        QTest::newRow("Ctrl+Z inside a line") << QByteArray("a\x1A"
+                                                            "b\n")
+                                              << QStringLiteral("a\x1A"
+                                                                "b\r\n");
     }
 
     void linesOfTheFile()
@@ -144,10 +154,10 @@ private slots:
         QTest::newRow("NUL in line 2") << QByteArray("one\r\ntw\0o\r\nthree\r\n", 18) << 0
                                        << QStringLiteral("one\r\ntw");
         QTest::newRow("NUL first") << QByteArray("\0abc", 4) << 0 << QString();
-        QTest::newRow("capacity reached in a line") << QByteArray("12345\r\n67890\r\n") << 10
-                                                    << QStringLiteral("12345\r\n678");
-        QTest::newRow("capacity reached in a break") << QByteArray("12345\r\n67890\r\n") << 13
-                                                     << QStringLiteral("12345\r\n67890");
+        QTest::newRow("capacity reached in a line")
+            << QByteArray("12345\r\n67890\r\n") << 10 << QStringLiteral("12345\r\n678");
+        QTest::newRow("capacity reached in a break")
+            << QByteArray("12345\r\n67890\r\n") << 13 << QStringLiteral("12345\r\n67890");
     }
 
     void viewRefusesALine()
@@ -184,7 +194,7 @@ private slots:
     void realTablatureFixture()
     {
         const QByteArray path = QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES"))
-                              + "/real/chordpro-a2crd-t113.crd";
+            + "/real/chordpro-a2crd-t113.crd";
         Form1->LoadTextFile(path);
         QFile file(QString::fromLocal8Bit(path));
         QVERIFY(file.open(QIODevice::ReadOnly));

@@ -40,7 +40,10 @@ QStringList Runs()
     TCharPos start = 0;
     for (TCharPos pos = 1; pos <= document.Length(); ++pos) {
         if (pos == document.Length() || !(document.AttributesAt(pos) == document.AttributesAt(start))) {
-            runs << QStringLiteral("[%1,%2) %3").arg(start.Value()).arg(pos.Value()).arg(Describe(document.AttributesAt(start)));
+            runs << QStringLiteral("[%1,%2) %3")
+                        .arg(start.Value())
+                        .arg(pos.Value())
+                        .arg(Describe(document.AttributesAt(start)));
             start = pos;
         }
     }
@@ -91,7 +94,10 @@ bool Chosen(const TUserChoice& choice)
     return seen.Shown && seen.Problems.isEmpty();
 }
 
-void ClickRadio(TRadioButton* button) { QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 8)); }
+void ClickRadio(TRadioButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 8));
+}
 
 QByteArray Tablature()
 {
@@ -162,13 +168,13 @@ private:
     static bool InTablatureMode()
     {
         return Form1->RadioButton1->Checked() && !Form1->RadioButton2->Checked() && Form1->Button2->Enabled()
-               && Form1->FontDialog1->Options().Empty();
+            && Form1->FontDialog1->Options().Empty();
     }
 
     static bool InTextViewerMode()
     {
         return !Form1->RadioButton1->Checked() && Form1->RadioButton2->Checked() && !Form1->Button2->Enabled()
-               && Form1->FontDialog1->Options() == TFontDialogOptions{TFontDialogOption::fdEffects};
+            && Form1->FontDialog1->Options() == TFontDialogOptions{TFontDialogOption::fdEffects};
     }
 
     // The tablature loaded in Tablature Mode with some notes marked.
@@ -301,26 +307,27 @@ private slots:
     {
         QTest::addColumn<bool>("textViewer");
         QTest::addColumn<TUserChoice>("choice");
-        QTest::addColumn<QString>("face");     // of the font-settings font afterwards
+        QTest::addColumn<QString>("face");  // of the font-settings font afterwards
         QTest::addColumn<int>("size");
-        QTest::addColumn<int>("style");        // TFontStyles bits
+        QTest::addColumn<int>("style");  // TFontStyles bits
         QTest::addColumn<TColor>("colour");
 
         constexpr int bold = 1, italic = 2, underline = 4, strikeout = 8;
         QTest::newRow("Tablature: 14 pt bold in another face")
-            << false << TUserChoice{.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}
+            << false
+            << TUserChoice{.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}
             << QStringLiteral("DejaVu Sans") << 14 << bold << clSilver;
-        QTest::newRow("Tablature: 8 pt italic")
-            << false << TUserChoice{.StyleRow = 1, .Size = QStringLiteral("8")}
-            << QStringLiteral("Courier New") << 8 << italic << clSilver;
+        QTest::newRow("Tablature: 8 pt italic") << false << TUserChoice{.StyleRow = 1, .Size = QStringLiteral("8")}
+                                                << QStringLiteral("Courier New") << 8 << italic << clSilver;
         QTest::newRow("Text Viewer: face, size, style and colour")
             << true
-            << TUserChoice{.Face = QStringLiteral("Liberation Serif"), .StyleRow = 3, .Size = QStringLiteral("12"),
+            << TUserChoice{.Face = QStringLiteral("Liberation Serif"),
+                           .StyleRow = 3,
+                           .Size = QStringLiteral("12"),
                            .Colour = QStringLiteral("Red")}
             << QStringLiteral("Liberation Serif") << 12 << (bold | italic) << TColor(0x000000FF);
         QTest::newRow("Text Viewer: underline, strikeout and colour")
-            << true
-            << TUserChoice{.Colour = QStringLiteral("Lime"), .ClickUnderline = true, .ClickStrikeout = true}
+            << true << TUserChoice{.Colour = QStringLiteral("Lime"), .ClickUnderline = true, .ClickStrikeout = true}
             << QStringLiteral("Courier New") << 10 << (underline | strikeout) << TColor(0x0000FF00);
     }
 
@@ -372,8 +379,8 @@ private slots:
     {
         QTest::addColumn<bool>("textViewer");
         QTest::addColumn<TClose>("close");
-        const TUserChoice everything{.Face = QStringLiteral("DejaVu Serif"), .StyleRow = 3,
-                                     .Size = QStringLiteral("20")};
+        const TUserChoice everything{
+            .Face = QStringLiteral("DejaVu Serif"), .StyleRow = 3, .Size = QStringLiteral("20")};
         TUserChoice withEffects = everything;
         withEffects.Colour = QStringLiteral("Navy");
         withEffects.ClickUnderline = true;
@@ -420,7 +427,9 @@ private slots:
         QFETCH(bool, textViewer);
         if (textViewer) {
             ClickRadio(Form1->RadioButton2);
-            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Sans"), .StyleRow = 2, .Size = QStringLiteral("12"),
+            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Sans"),
+                            .StyleRow = 2,
+                            .Size = QStringLiteral("12"),
                             .Colour = QStringLiteral("Red")}));
         } else {
             QVERIFY(Chosen({.StyleRow = 1, .Size = QStringLiteral("12")}));
@@ -461,8 +470,12 @@ private slots:
         Form1->LoadTextFile(Tablature());
         if (textViewer) {
             ClickRadio(Form1->RadioButton2);
-            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Serif"), .StyleRow = 1, .Size = QStringLiteral("12"),
-                            .Colour = QStringLiteral("Red"), .ClickUnderline = true, .ClickStrikeout = true}));
+            QVERIFY(Chosen({.Face = QStringLiteral("Liberation Serif"),
+                            .StyleRow = 1,
+                            .Size = QStringLiteral("12"),
+                            .Colour = QStringLiteral("Red"),
+                            .ClickUnderline = true,
+                            .ClickStrikeout = true}));
             QCOMPARE(Form1->FontDialog1->Font().Color(), TColor(0x000000FF));
         } else {
             QVERIFY(Chosen({.Face = QStringLiteral("DejaVu Sans"), .StyleRow = 2, .Size = QStringLiteral("14")}));

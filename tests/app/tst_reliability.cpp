@@ -58,7 +58,7 @@ private slots:
         QVERIFY(m_tree.IsValid());
         QVERIFY(::mkfifo(PathOf("fifo").constData(), 0644) == 0);
         const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address {};
+        sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray socketPath = PathOf("socket");
         QVERIFY(std::size_t(socketPath.size()) < sizeof address.sun_path);
@@ -80,10 +80,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("path");  // a name in the temp tree, or an absolute path
         QTest::addColumn<bool>("commandLine");
-        const QList<std::pair<const char*, QByteArray>> files = {
-            {"FIFO without a writer", "fifo"}, {"socket", "socket"}, {"/dev/zero", "/dev/zero"},
-            {"/dev/urandom", "/dev/urandom"}, {"/dev/tty", "/dev/tty"}, {"/dev/null", "/dev/null"},
-            {"a folder", "sub"}};
+        const QList<std::pair<const char*, QByteArray>> files = {{"FIFO without a writer", "fifo"},
+                                                                 {"socket", "socket"},
+                                                                 {"/dev/zero", "/dev/zero"},
+                                                                 {"/dev/urandom", "/dev/urandom"},
+                                                                 {"/dev/tty", "/dev/tty"},
+                                                                 {"/dev/null", "/dev/null"},
+                                                                 {"a folder", "sub"}};
         for (const auto& [name, path] : files) {
             QTest::addRow("%s, from the list", name) << path << false;
             QTest::addRow("%s, on the command line", name) << path << true;
@@ -143,7 +146,7 @@ private slots:
 
     void fileChangedWhileRead_data()
     {
-        QTest::addColumn<qint64>("newSize");    // -1: grown by 1000 lines instead
+        QTest::addColumn<qint64>("newSize");  // -1: grown by 1000 lines instead
         QTest::addColumn<bool>("afterFirstLine");
         QTest::addColumn<int>("lines");
         // 48 lines of 64 bytes per 3 KiB: 16384 lines fill the first block of 1 MiB.
@@ -197,7 +200,7 @@ private slots:
         const QByteArray path = PathOf("shrinking.txt");
         QVERIFY(WriteRepeated(path, line + '\n', 1 << 18));  // 16 MiB
         Start();
-        std::atomic<bool> loading {true};
+        std::atomic<bool> loading{true};
         std::thread writer([&] {
             for (qint64 size = 16 << 20; loading && size > 0; size -= (1 << 20) + 7)
                 [[maybe_unused]] const int cut = ::truncate(path.constData(), size);
@@ -221,18 +224,22 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("NUL in the third line") << QByteArray("one\ntwo\nth\0ree\nfour\n", 20)
-                                              << QStringLiteral("one\r\ntwo\r\nth") << true;
-        QTest::newRow("ELF header") << QByteArray("\x7F" "ELF\x02\x01\x01\0\0\0", 10)
-                                    << QStringLiteral("\x7F" "ELF\x02\x01\x01") << true;
+        QTest::newRow("NUL in the third line")
+            << QByteArray("one\ntwo\nth\0ree\nfour\n", 20) << QStringLiteral("one\r\ntwo\r\nth") << true;
+        QTest::newRow("ELF header") << QByteArray("\x7F"
+                                                  "ELF\x02\x01\x01\0\0\0",
+                                                  10)
+                                    << QStringLiteral("\x7F"
+                                                      "ELF\x02\x01\x01")
+                                    << true;
         QTest::newRow("gzip header") << QByteArray("\x1F\x8B\x08\0\0\0", 6) << QStringLiteral("\x1F\u2039\x08")
                                      << true;
         // The PNG signature holds CR LF and then Ctrl+Z at the start of a line: the input
         // ends there, before the first NUL.
         QTest::newRow("PNG signature") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
                                        << QStringLiteral("\u2030PNG\r\n") << false;
-        QTest::newRow("NUL after invalid UTF-8") << QByteArray("ok\n\xE9t\xE9\0rest\n", 12)
-                                                 << QStringLiteral("ok\r\n\u03B9t\u03B9") << true;
+        QTest::newRow("NUL after invalid UTF-8")
+            << QByteArray("ok\n\xE9t\xE9\0rest\n", 12) << QStringLiteral("ok\r\n\u03B9t\u03B9") << true;
     }
 
     void binaries()
@@ -290,8 +297,7 @@ private slots:
         const qint64 peak = StatusKb("VmHWM");
         QCOMPARE(watcher.Texts(), QStringList{QStringLiteral("RichEdit line insertion error.")});
         QCOMPARE(View()->GetTextLen(), TCharPos(0));
-        QVERIFY2(peak - before < 200 * 1024,
-                 qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
+        QVERIFY2(peak - before < 200 * 1024, qPrintable(QStringLiteral("memory grew by %1 kB").arg(peak - before)));
     }
 
     // ---- Huge files -------------------------------------------------------------------
@@ -305,17 +311,16 @@ private slots:
         QByteArray many;
         for (int i = 0; i < 1000; ++i)
             many += "line " + QByteArray::number(i).rightJustified(4, '0') + '\n';
-        QTest::newRow("full after a line") << many << 44
-                                           << QStringLiteral("line 0000\r\nline 0001\r\nline 0002\r\nline 0003\r\n") << true;
-        QTest::newRow("full inside a line") << many << 49
-                                           << QStringLiteral("line 0000\r\nline 0001\r\nline 0002\r\nline 0003\r\nline ")
-                                           << true;
+        QTest::newRow("full after a line")
+            << many << 44 << QStringLiteral("line 0000\r\nline 0001\r\nline 0002\r\nline 0003\r\n") << true;
+        QTest::newRow("full inside a line")
+            << many << 49 << QStringLiteral("line 0000\r\nline 0001\r\nline 0002\r\nline 0003\r\nline ") << true;
         QTest::newRow("fits exactly") << QByteArray("12345\n67890\n") << 14 << QStringLiteral("12345\r\n67890\r\n")
                                       << false;
         // Capacity counts characters, not bytes: six Greek letters take twelve bytes.
-        QTest::newRow("UTF-8 counts characters") << QByteArray("\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\n")
-                                                 << 8 << QStringLiteral(u"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\r\n")
-                                                 << false;
+        QTest::newRow("UTF-8 counts characters")
+            << QByteArray("\xCE\xB1\xCE\xB2\xCE\xB3\xCE\xB4\xCE\xB5\xCE\xB6\n") << 8
+            << QStringLiteral(u"\u03B1\u03B2\u03B3\u03B4\u03B5\u03B6\r\n") << false;
     }
 
     void beyondCapacity()
@@ -331,15 +336,16 @@ private slots:
         Application->Dispatch([&] { Form1->LoadTextFile(path); });
         QCoreApplication::processEvents();
         QCOMPARE(View()->Text(), kept);
-        QCOMPARE(watcher.Texts(), refused ? QStringList{QStringLiteral("RichEdit line insertion error.")} : QStringList());
+        QCOMPARE(watcher.Texts(),
+                 refused ? QStringList{QStringLiteral("RichEdit line insertion error.")} : QStringList());
     }
 
     // One line of 64 MB and a view with room for 1 MiB: the line is cut while it is read, so
     // the load never holds it whole, and after the error nothing but the view's text stays.
     void lineLongerThanTheRoom_data()
     {
-        QTest::addColumn<QByteArray>("unit");      // the line is this, repeated
-        QTest::addColumn<QString>("character");    // what each unit shows as
+        QTest::addColumn<QByteArray>("unit");    // the line is this, repeated
+        QTest::addColumn<QString>("character");  // what each unit shows as
         QTest::newRow("ASCII") << QByteArray("x") << QStringLiteral("x");
         QTest::newRow("UTF-8") << QByteArray("\xC3\xA9") << QStringLiteral(u"\u00E9");
     }
@@ -391,7 +397,8 @@ private slots:
         QProcessEnvironment extra;
         extra.insert(QStringLiteral("ONDRIVEL_BIG_FILE"), QString::fromLocal8Bit(big));
         extra.insert(QStringLiteral("ONDRIVEL_SMALL_FILE"), QString::fromLocal8Bit(PathOf("song.txt")));
-        const TChildRun run = RunChild(QStringLiteral("outOfMemory"), {}, extra, QString::fromLocal8Bit(m_tree.Path()));
+        const TChildRun run = RunChild(QStringLiteral("outOfMemory"), {}, extra,
+                                       QString::fromLocal8Bit(m_tree.Path()));
         ::unlink(big.constData());
         QVERIFY2(run.finished, qPrintable(run.output));
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
@@ -449,26 +456,32 @@ private slots:
         QTest::addColumn<bool>("refused");
         // The view's own character set is Greek, so a line that is not UTF-8 is Windows-1253.
         QTest::newRow("Windows-1253") << QByteArray("\xC3\xE5\xE9\xDC \xF3\xEF\xF5\n") << -1
-                                      << QStringLiteral(u"\u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5\r\n") << false;
-        QTest::newRow("Windows-1252 in the Greek set") << QByteArray("caf\xE9 \x80\x93q\x94\n") << -1
-                                                       << QStringLiteral(u"caf\u03B9 \u20AC\u201Cq\u201D\r\n") << false;
-        QTest::newRow("Windows-1252 in the Western set") << QByteArray("caf\xE9 na\xEFve \x80\n") << int(ANSI_CHARSET)
-                                                         << QStringLiteral(u"caf\u00E9 na\u00EFve \u20AC\r\n") << false;
+                                      << QStringLiteral(u"\u0393\u03B5\u03B9\u03AC \u03C3\u03BF\u03C5\r\n")
+                                      << false;
+        QTest::newRow("Windows-1252 in the Greek set")
+            << QByteArray("caf\xE9 \x80\x93q\x94\n") << -1 << QStringLiteral(u"caf\u03B9 \u20AC\u201Cq\u201D\r\n")
+            << false;
+        QTest::newRow("Windows-1252 in the Western set")
+            << QByteArray("caf\xE9 na\xEFve \x80\n") << int(ANSI_CHARSET)
+            << QStringLiteral(u"caf\u00E9 na\u00EFve \u20AC\r\n") << false;
         // Windows-1253 leaves a few bytes undefined: they show as Latin-1, never as U+FFFD.
-        QTest::newRow("holes of Windows-1253") << QByteArray("\xD2\xFF\xAA\x81\n") << -1
-                                               << QStringLiteral(u"\u00D2\u00FF\u00AA\u0081\r\n") << false;
+        QTest::newRow("holes of Windows-1253")
+            << QByteArray("\xD2\xFF\xAA\x81\n") << -1 << QStringLiteral(u"\u00D2\u00FF\u00AA\u0081\r\n") << false;
         QTest::newRow("invalid UTF-8") << QByteArray("a\xC3(b\n") << -1 << QStringLiteral(u"a\u0393(b\r\n") << false;
         QTest::newRow("UTF-8 cut at the end of a line")
             << QByteArray("\xE2\x82\xAC ok\nprice 5\xE2\x82\nnext\n") << -1
             << QStringLiteral(u"\u20AC ok\r\nprice 5\u03B2\u201A\r\nnext\r\n") << false;
-        QTest::newRow("UTF-8 cut at the end of the file") << QByteArray("caf\xC3\xA9\nend \xCE") << -1
-                                                         << QStringLiteral(u"caf\u00E9\r\nend \u039E\r\n") << false;
-        QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF\xCE\xB1\n") << -1
-                                                      << QStringLiteral(u"\u03B1\r\n") << false;
+        QTest::newRow("UTF-8 cut at the end of the file")
+            << QByteArray("caf\xC3\xA9\nend \xCE") << -1 << QStringLiteral(u"caf\u00E9\r\nend \u039E\r\n") << false;
+        QTest::newRow("UTF-8 with a byte-order mark")
+            << QByteArray("\xEF\xBB\xBF\xCE\xB1\n") << -1 << QStringLiteral(u"\u03B1\r\n") << false;
         QTest::newRow("mixed lines") << QByteArray("\xCE\xB1\xCE\xB2\n\xE1\xE2\n") << -1
                                      << QStringLiteral(u"\u03B1\u03B2\r\n\u03B1\u03B2\r\n") << false;
         // UTF-16 holds a NUL after every ASCII letter: its BOM and first letter, then the error.
-        QTest::newRow("UTF-16 with a BOM") << QByteArray("\xFF\xFE" "a\0b\0\n\0", 8) << -1 << QString() << true;
+        QTest::newRow("UTF-16 with a BOM") << QByteArray("\xFF\xFE"
+                                                         "a\0b\0\n\0",
+                                                         8)
+                                           << -1 << QString() << true;
     }
 
     void encodings()
@@ -501,7 +514,7 @@ private slots:
     void utf8StressTest()
     {
         const QByteArray path = QFile::encodeName(qEnvironmentVariable("ONDRIVEL_FIXTURES"))
-                              + "/real/kuhn-UTF-8-test.txt";
+            + "/real/kuhn-UTF-8-test.txt";
         QFile file(QString::fromLocal8Bit(path));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArrayList lines = LoaderLines(file.readAll());
@@ -528,7 +541,6 @@ private slots:
         QCOMPARE(View()->Lines().Strings(TLineNo(nulLine)), QString::fromUtf8(beforeNul));
     }
 
-
     // ---- Handlers that throw ----------------------------------------------------------
 
     void handlersThatThrow_data()
@@ -539,7 +551,8 @@ private slots:
         QTest::newRow("button handler, bad_alloc") << 1 << QStringLiteral("Out of memory.");
         QTest::newRow("button handler, not a std::exception") << 2 << QStringLiteral("Unknown exception.");
         QTest::newRow("click on a binary in the file list") << 3 << QStringLiteral("RichEdit line insertion error.");
-        QTest::newRow("typing to a binary in the file list") << 4 << QStringLiteral("RichEdit line insertion error.");
+        QTest::newRow("typing to a binary in the file list")
+            << 4 << QStringLiteral("RichEdit line insertion error.");
         QTest::newRow("tree selection handler") << 5 << QStringLiteral("Handler failed.");
     }
 
@@ -555,10 +568,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         TModalWatcher watcher;
         switch (trigger) {
-        case 0: Form1->Button6->OnClick = [](QObject*) { throw std::runtime_error("Handler failed"); }; break;
-        case 1: Form1->Button6->OnClick = [](QObject*) { throw std::bad_alloc(); }; break;
-        case 2: Form1->Button6->OnClick = [](QObject*) { throw 42; }; break;
-        default: break;
+        case 0:
+            Form1->Button6->OnClick = [](QObject*) { throw std::runtime_error("Handler failed"); };
+            break;
+        case 1:
+            Form1->Button6->OnClick = [](QObject*) { throw std::bad_alloc(); };
+            break;
+        case 2:
+            Form1->Button6->OnClick = [](QObject*) { throw 42; };
+            break;
+        default:
+            break;
         }
         if (trigger <= 2) {
             QTest::mouseClick(Form1->Button6, Qt::LeftButton);
@@ -607,7 +627,7 @@ private slots:
         QVERIFY(size > 0);
         // Room for the program's own work and a message box, not for a document of 300 MB.
         const rlim_t limit = rlim_t(size + 256 * 1024) * 1024;
-        const rlimit lowered {limit, limit};
+        const rlimit lowered{limit, limit};
         QVERIFY(::setrlimit(RLIMIT_AS, &lowered) == 0);
         TModalWatcher watcher;
         Application->Dispatch([] { Form1->LoadTextFile(qgetenv("ONDRIVEL_BIG_FILE")); });
@@ -628,7 +648,6 @@ private slots:
         QCOMPARE(watcher.seen.size(), std::size_t(1));
     }
 };
-
 
 int main(int argc, char* argv[])
 {

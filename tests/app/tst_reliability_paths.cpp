@@ -25,8 +25,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_tree.IsValid());
-        for (const char* folder : {"names", "names/Ordner-\xE4", "sub", "links", "deep", "bidi",
-                                   "bidi/\xE2\x81\xA7gro"})
+        for (const char* folder :
+             {"names", "names/Ordner-\xE4", "sub", "links", "deep", "bidi", "bidi/\xE2\x81\xA7gro"})
             QVERIFY(::mkdir(PathOf(folder).constData(), 0755) == 0);
         Make("names/caf\xE9.txt", "latin-1 name\n");
         Make("names/caf\xC3\xA9.txt", "utf-8 name\n");
@@ -107,8 +107,7 @@ private slots:
     {
         QVERIFY(::chdir(PathOf("bidi").constData()) == 0);
         Start();
-        QCOMPARE(Form1->FileListBox1->Items(),
-                 (QStringList {"<U+202E>txt.exe", "[.]", "[..]", "[<U+2067>gro]"}));
+        QCOMPARE(Form1->FileListBox1->Items(), (QStringList{"<U+202E>txt.exe", "[.]", "[..]", "[<U+2067>gro]"}));
         TDirectoryOutline* tree = Form1->DirectoryOutLine1;
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_Plus);
@@ -146,9 +145,10 @@ private slots:
             prefix = {setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                       QStringLiteral("--clear-groups")};
             QProcess probe;
-            probe.start(setpriv, QStringList(prefix.mid(1)) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
-                                                            << QStringLiteral("test -r \"$0\" && test -x \"$0\"")
-                                                            << QCoreApplication::applicationFilePath());
+            probe.start(setpriv,
+                        QStringList(prefix.mid(1)) << QStringLiteral("/bin/sh") << QStringLiteral("-c")
+                                                   << QStringLiteral("test -r \"$0\" && test -x \"$0\"")
+                                                   << QCoreApplication::applicationFilePath());
             if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
                 QSKIP(qPrintable(QStringLiteral("setpriv cannot drop to nobody, or nobody cannot run %1: %2")
                                      .arg(QCoreApplication::applicationFilePath(),
@@ -179,7 +179,7 @@ private slots:
         list->SetDirectory(links);
         QStringList items = list->Items();
         items.sort();
-        QStringList expected {"[.]", "[..]", "[dot]", "[up]", "a", "b", "dangling", "self"};
+        QStringList expected{"[.]", "[..]", "[dot]", "[up]", "a", "b", "dangling", "self"};
         expected.sort();
         QCOMPARE(items, expected);
         TModalWatcher watcher;
@@ -249,14 +249,17 @@ private slots:
     {
         QTest::addColumn<QByteArrayList>("arguments");
         QTest::addColumn<QString>("text");
-        QTest::newRow("not valid UTF-8") << QByteArrayList{"names/caf\xE9.txt"} << QStringLiteral("latin-1 name\r\n");
-        QTest::newRow("longer than PATH_MAX") << QByteArrayList{"/" + QByteArray("x/").repeated(3000) + "a.txt"}
-                                              << QStringLiteral("\r\n");
+        QTest::newRow("not valid UTF-8")
+            << QByteArrayList{"names/caf\xE9.txt"} << QStringLiteral("latin-1 name\r\n");
+        QTest::newRow("longer than PATH_MAX")
+            << QByteArrayList{"/" + QByteArray("x/").repeated(3000) + "a.txt"} << QStringLiteral("\r\n");
         QTest::newRow("ending in ]") << QByteArrayList{"tab]"} << QStringLiteral("bracket\r\n");
         QTest::newRow("relative") << QByteArrayList{"song.txt"} << QStringLiteral("song\r\n");
-        QTest::newRow("relative, in a subfolder") << QByteArrayList{"sub/song.txt"} << QStringLiteral("sub song\r\n");
+        QTest::newRow("relative, in a subfolder")
+            << QByteArrayList{"sub/song.txt"} << QStringLiteral("sub song\r\n");
         QTest::newRow("relative, through ..") << QByteArrayList{"../sub/song.txt"} << QStringLiteral("sub song\r\n");
-        QTest::newRow("a line break in the name") << QByteArrayList{"new\nline.txt"} << QStringLiteral("odd name\r\n");
+        QTest::newRow("a line break in the name")
+            << QByteArrayList{"new\nline.txt"} << QStringLiteral("odd name\r\n");
     }
 
     void commandLine()
@@ -271,7 +274,6 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(watcher.seen.empty());
     }
-
 };
 
 class TestReliabilityPathsChild : public QObject {

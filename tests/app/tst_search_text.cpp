@@ -17,7 +17,10 @@ using TSelection = QPair<TCharPos, TCharPos>;  // SelStart, SelLength
 
 const QString kNotFound = QStringLiteral("Search String not Found");
 
-TSelection Selection() { return {Form1->RichEdit1->SelStart(), Form1->RichEdit1->SelLength()}; }
+TSelection Selection()
+{
+    return {Form1->RichEdit1->SelStart(), Form1->RichEdit1->SelLength()};
+}
 
 template <typename T>
 T* DialogChild(const char* name)
@@ -27,7 +30,10 @@ T* DialogChild(const char* name)
 }
 
 // The point the dialog is put at: a quarter into the main window's outer bounds.
-QPoint QuarterPoint() { return {Form1->Left() + Form1->Width() / 4, Form1->Top() + Form1->Height() / 4}; }
+QPoint QuarterPoint()
+{
+    return {Form1->Left() + Form1->Width() / 4, Form1->Top() + Form1->Height() / 4};
+}
 
 }  // namespace
 
@@ -38,7 +44,10 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<TProgram> m_program;
 
-    QByteArray WriteFile(const QByteArray& bytes) { return WriteTestFile(m_dir, QStringLiteral("text.txt"), bytes); }
+    QByteArray WriteFile(const QByteArray& bytes)
+    {
+        return WriteTestFile(m_dir, QStringLiteral("text.txt"), bytes);
+    }
 
     void Load(const QByteArray& bytes) { Form1->LoadTextFile(WriteFile(bytes)); }
 
@@ -106,31 +115,42 @@ private slots:
     void oneSearch_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<qint64>("selStart");   // the selection made by hand before
+        QTest::addColumn<qint64>("selStart");  // the selection made by hand before
         QTest::addColumn<qint64>("selLength");
-        QTest::addColumn<QString>("options");      // the dialog's boxes clicked: u up, c case, w word
+        QTest::addColumn<QString>("options");  // the dialog's boxes clicked: u up, c case, w word
         QTest::addColumn<QString>("search");
-        QTest::addColumn<qint64>("foundAt");    // -1: "Search String not Found"
+        QTest::addColumn<qint64>("foundAt");  // -1: "Search String not Found"
 
-        QTest::newRow("caret at the start") << QByteArray("abc abc\n") << 0LL << 0LL << "" << "abc" << 0LL;
-        QTest::newRow("caret in the middle: from the top") << QByteArray("abc abc\n") << 5LL << 0LL << "" << "abc" << 0LL;
-        QTest::newRow("caret at the line's end: from the top") << QByteArray("abc abc\n") << 7LL << 0LL << "" << "abc" << 0LL;
-        QTest::newRow("just after a selection") << QByteArray("abc abc\n") << 0LL << 3LL << "" << "abc" << 4LL;
-        QTest::newRow("right after the selection") << QByteArray("xxabc\n") << 0LL << 2LL << "" << "abc" << 2LL;
-        QTest::newRow("inside the selection: not found") << QByteArray("xabcx\n") << 0LL << 5LL << "" << "abc" << -1LL;
+        QTest::newRow("caret at the start") << QByteArray("abc abc\n") << 0LL << 0LL << ""
+                                            << "abc" << 0LL;
+        QTest::newRow("caret in the middle: from the top") << QByteArray("abc abc\n") << 5LL << 0LL << ""
+                                                           << "abc" << 0LL;
+        QTest::newRow("caret at the line's end: from the top") << QByteArray("abc abc\n") << 7LL << 0LL << ""
+                                                               << "abc" << 0LL;
+        QTest::newRow("just after a selection") << QByteArray("abc abc\n") << 0LL << 3LL << ""
+                                                << "abc" << 4LL;
+        QTest::newRow("right after the selection") << QByteArray("xxabc\n") << 0LL << 2LL << ""
+                                                   << "abc" << 2LL;
+        QTest::newRow("inside the selection: not found") << QByteArray("xabcx\n") << 0LL << 5LL << ""
+                                                         << "abc" << -1LL;
         QTest::newRow("beginning inside the selection: not found") << QByteArray("xxabc\n") << 0LL << 3LL << ""
-                                                                  << "abc" << -1LL;
-        QTest::newRow("case differs, match case off") << QByteArray("Tab TAB\n") << 0LL << 0LL << "" << "tab" << -1LL;
+                                                                   << "abc" << -1LL;
+        QTest::newRow("case differs, match case off") << QByteArray("Tab TAB\n") << 0LL << 0LL << ""
+                                                      << "tab" << -1LL;
         QTest::newRow("only the exact case, match case off") << QByteArray("Tab tab\n") << 0LL << 0LL << ""
-                                                            << "tab" << 4LL;
-        QTest::newRow("match case on") << QByteArray("Tab tab\n") << 0LL << 0LL << "c" << "tab" << 4LL;
+                                                             << "tab" << 4LL;
+        QTest::newRow("match case on") << QByteArray("Tab tab\n") << 0LL << 0LL << "c"
+                                       << "tab" << 4LL;
         QTest::newRow("inside a longer word, whole word on") << QByteArray("guitarist\n") << 0LL << 0LL << "w"
-                                                            << "tar" << 3LL;
-        QTest::newRow("direction up: still forward") << QByteArray("ab ab\n") << 0LL << 2LL << "u" << "ab" << 3LL;
+                                                             << "tar" << 3LL;
+        QTest::newRow("direction up: still forward") << QByteArray("ab ab\n") << 0LL << 2LL << "u"
+                                                     << "ab" << 3LL;
         QTest::newRow("direction up after the last: not found") << QByteArray("ab ab\n") << 3LL << 2LL << "u"
-                                                               << "ab" << -1LL;
-        QTest::newRow("all boxes changed") << QByteArray("Ab ab\n") << 0LL << 0LL << "ucw" << "b" << 1LL;
-        QTest::newRow("on a later line") << QByteArray("one\ntwo\nthree\n") << 0LL << 0LL << "" << "three" << 10LL;
+                                                                << "ab" << -1LL;
+        QTest::newRow("all boxes changed") << QByteArray("Ab ab\n") << 0LL << 0LL << "ucw"
+                                           << "b" << 1LL;
+        QTest::newRow("on a later line") << QByteArray("one\ntwo\nthree\n") << 0LL << 0LL << ""
+                                         << "three" << 10LL;
     }
 
     void oneSearch()
@@ -144,7 +164,9 @@ private slots:
         Load(bytes);
         PressSearchText();
         // Clicked on their indicators, as a person would.
-        const auto click = [](QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2)); };
+        const auto click = [](QWidget* box) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        };
         if (options.contains(u'u'))
             click(DialogChild<QRadioButton>("up"));
         if (options.contains(u'c'))

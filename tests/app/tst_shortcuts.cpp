@@ -11,7 +11,10 @@ namespace {
 
 using TSelection = QPair<TCharPos, TCharPos>;  // SelStart, SelLength
 
-TSelection Selection() { return {Form1->RichEdit1->SelStart(), Form1->RichEdit1->SelLength()}; }
+TSelection Selection()
+{
+    return {Form1->RichEdit1->SelStart(), Form1->RichEdit1->SelLength()};
+}
 
 QLineEdit* SearchBox()
 {
@@ -70,7 +73,7 @@ private slots:
     // closed; the end of the text shows the message; nothing held, nothing happens.
     void f3FindsNext_data()
     {
-        QTest::addColumn<QString>("typed");     // into the open dialog; null: never opened
+        QTest::addColumn<QString>("typed");  // into the open dialog; null: never opened
         QTest::addColumn<bool>("closeDialog");
         QTest::addColumn<int>("presses");
         QTest::addColumn<TSelection>("selection");

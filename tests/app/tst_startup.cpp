@@ -26,12 +26,12 @@ class TestStartup : public QObject {
 private:
     QTemporaryDir m_dir;
 
-    QByteArray WriteFile(const QString& name, const QByteArray& bytes) { return WriteTestFile(m_dir, name, bytes); }
-
-    static QRect InForm(QWidget* control)
+    QByteArray WriteFile(const QString& name, const QByteArray& bytes)
     {
-        return QRect(control->mapTo(Form1, QPoint(0, 0)), control->size());
+        return WriteTestFile(m_dir, name, bytes);
     }
+
+    static QRect InForm(QWidget* control) { return QRect(control->mapTo(Form1, QPoint(0, 0)), control->size()); }
 
 private slots:
     void withoutArguments()
@@ -94,15 +94,15 @@ private slots:
     void commandLinePath_data()
     {
         QTest::addColumn<QByteArrayList>("arguments");
-        QTest::addColumn<QString>("fileName");   // created in the folder, or empty
-        QTest::addColumn<QString>("expected");    // the view's text
+        QTest::addColumn<QString>("fileName");  // created in the folder, or empty
+        QTest::addColumn<QString>("expected");  // the view's text
 
-        QTest::newRow("words joined by one blank") << QByteArrayList{"my", "song.txt"}
-                                                  << QStringLiteral("my song.txt") << QStringLiteral("joined\r\n");
-        QTest::newRow("name ending in ] is read") << QByteArrayList{"tab]"} << QStringLiteral("tab]")
-                                                 << QStringLiteral("joined\r\n");
-        QTest::newRow("missing file: one empty line") << QByteArrayList{"nothing.txt"} << QString()
-                                                     << QStringLiteral("\r\n");
+        QTest::newRow("words joined by one blank")
+            << QByteArrayList{"my", "song.txt"} << QStringLiteral("my song.txt") << QStringLiteral("joined\r\n");
+        QTest::newRow("name ending in ] is read")
+            << QByteArrayList{"tab]"} << QStringLiteral("tab]") << QStringLiteral("joined\r\n");
+        QTest::newRow("missing file: one empty line")
+            << QByteArrayList{"nothing.txt"} << QString() << QStringLiteral("\r\n");
     }
 
     void commandLinePath()
@@ -133,24 +133,28 @@ private slots:
         QTest::addColumn<QByteArray>("status");
 
         const QByteArrayList both{"t", "t "};
-        QTest::newRow("empty argument before a name") << QByteArrayList{"a.txt"} << QByteArrayList{"", "a.txt"}
-                                                      << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
-        QTest::newRow("empty argument after a name") << QByteArrayList{"a.txt"} << QByteArrayList{"a.txt", ""}
-                                                     << QByteArray() << "a.txt\r\n" << QByteArray("a.txt ");
-        QTest::newRow("empty argument alone") << QByteArrayList{} << QByteArrayList{""} << QByteArray()
-                                              << QString() << QByteArray();
-        QTest::newRow("two empty arguments") << QByteArrayList{} << QByteArrayList{"", ""} << QByteArray()
-                                             << QString() << QByteArray();
+        QTest::newRow("empty argument before a name")
+            << QByteArrayList{"a.txt"} << QByteArrayList{"", "a.txt"} << QByteArray() << "a.txt\r\n"
+            << QByteArray("a.txt ");
+        QTest::newRow("empty argument after a name")
+            << QByteArrayList{"a.txt"} << QByteArrayList{"a.txt", ""} << QByteArray() << "a.txt\r\n"
+            << QByteArray("a.txt ");
+        QTest::newRow("empty argument alone")
+            << QByteArrayList{} << QByteArrayList{""} << QByteArray() << QString() << QByteArray();
+        QTest::newRow("two empty arguments")
+            << QByteArrayList{} << QByteArrayList{"", ""} << QByteArray() << QString() << QByteArray();
         QTest::newRow("t opens t, not t blank") << both << QByteArrayList{"t"} << QByteArray() << "t\r\n"
                                                 << QByteArray("t ");
         QTest::newRow("t blank opens t blank") << both << QByteArrayList{"t "} << QByteArray() << "t \r\n"
                                                << QByteArray("t  ");
-        QTest::newRow("only t blank exists: t opens nothing") << QByteArrayList{"t "} << QByteArrayList{"t"}
-                                                              << QByteArray() << "\r\n" << QByteArray("t ");
+        QTest::newRow("only t blank exists: t opens nothing")
+            << QByteArrayList{"t "} << QByteArrayList{"t"} << QByteArray() << "\r\n"
+            << QByteArray("t ");
         QTest::newRow("list: t blank opens itself") << both << QByteArrayList{} << QByteArray("t ") << "t \r\n"
                                                     << QByteArray("t ");
-        QTest::newRow("list: t blank gone, t not tried") << QByteArrayList{"t"} << QByteArrayList{}
-                                                         << QByteArray("t ") << "\r\n" << QByteArray("t ");
+        QTest::newRow("list: t blank gone, t not tried")
+            << QByteArrayList{"t"} << QByteArrayList{} << QByteArray("t ") << "\r\n"
+            << QByteArray("t ");
     }
 
     void commandLineNames()
@@ -161,11 +165,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, status);
         // The panes move the process's current folder; the next test starts where this one did.
-        const std::unique_ptr<const QString, void (*)(const QString*)> restore(
-            new QString(QDir::currentPath()), [](const QString* before) {
-                QDir::setCurrent(*before);
-                delete before;
-            });
+        const std::unique_ptr<const QString, void (*)(const QString*)> restore(new QString(QDir::currentPath()),
+                                                                               [](const QString* before) {
+                                                                                   QDir::setCurrent(*before);
+                                                                                   delete before;
+                                                                               });
         QTemporaryDir folder;
         for (const QByteArray& name : files)
             WriteTestFile(folder, QString::fromLocal8Bit(name), name + '\n');
@@ -227,11 +231,12 @@ private slots:
         TProgram program;
         const auto fits = [](QWidget* control, const QString& text, int room) {
             const int width = control->fontMetrics().horizontalAdvance(text);
-            QVERIFY2(width <= room, qPrintable(QStringLiteral("\"%1\" is %2 pixels wide, %3 designed")
-                                                   .arg(text).arg(width).arg(room)));
+            QVERIFY2(
+                width <= room,
+                qPrintable(QStringLiteral("\"%1\" is %2 pixels wide, %3 designed").arg(text).arg(width).arg(room)));
         };
-        for (TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4,
-                                Form1->Button5, Form1->Button6, AboutBox->OKButton}) {
+        for (TButton* button : {Form1->Button1, Form1->Button2, Form1->Button3, Form1->Button4, Form1->Button5,
+                                Form1->Button6, AboutBox->OKButton}) {
             QCOMPARE(button->width(), 75);
             // The caption keeps the style's margin clear on either side.
             const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
@@ -312,10 +317,10 @@ private slots:
         Form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(Form1));
         Form1->RichEdit1->setFocus();
-        const QList<QWidget*> expected = {Form1->DirectoryOutLine1, Form1->Button3, Form1->Button5,
-                                          Form1->Button1, Form1->Button2, Form1->Button6,
-                                          Form1->RadioButton1, Form1->Button4, Form1->FileListBox1,
-                                          Form1->DriveComboBox1, Form1->RichEdit1};
+        const QList<QWidget*> expected = {Form1->DirectoryOutLine1, Form1->Button3,  Form1->Button5,
+                                          Form1->Button1,           Form1->Button2,  Form1->Button6,
+                                          Form1->RadioButton1,      Form1->Button4,  Form1->FileListBox1,
+                                          Form1->DriveComboBox1,    Form1->RichEdit1};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

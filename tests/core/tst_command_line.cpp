@@ -41,17 +41,17 @@ void TstCommandLine::split_data()
     QTest::addColumn<QByteArrayList>("arguments");
     QTest::addColumn<QByteArray>("path");  // joined, before its final blank; empty: no load
 
-    const auto row = [](const char* name, const QByteArray& line, const QByteArrayList& arguments, const QByteArray& path) {
-        QTest::newRow(name) << line << arguments << path;
-    };
+    const auto row = [](const char* name, const QByteArray& line, const QByteArrayList& arguments,
+                        const QByteArray& path) { QTest::newRow(name) << line << arguments << path; };
     // The examples of start-up, as typed on Windows.
     row("nothing", "ondrivel.exe", {}, "");
     row("one path", "ondrivel.exe C:\\Tabs\\song.txt", {"C:\\Tabs\\song.txt"}, "C:\\Tabs\\song.txt");
-    row("single blanks, no quotes", "ondrivel.exe C:\\My Tabs\\song one.txt",
-        {"C:\\My", "Tabs\\song", "one.txt"}, "C:\\My Tabs\\song one.txt");
-    row("two blanks, no quotes", "ondrivel.exe C:\\My  Tabs\\song one.txt",
-        {"C:\\My", "Tabs\\song", "one.txt"}, "C:\\My Tabs\\song one.txt");
-    row("two blanks in quotes", "ondrivel.exe \"C:\\My  Tabs\\a.txt\"", {"C:\\My  Tabs\\a.txt"}, "C:\\My  Tabs\\a.txt");
+    row("single blanks, no quotes", "ondrivel.exe C:\\My Tabs\\song one.txt", {"C:\\My", "Tabs\\song", "one.txt"},
+        "C:\\My Tabs\\song one.txt");
+    row("two blanks, no quotes", "ondrivel.exe C:\\My  Tabs\\song one.txt", {"C:\\My", "Tabs\\song", "one.txt"},
+        "C:\\My Tabs\\song one.txt");
+    row("two blanks in quotes", "ondrivel.exe \"C:\\My  Tabs\\a.txt\"", {"C:\\My  Tabs\\a.txt"},
+        "C:\\My  Tabs\\a.txt");
     row("quotes then more", "ondrivel.exe \"C:\\My Tabs\"\\a.txt", {"C:\\My Tabs\\a.txt"}, "C:\\My Tabs\\a.txt");
     row("pair of quotes first", "ondrivel.exe \"\" C:\\a.txt", {"C:\\a.txt"}, "C:\\a.txt");
     row("tab between", "ondrivel.exe a.txt\tb.txt", {"a.txt", "b.txt"}, "a.txt b.txt");
@@ -75,7 +75,10 @@ void TstCommandLine::split_data()
     row("several quoted stretches", "ondrivel \"a b\"\"c d\"", {"a bc d"}, "a bc d");
     row("backslash is no escape", "ondrivel \"C:\\My Tabs\\\" x", {"C:\\My Tabs\\", "x"}, "C:\\My Tabs\\ x");
     row("backslash before quote inside", "ondrivel a\\\"b c\"", {"a\\b c"}, "a\\b c");
-    row("control characters separate", "ondrivel a\x01\x1f" "b\rc\nd", {"a", "b", "c", "d"}, "a b c d");
+    row("control characters separate",
+        "ondrivel a\x01\x1f"
+        "b\rc\nd",
+        {"a", "b", "c", "d"}, "a b c d");
     row("control characters inside quotes", "ondrivel \"a\tb\"", {"a\tb"}, "a\tb");
     row("bytes above 127", "ondrivel caf\xc3\xa9.txt \xe9t\xe9", {"caf\xc3\xa9.txt", "\xe9t\xe9"},
         "caf\xc3\xa9.txt \xe9t\xe9");
@@ -117,7 +120,8 @@ void TstCommandLine::join_data()
     QTest::addColumn<QByteArray>("path");
     QTest::newRow("none") << QByteArrayList{} << QByteArray();
     QTest::newRow("one") << QByteArrayList{"a.txt"} << QByteArray("a.txt ");
-    QTest::newRow("three") << QByteArrayList{"C:\\My", "Tabs\\song", "one.txt"} << QByteArray("C:\\My Tabs\\song one.txt ");
+    QTest::newRow("three") << QByteArrayList{"C:\\My", "Tabs\\song", "one.txt"}
+                           << QByteArray("C:\\My Tabs\\song one.txt ");
     QTest::newRow("blanks kept") << QByteArrayList{" a ", "b"} << QByteArray(" a  b ");
     QTest::newRow("empty argument") << QByteArrayList{"", "x"} << QByteArray(" x ");
     QTest::newRow("NUL byte kept") << QByteArrayList{QByteArray("a\0b", 3)} << QByteArray("a\0b ", 4);
@@ -152,8 +156,8 @@ void TstCommandLine::infoRequest_data()
     QTest::newRow("file named --help") << QByteArrayList{"--help"} << QByteArray("file") << none;
     QTest::newRow("folder named --help") << QByteArrayList{"--help"} << QByteArray("folder") << none;
     QTest::newRow("dangling link named --help") << QByteArrayList{"--help"} << QByteArray("link") << none;
-    QTest::newRow("file named --help, --version asked") << QByteArrayList{"--version"} << QByteArray("file")
-                                                        << version;
+    QTest::newRow("file named --help, --version asked")
+        << QByteArrayList{"--version"} << QByteArray("file") << version;
 }
 
 void TstCommandLine::infoRequest()

@@ -11,7 +11,10 @@
 
 namespace {
 
-std::string_view View(const QByteArray& bytes) { return {bytes.constData(), std::size_t(bytes.size())}; }
+std::string_view View(const QByteArray& bytes)
+{
+    return {bytes.constData(), std::size_t(bytes.size())};
+}
 
 QString Codes(const QString& text)
 {
@@ -39,9 +42,9 @@ std::vector<std::string> FixtureLines(const char* name)
 }
 
 constexpr TFontCharset kSingleByteCharsets[] = {
-    ANSI_CHARSET, DEFAULT_CHARSET, SYMBOL_CHARSET, MAC_CHARSET, GREEK_CHARSET,
-    TURKISH_CHARSET, VIETNAMESE_CHARSET, HEBREW_CHARSET, ARABIC_CHARSET, BALTIC_CHARSET,
-    RUSSIAN_CHARSET, THAI_CHARSET, EASTEUROPE_CHARSET, OEM_CHARSET};
+    ANSI_CHARSET,    DEFAULT_CHARSET,    SYMBOL_CHARSET,     MAC_CHARSET,    GREEK_CHARSET,
+    TURKISH_CHARSET, VIETNAMESE_CHARSET, HEBREW_CHARSET,     ARABIC_CHARSET, BALTIC_CHARSET,
+    RUSSIAN_CHARSET, THAI_CHARSET,       EASTEUROPE_CHARSET, OEM_CHARSET};
 
 }  // namespace
 
@@ -164,7 +167,8 @@ void TstDecoding::decodeLine_data()
     row("Windows-1253 accented", "\xdc\xdd\xa2", GREEK_CHARSET, QString::fromUtf16(u"άέΆ"));
     row("Windows-1252 curly quotes", "\x93quoted\x94", ANSI_CHARSET, QString::fromUtf16(u"\u201Cquoted\u201D"));
     row("Windows-1252 euro, dash", "\x80 \x96 \x85", DEFAULT_CHARSET, QString::fromUtf16(u"€ – …"));
-    row("Windows-1252 holes", "\x81\x8d\x8f\x90\x9d", ANSI_CHARSET, QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"));
+    row("Windows-1252 holes", "\x81\x8d\x8f\x90\x9d", ANSI_CHARSET,
+        QString::fromUtf16(u"\u0081\u008D\u008F\u0090\u009D"));
     row("Latin-1 letters", "gr\xfc\xdf", ANSI_CHARSET, QString::fromUtf16(u"grüß"));
     row("same bytes, Greek set", "gr\xfc\xdf", GREEK_CHARSET, QString::fromUtf16(u"grόί"));
     row("Windows-1251 Russian", "\xcf\xf0\xe8", RUSSIAN_CHARSET, QString::fromUtf16(u"При"));

@@ -44,7 +44,7 @@ void MakeSocket(const QByteArray& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(fd >= 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     QVERIFY(std::size_t(path.size()) < sizeof(address.sun_path));
     std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
@@ -126,12 +126,12 @@ void TstDirListing::kindsOfEntry_data()
 {
     QTest::addColumn<int>("what");
     QTest::addColumn<QByteArray>("expected");  // "name=kind" pairs, sorted by name
-    QTest::newRow("files and folders")
-        << int(TListWhat::FilesAndFolders)
-        << QByteArray(".=D ..=D .hidden=F .hiddenfolder=D dangling=FL file.txt=F folder=D "
-                      "linktofile=FL linktofolder=DL");
-    QTest::newRow("folders only")
-        << int(TListWhat::Folders) << QByteArray(".=D ..=D .hiddenfolder=D folder=D linktofolder=DL");
+    QTest::newRow("files and folders") << int(TListWhat::FilesAndFolders)
+                                       << QByteArray(
+                                              ".=D ..=D .hidden=F .hiddenfolder=D dangling=FL file.txt=F folder=D "
+                                              "linktofile=FL linktofolder=DL");
+    QTest::newRow("folders only") << int(TListWhat::Folders)
+                                  << QByteArray(".=D ..=D .hiddenfolder=D folder=D linktofolder=DL");
 }
 
 // Only regular files and folders are listed; links count as their targets, a dangling
@@ -248,10 +248,10 @@ void TstDirListing::unreadableFolders()
         const TFolderListing listable = ListFolder(noEnter, TListWhat::FilesAndFolders);
         const TFolderListing folders = ListFolder(noEnter, TListWhat::Folders);
         auto summary = Summary(listable);
-        return !unreadable.ok && unreadable.entries.empty() && EnterFolder(noRead)
-               && listable.ok && summary[QByteArray("inner")] == "D"
-               && summary[QByteArray("file.txt")] == "F" && Summary(folders).count("inner") == 1
-               && !EnterFolder(noEnter) && !ListFolder(noEnter + "/inner", TListWhat::Folders).ok;
+        return !unreadable.ok && unreadable.entries.empty() && EnterFolder(noRead) && listable.ok
+            && summary[QByteArray("inner")] == "D" && summary[QByteArray("file.txt")] == "F"
+            && Summary(folders).count("inner") == 1 && !EnterFolder(noEnter)
+            && !ListFolder(noEnter + "/inner", TListWhat::Folders).ok;
     };
     const int status = ::geteuid() == 0 ? AsNobody(check) : (check() ? 0 : 1);
     ::chmod(noRead.constData(), 0755);
@@ -280,18 +280,21 @@ void TstDirListing::folderOrder_data()
 {
     QTest::addColumn<QByteArrayList>("names");
     QTest::addColumn<QByteArrayList>("expected");
-    QTest::newRow("digits before letters")
-        << QByteArrayList {"beta", "10", "Alpha", "2", "gamma"}
-        << QByteArrayList {"10", "2", "Alpha", "beta", "gamma"};
+    QTest::newRow("digits before letters") << QByteArrayList{"beta", "10", "Alpha", "2", "gamma"}
+                                           << QByteArrayList{"10", "2", "Alpha", "beta", "gamma"};
     QTest::newRow("case ignored, kept")
-        << QByteArrayList {"b", "A", "a", "B", "Zed", "yak"}
-        << QByteArrayList {"A", "a", "B", "b", "yak", "Zed"};
+        << QByteArrayList{"b", "A", "a", "B", "Zed", "yak"} << QByteArrayList{"A", "a", "B", "b", "yak", "Zed"};
     QTest::newRow("by bytes, punctuation where its code falls")
-        << QByteArrayList {"x", "_under", "-dash", "Tilde~", "~tilde"}
-        << QByteArrayList {"-dash", "_under", "Tilde~", "x", "~tilde"};
-    QTest::newRow("accented capitals lower-cased")
-        << QByteArrayList {"\xc3\x89t\xc3\xa9", "\xc3\xa9" "a", "z"}  // "Été", "éa", "z"
-        << QByteArrayList {"z", "\xc3\xa9" "a", "\xc3\x89t\xc3\xa9"};
+        << QByteArrayList{"x", "_under", "-dash", "Tilde~", "~tilde"}
+        << QByteArrayList{"-dash", "_under", "Tilde~", "x", "~tilde"};
+    QTest::newRow("accented capitals lower-cased") << QByteArrayList{"\xc3\x89t\xc3\xa9",
+                                                                     "\xc3\xa9"
+                                                                     "a",
+                                                                     "z"}  // "Été", "éa", "z"
+                                                   << QByteArrayList{"z",
+                                                                     "\xc3\xa9"
+                                                                     "a",
+                                                                     "\xc3\x89t\xc3\xa9"};
 }
 
 void TstDirListing::folderOrder()
@@ -306,18 +309,14 @@ void TstDirListing::listOrder_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("folders first, dots first")
-        << QStringList {"b.txt", "[Songs]", "A.txt", "[..]", "[.]", "1.txt"}
-        << QStringList {"[.]", "[..]", "[Songs]", "1.txt", "A.txt", "b.txt"};
-    QTest::newRow("case ignored")
-        << QStringList {"beta", "ALPHA", "Gamma", "alpha2"}
-        << QStringList {"ALPHA", "alpha2", "beta", "Gamma"};
-    QTest::newRow("a name before its longer forms")
-        << QStringList {"[ab c]", "[abc]", "[ab]", "ab c", "ab"}
-        << QStringList {"[ab]", "[ab c]", "[abc]", "ab", "ab c"};
+    QTest::newRow("folders first, dots first") << QStringList{"b.txt", "[Songs]", "A.txt", "[..]", "[.]", "1.txt"}
+                                               << QStringList{"[.]", "[..]", "[Songs]", "1.txt", "A.txt", "b.txt"};
+    QTest::newRow("case ignored") << QStringList{"beta", "ALPHA", "Gamma", "alpha2"}
+                                  << QStringList{"ALPHA", "alpha2", "beta", "Gamma"};
+    QTest::newRow("a name before its longer forms") << QStringList{"[ab c]", "[abc]", "[ab]", "ab c", "ab"}
+                                                    << QStringList{"[ab]", "[ab c]", "[abc]", "ab", "ab c"};
     QTest::newRow("punctuation before digits before letters")
-        << QStringList {"a", "9", "_x", "(live)"}
-        << QStringList {"(live)", "_x", "9", "a"};
+        << QStringList{"a", "9", "_x", "(live)"} << QStringList{"(live)", "_x", "9", "a"};
 }
 
 void TstDirListing::listOrder()
@@ -336,13 +335,20 @@ void TstDirListing::pathHelpers_data()
     QTest::addColumn<bool>("below");
     QTest::addColumn<QByteArray>("stripped");
     QTest::addColumn<QByteArray>("joined");  // root + "/" + "x"
-    QTest::newRow("root of all") << QByteArray("/a/b") << QByteArray("/") << true << QByteArray("/a/b") << QByteArray("/x");
-    QTest::newRow("itself") << QByteArray("/media/usb") << QByteArray("/media/usb") << true << QByteArray("/media/usb") << QByteArray("/media/usb/x");
-    QTest::newRow("below") << QByteArray("/media/usb/Songs") << QByteArray("/media/usb") << true << QByteArray("/media/usb/Songs") << QByteArray("/media/usb/x");
-    QTest::newRow("name prefix only") << QByteArray("/media/usb2") << QByteArray("/media/usb") << false << QByteArray("/media/usb2") << QByteArray("/media/usb/x");
-    QTest::newRow("case differs") << QByteArray("/Media/usb") << QByteArray("/media") << false << QByteArray("/Media/usb") << QByteArray("/media/x");
-    QTest::newRow("trailing slashes") << QByteArray("/a//") << QByteArray("/b") << false << QByteArray("/a") << QByteArray("/b/x");
-    QTest::newRow("slash alone") << QByteArray("/") << QByteArray("/") << true << QByteArray("/") << QByteArray("/x");
+    QTest::newRow("root of all") << QByteArray("/a/b") << QByteArray("/") << true << QByteArray("/a/b")
+                                 << QByteArray("/x");
+    QTest::newRow("itself") << QByteArray("/media/usb") << QByteArray("/media/usb") << true
+                            << QByteArray("/media/usb") << QByteArray("/media/usb/x");
+    QTest::newRow("below") << QByteArray("/media/usb/Songs") << QByteArray("/media/usb") << true
+                           << QByteArray("/media/usb/Songs") << QByteArray("/media/usb/x");
+    QTest::newRow("name prefix only") << QByteArray("/media/usb2") << QByteArray("/media/usb") << false
+                                      << QByteArray("/media/usb2") << QByteArray("/media/usb/x");
+    QTest::newRow("case differs") << QByteArray("/Media/usb") << QByteArray("/media") << false
+                                  << QByteArray("/Media/usb") << QByteArray("/media/x");
+    QTest::newRow("trailing slashes") << QByteArray("/a//") << QByteArray("/b") << false << QByteArray("/a")
+                                      << QByteArray("/b/x");
+    QTest::newRow("slash alone") << QByteArray("/") << QByteArray("/") << true << QByteArray("/")
+                                 << QByteArray("/x");
 }
 
 void TstDirListing::pathHelpers()
@@ -368,28 +374,57 @@ void TstDirListing::volumeOfMount_data()
     QTest::addColumn<QString>("text");  // empty: hidden
     QTest::addColumn<TVolumeKind>("kind");
     const auto fixed = TVolumeKind::Fixed;
-    QTest::newRow("root without label") << QByteArray("/") << QByteArray("ext4") << QByteArray("/dev/vda") << QString() << true << true << "/ []" << fixed;
-    QTest::newRow("label keeps its case") << QByteArray("/data") << QByteArray("xfs") << QByteArray("/dev/sdb1") << "Music" << true << true << "/data [Music]" << fixed;
-    QTest::newRow("removable under /media") << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true << true << "/media/ann/STICK" << TVolumeKind::Removable;
-    QTest::newRow("removable under /run/media") << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card" << true << true << "/run/media/ann/Card" << TVolumeKind::Removable;
-    QTest::newRow("optical") << QByteArray("/media/cdrom") << QByteArray("iso9660") << QByteArray("/dev/sr0") << "TABS_2001" << true << true << "/media/cdrom [TABS_2001]" << TVolumeKind::Optical;
-    QTest::newRow("udf") << QByteArray("/mnt/dvd") << QByteArray("udf") << QByteArray("/dev/sr1") << QString() << true << true << "/mnt/dvd []" << TVolumeKind::Optical;
-    QTest::newRow("nfs shows its source") << QByteArray("/mnt/nas") << QByteArray("nfs4") << QByteArray("nas:/export/tabs") << QString() << true << true << "/mnt/nas nas:/export/tabs" << TVolumeKind::Network;
-    QTest::newRow("cifs shows its source") << QByteArray("/mnt/share") << QByteArray("cifs") << QByteArray("//server/Tabs") << "x" << true << true << "/mnt/share //server/Tabs" << TVolumeKind::Network;
-    QTest::newRow("sshfs shows its source") << QByteArray("/home/ann/remote") << QByteArray("fuse.sshfs") << QByteArray("ann@box:/srv") << QString() << true << true << "/home/ann/remote ann@box:/srv" << TVolumeKind::Network;
-    QTest::newRow("network without source") << QByteArray("/mnt/smb") << QByteArray("smb3") << QByteArray() << "Lbl" << true << true << "/mnt/smb [Lbl]" << TVolumeKind::Network;
-    QTest::newRow("zram") << QByteArray("/var/cache") << QByteArray("ext4") << QByteArray("/dev/zram1") << QString() << true << true << "/var/cache []" << TVolumeKind::Ram;
-    QTest::newRow("tmpfs hidden") << QByteArray("/tmp") << QByteArray("tmpfs") << QByteArray("tmpfs") << QString() << true << true << QString() << fixed;
-    QTest::newRow("read-only tmpfs hidden") << QByteArray("/mnt/sandbox/x") << QByteArray("tmpfs") << QByteArray("none") << QString() << true << true << QString() << fixed;
-    QTest::newRow("ramfs hidden") << QByteArray("/mnt/r") << QByteArray("ramfs") << QByteArray("ramfs") << QString() << true << true << QString() << fixed;
-    QTest::newRow("squashfs hidden") << QByteArray("/snap/core/1") << QByteArray("squashfs") << QByteArray("/dev/loop0") << QString() << true << true << QString() << fixed;
-    QTest::newRow("overlay hidden") << QByteArray("/var/lib/docker/x/merged") << QByteArray("overlay") << QByteArray("overlay") << QString() << true << true << QString() << fixed;
-    QTest::newRow("proc hidden") << QByteArray("/proc") << QByteArray("proc") << QByteArray("proc") << QString() << true << true << QString() << fixed;
-    QTest::newRow("cgroup hidden") << QByteArray("/sys/fs/cgroup/cpu") << QByteArray("cgroup") << QByteArray("cgroup") << QString() << true << true << QString() << fixed;
-    QTest::newRow("below /dev hidden") << QByteArray("/dev/hugepages") << QByteArray("ext4") << QByteArray("/dev/x") << QString() << true << true << QString() << fixed;
-    QTest::newRow("below /run hidden") << QByteArray("/run/user/1000/doc") << QByteArray("ext4") << QByteArray("/dev/x") << QString() << true << true << QString() << fixed;
-    QTest::newRow("not ready hidden") << QByteArray("/mnt/gone") << QByteArray("ext4") << QByteArray("/dev/sdd1") << QString() << false << true << QString() << fixed;
-    QTest::newRow("file bind mount hidden") << QByteArray("/etc/hosts") << QByteArray("ext4") << QByteArray("/dev/vda") << QString() << true << false << QString() << fixed;
+    QTest::newRow("root without label") << QByteArray("/") << QByteArray("ext4") << QByteArray("/dev/vda")
+                                        << QString() << true << true << "/ []" << fixed;
+    QTest::newRow("label keeps its case") << QByteArray("/data") << QByteArray("xfs") << QByteArray("/dev/sdb1")
+                                          << "Music" << true << true << "/data [Music]" << fixed;
+    QTest::newRow("removable under /media")
+        << QByteArray("/media/ann/STICK") << QByteArray("vfat") << QByteArray("/dev/sdc1") << "STICK" << true
+        << true << "/media/ann/STICK" << TVolumeKind::Removable;
+    QTest::newRow("removable under /run/media")
+        << QByteArray("/run/media/ann/Card") << QByteArray("exfat") << QByteArray("/dev/mmcblk0p1") << "Card"
+        << true << true << "/run/media/ann/Card" << TVolumeKind::Removable;
+    QTest::newRow("optical") << QByteArray("/media/cdrom") << QByteArray("iso9660") << QByteArray("/dev/sr0")
+                             << "TABS_2001" << true << true << "/media/cdrom [TABS_2001]" << TVolumeKind::Optical;
+    QTest::newRow("udf") << QByteArray("/mnt/dvd") << QByteArray("udf") << QByteArray("/dev/sr1") << QString()
+                         << true << true << "/mnt/dvd []" << TVolumeKind::Optical;
+    QTest::newRow("nfs shows its source")
+        << QByteArray("/mnt/nas") << QByteArray("nfs4") << QByteArray("nas:/export/tabs") << QString() << true
+        << true << "/mnt/nas nas:/export/tabs" << TVolumeKind::Network;
+    QTest::newRow("cifs shows its source")
+        << QByteArray("/mnt/share") << QByteArray("cifs") << QByteArray("//server/Tabs") << "x" << true << true
+        << "/mnt/share //server/Tabs" << TVolumeKind::Network;
+    QTest::newRow("sshfs shows its source")
+        << QByteArray("/home/ann/remote") << QByteArray("fuse.sshfs") << QByteArray("ann@box:/srv") << QString()
+        << true << true << "/home/ann/remote ann@box:/srv" << TVolumeKind::Network;
+    QTest::newRow("network without source") << QByteArray("/mnt/smb") << QByteArray("smb3") << QByteArray()
+                                            << "Lbl" << true << true << "/mnt/smb [Lbl]" << TVolumeKind::Network;
+    QTest::newRow("zram") << QByteArray("/var/cache") << QByteArray("ext4") << QByteArray("/dev/zram1")
+                          << QString() << true << true << "/var/cache []" << TVolumeKind::Ram;
+    QTest::newRow("tmpfs hidden") << QByteArray("/tmp") << QByteArray("tmpfs") << QByteArray("tmpfs") << QString()
+                                  << true << true << QString() << fixed;
+    QTest::newRow("read-only tmpfs hidden")
+        << QByteArray("/mnt/sandbox/x") << QByteArray("tmpfs") << QByteArray("none") << QString() << true << true
+        << QString() << fixed;
+    QTest::newRow("ramfs hidden") << QByteArray("/mnt/r") << QByteArray("ramfs") << QByteArray("ramfs")
+                                  << QString() << true << true << QString() << fixed;
+    QTest::newRow("squashfs hidden") << QByteArray("/snap/core/1") << QByteArray("squashfs")
+                                     << QByteArray("/dev/loop0") << QString() << true << true << QString() << fixed;
+    QTest::newRow("overlay hidden") << QByteArray("/var/lib/docker/x/merged") << QByteArray("overlay")
+                                    << QByteArray("overlay") << QString() << true << true << QString() << fixed;
+    QTest::newRow("proc hidden") << QByteArray("/proc") << QByteArray("proc") << QByteArray("proc") << QString()
+                                 << true << true << QString() << fixed;
+    QTest::newRow("cgroup hidden") << QByteArray("/sys/fs/cgroup/cpu") << QByteArray("cgroup")
+                                   << QByteArray("cgroup") << QString() << true << true << QString() << fixed;
+    QTest::newRow("below /dev hidden") << QByteArray("/dev/hugepages") << QByteArray("ext4")
+                                       << QByteArray("/dev/x") << QString() << true << true << QString() << fixed;
+    QTest::newRow("below /run hidden") << QByteArray("/run/user/1000/doc") << QByteArray("ext4")
+                                       << QByteArray("/dev/x") << QString() << true << true << QString() << fixed;
+    QTest::newRow("not ready hidden") << QByteArray("/mnt/gone") << QByteArray("ext4") << QByteArray("/dev/sdd1")
+                                      << QString() << false << true << QString() << fixed;
+    QTest::newRow("file bind mount hidden")
+        << QByteArray("/etc/hosts") << QByteArray("ext4") << QByteArray("/dev/vda") << QString() << true << false
+        << QString() << fixed;
 }
 
 void TstDirListing::volumeOfMount()
@@ -402,7 +437,7 @@ void TstDirListing::volumeOfMount()
     QFETCH(bool, isFolder);
     QFETCH(QString, text);
     QFETCH(TVolumeKind, kind);
-    const std::optional<TVolume> volume = VolumeOf(TMountEntry {root, fsType, device, label, ready, isFolder});
+    const std::optional<TVolume> volume = VolumeOf(TMountEntry{root, fsType, device, label, ready, isFolder});
     QCOMPARE(volume.has_value(), !text.isEmpty());
     if (!volume)
         return;
@@ -425,7 +460,7 @@ void TstDirListing::volumeTable()
     QStringList texts;
     for (const TVolume& volume : table.Volumes())
         texts.push_back(volume.text);
-    QCOMPARE(texts, (QStringList {"/ []", "/boot []", "/mnt/b [new]"}));
+    QCOMPARE(texts, (QStringList{"/ []", "/boot []", "/mnt/b [new]"}));
     QCOMPARE(table.IndexOf("/boot"), 1);
     QCOMPARE(table.IndexOf("/tmp"), -1);
     QVERIFY(table.IsRoot("/"));
@@ -433,7 +468,7 @@ void TstDirListing::volumeTable()
     QVERIFY(!table.IsRoot("/tmp"));
     QVERIFY(!table.IsRoot("/mnt"));
 
-    const TVolumeTable empty(std::vector<TMountEntry> {});
+    const TVolumeTable empty(std::vector<TMountEntry>{});
     QCOMPARE(empty.Volumes().size(), std::size_t(1));
     QCOMPARE(empty.Volumes().front().root, QByteArray("/"));
     QCOMPARE(empty.Volumes().front().text, QString("/ []"));

@@ -28,8 +28,14 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -205,10 +211,10 @@ QString TTwin::Mismatch() const
     return {};
 }
 
-#define VERIFY_TWIN(twin, what)                                                                   \
-    do {                                                                                          \
-        const QString mismatch = (twin).Mismatch();                                               \
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("%1: %2").arg(what).arg(mismatch)));      \
+#define VERIFY_TWIN(twin, what)                                                                                   \
+    do {                                                                                                          \
+        const QString mismatch = (twin).Mismatch();                                                               \
+        QVERIFY2(mismatch.isEmpty(), qPrintable(QString("%1: %2").arg(what).arg(mismatch)));                      \
     } while (false)
 
 }  // namespace
@@ -453,18 +459,30 @@ void TstDocument::setOneAttribute()
     twin.Append(u"lyric line\r\n", Attributes(clSilver));
     twin.Append(u"B|--5--|\r\n", bold);
     const TCharPos length = twin.document.Length();
-    const std::pair<TCharPos, TCharPos> ranges[] = {
-        {3, 15}, {0, length}, {length - 1, 1}, {0, 1}, {9, 2}, {5, 0}, {12, 20}, {0, length}};
+    const std::pair<TCharPos, TCharPos> ranges[] = {{3, 15}, {0, length}, {length - 1, 1}, {0, 1},
+                                                    {9, 2},  {5, 0},      {12, 20},        {0, length}};
     int step = 1;
     for (const auto& [start, count] : ranges) {
         const std::uint64_t revision = twin.document.Revision();
         switch (setter) {
-        case TSetter::Color: twin.SetColor(start, count, RGB(step, 2, 3)); break;
-        case TSetter::Name: twin.SetName(start, count, QString("Face %1").arg(step)); break;
-        case TSetter::Charset: twin.SetCharset(start, count, TFontCharset(step)); break;
-        case TSetter::Size: twin.SetSize(start, count, 8 + step); break;
-        case TSetter::Style: twin.SetStyle(start, count, TFontStyles::FromBits(std::uint8_t(step))); break;
-        case TSetter::Pitch: twin.SetPitch(start, count, TFontPitch(step % 3)); break;
+        case TSetter::Color:
+            twin.SetColor(start, count, RGB(step, 2, 3));
+            break;
+        case TSetter::Name:
+            twin.SetName(start, count, QString("Face %1").arg(step));
+            break;
+        case TSetter::Charset:
+            twin.SetCharset(start, count, TFontCharset(step));
+            break;
+        case TSetter::Size:
+            twin.SetSize(start, count, 8 + step);
+            break;
+        case TSetter::Style:
+            twin.SetStyle(start, count, TFontStyles::FromBits(std::uint8_t(step)));
+            break;
+        case TSetter::Pitch:
+            twin.SetPitch(start, count, TFontPitch(step % 3));
+            break;
         }
         VERIFY_TWIN(twin, QString("range %1+%2").arg(start.Value()).arg(count.Value()));
         if (count > 0)
@@ -598,19 +616,28 @@ void TstDocument::findOneCharacter_data()
     QTest::addColumn<qint64>("start");
     QTest::addColumn<qint64>("length");
     QTest::addColumn<qint64>("expected");
-    QTest::newRow("same low byte, other high byte") << QStringLiteral("\u3339-9") << "9" << qint64(0) << qint64(3) << qint64(2);
-    QTest::newRow("its byte as a high byte") << QStringLiteral("\u3900\u3933-9") << "9" << qint64(0) << qint64(4) << qint64(3);
-    QTest::newRow("right after its byte as a high byte") << QStringLiteral("\u3900" "9") << "9" << qint64(0) << qint64(2)
-                                                        << qint64(1);
-    QTest::newRow("right after a look-alike") << QStringLiteral("\u3339" "9") << "9" << qint64(0) << qint64(2) << qint64(1);
-    QTest::newRow("only look-alikes") << QStringLiteral("\u3339\u3933\u3900") << "9" << qint64(0) << qint64(3) << qint64(-1);
-    QTest::newRow("low byte 0") << QStringLiteral("9\u0039\u3900") << QStringLiteral("\u3900") << qint64(0) << qint64(3)
-                                << qint64(2);
-    QTest::newRow("high half of a pair") << QStringLiteral("x\U0001F600") << QStringLiteral("\xD83D") << qint64(0)
-                                         << qint64(3) << qint64(1);
-    QTest::newRow("from inside the text") << "9a9" << "9" << qint64(1) << qint64(2) << qint64(2);
-    QTest::newRow("range ends before it") << "aa9" << "9" << qint64(0) << qint64(2) << qint64(-1);
-    QTest::newRow("last character") << "e|-3" << "3" << qint64(0) << qint64(4) << qint64(3);
+    QTest::newRow("same low byte, other high byte")
+        << QStringLiteral("\u3339-9") << "9" << qint64(0) << qint64(3) << qint64(2);
+    QTest::newRow("its byte as a high byte")
+        << QStringLiteral("\u3900\u3933-9") << "9" << qint64(0) << qint64(4) << qint64(3);
+    QTest::newRow("right after its byte as a high byte") << QStringLiteral("\u3900"
+                                                                           "9")
+                                                         << "9" << qint64(0) << qint64(2) << qint64(1);
+    QTest::newRow("right after a look-alike") << QStringLiteral("\u3339"
+                                                                "9")
+                                              << "9" << qint64(0) << qint64(2) << qint64(1);
+    QTest::newRow("only look-alikes") << QStringLiteral("\u3339\u3933\u3900") << "9" << qint64(0) << qint64(3)
+                                      << qint64(-1);
+    QTest::newRow("low byte 0") << QStringLiteral("9\u0039\u3900") << QStringLiteral("\u3900") << qint64(0)
+                                << qint64(3) << qint64(2);
+    QTest::newRow("high half of a pair")
+        << QStringLiteral("x\U0001F600") << QStringLiteral("\xD83D") << qint64(0) << qint64(3) << qint64(1);
+    QTest::newRow("from inside the text") << "9a9"
+                                          << "9" << qint64(1) << qint64(2) << qint64(2);
+    QTest::newRow("range ends before it") << "aa9"
+                                          << "9" << qint64(0) << qint64(2) << qint64(-1);
+    QTest::newRow("last character") << "e|-3"
+                                    << "3" << qint64(0) << qint64(4) << qint64(3);
 }
 
 void TstDocument::findOneCharacter()
@@ -777,11 +804,23 @@ void TstDocument::randomEditsAgreeWithModel()
         // At most 8 colours x 2 sizes x 4 styles x 2 faces: the palette never overflows.
         const TColor color = TColor(next(8)) * 0x010101;
         switch (next(10).Value()) {
-        case 0: case 1: case 2: twin.Append(randomText(30), Attributes(color, int(next(2)) + 8)); break;
-        case 3: twin.SetColor(start, length, color); break;
-        case 4: twin.SetStyle(start, length, TFontStyles::FromBits(std::uint8_t(next(4)))); break;
-        case 5: twin.Assign(start, length, Attributes(color, 8, "Arial")); break;
-        case 6: twin.SetSize(start, length, int(next(2)) + 8); break;
+        case 0:
+        case 1:
+        case 2:
+            twin.Append(randomText(30), Attributes(color, int(next(2)) + 8));
+            break;
+        case 3:
+            twin.SetColor(start, length, color);
+            break;
+        case 4:
+            twin.SetStyle(start, length, TFontStyles::FromBits(std::uint8_t(next(4))));
+            break;
+        case 5:
+            twin.Assign(start, length, Attributes(color, 8, "Arial"));
+            break;
+        case 6:
+            twin.SetSize(start, length, int(next(2)) + 8);
+            break;
         case 7: {
             const std::u16string needle = randomText(4);
             QCOMPARE(twin.document.Find(needle, start, length), twin.model.Find(needle, start, length));
@@ -810,8 +849,8 @@ void TstDocument::randomEditsAgreeWithModel()
 // a stored byte above ASCII shows as; a decoded stretch shows as it was decoded.
 void TstDocument::storedForms_data()
 {
-    QTest::addColumn<QByteArray>("bytes");    // appended as bytes, or
-    QTest::addColumn<QString>("decoded");     // appended decoded
+    QTest::addColumn<QByteArray>("bytes");  // appended as bytes, or
+    QTest::addColumn<QString>("decoded");   // appended decoded
     QTest::addColumn<int>("charset");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QByteArray>("stored");
@@ -821,18 +860,23 @@ void TstDocument::storedForms_data()
                                                << QStringLiteral(u"geb\u03CChret") << QByteArray("geb\xFChret");
     QTest::newRow("Latin-1 bytes under Western") << QByteArray("geb\xFChret") << QString() << int(ANSI_CHARSET)
                                                  << QStringLiteral(u"geb\u00FChret") << QByteArray("geb\xFChret");
-    QTest::newRow("Latin-1 bytes under the default set") << QByteArray("\x80\xE9") << QString() << int(DEFAULT_CHARSET)
-                                                         << QStringLiteral(u"\u20AC\u00E9") << QByteArray("\x80\xE9");
+    QTest::newRow("Latin-1 bytes under the default set")
+        << QByteArray("\x80\xE9") << QString() << int(DEFAULT_CHARSET) << QStringLiteral(u"\u20AC\u00E9")
+        << QByteArray("\x80\xE9");
     QTest::newRow("Windows-1251 under Russian") << QByteArray("\xC4\xE0") << QString() << int(RUSSIAN_CHARSET)
                                                 << QStringLiteral(u"\u0414\u0430") << QByteArray("\xC4\xE0");
     QTest::newRow("a hole of Windows-1253") << QByteArray("\xD2") << QString() << int(GREEK_CHARSET)
                                             << QStringLiteral(u"\u00D2") << QByteArray("\xD2");
     QTest::newRow("decoded under Greek") << QByteArray() << QStringLiteral(u"geb\u00FChret") << int(GREEK_CHARSET)
                                          << QStringLiteral(u"geb\u00FChret") << QByteArray("geb\x80hret");
-    QTest::newRow("decoded under Western") << QByteArray() << QStringLiteral(u"\u03B1b") << int(ANSI_CHARSET)
-                                           << QStringLiteral(u"\u03B1b") << QByteArray("\x80" "b");
+    QTest::newRow("decoded under Western")
+        << QByteArray() << QStringLiteral(u"\u03B1b") << int(ANSI_CHARSET) << QStringLiteral(u"\u03B1b")
+        << QByteArray("\x80"
+                      "b");
     QTest::newRow("decoded pair") << QByteArray() << QStringLiteral(u"a\U0001F600b") << int(GREEK_CHARSET)
-                                  << QStringLiteral(u"a\U0001F600b") << QByteArray("a\x80\x80" "b");
+                                  << QStringLiteral(u"a\U0001F600b")
+                                  << QByteArray("a\x80\x80"
+                                                "b");
 }
 
 void TstDocument::storedForms()
@@ -871,7 +915,8 @@ void TstDocument::findBeyondAscii_data()
     // The text: bytes "geb\xFChret" (Greek: "gebόhret"), CR LF, decoded "über b", then the
     // bytes "\xFC" under Western ("ü").
     QTest::newRow("a byte as its Greek letter") << QStringLiteral(u"b\u03CCh") << qint64(0) << qint64(2);
-    QTest::newRow("the same byte's Latin letter is not there") << QStringLiteral(u"b\u00FCh") << qint64(0) << qint64(-1);
+    QTest::newRow("the same byte's Latin letter is not there")
+        << QStringLiteral(u"b\u00FCh") << qint64(0) << qint64(-1);
     QTest::newRow("decoded letter") << QStringLiteral(u"\u00FCber") << qint64(0) << qint64(10);
     QTest::newRow("decoded then bytes") << QStringLiteral(u"b\u00FC") << qint64(0) << qint64(15);
     QTest::newRow("ASCII never matches a decoded letter") << QStringLiteral("ber b") << qint64(0) << qint64(11);
@@ -970,11 +1015,21 @@ void TstDocument::refusedChangesLeaveItAsItWas()
         g_allocationsLeft = failAt;
         try {
             switch (operation) {
-            case 0: twin.document.SetColor(30, 1, clNote); break;
-            case 1: twin.document.SetSize(5, 300, 20); break;
-            case 2: twin.document.Assign(0, twin.document.Length(), Attributes(clWindowText, 12, "Arial")); break;
-            case 3: (void)twin.document.RecolourOccurrences(u"5", clTabLine, clNote); break;
-            case 4: twin.document.Append(u"\u03B1\u03B2\r\n", note); break;
+            case 0:
+                twin.document.SetColor(30, 1, clNote);
+                break;
+            case 1:
+                twin.document.SetSize(5, 300, 20);
+                break;
+            case 2:
+                twin.document.Assign(0, twin.document.Length(), Attributes(clWindowText, 12, "Arial"));
+                break;
+            case 3:
+                (void)twin.document.RecolourOccurrences(u"5", clTabLine, clNote);
+                break;
+            case 4:
+                twin.document.Append(u"\u03B1\u03B2\r\n", note);
+                break;
             }
         } catch (const std::bad_alloc&) {
             refused = true;
@@ -1024,7 +1079,9 @@ static void BuildNotesText(TDocument& document, int seed)
     document.AppendBytes("7-", Attributes(clTabLine));
     document.AppendBytesLine("9|", Attributes(clNote));
     document.Append(u"\u00E9t\u00E9 3 fois|4\r\n", Attributes(clTabLine));
-    document.AppendBytesLine("|\xB9 0 \xFC" "9", Attributes(clTabLine, 8));
+    document.AppendBytesLine("|\xB9 0 \xFC"
+                             "9",
+                             Attributes(clTabLine, 8));
     std::srand(unsigned(seed));
     const TColor colours[] = {clTabLine, clSilver, clNote, clTabLine};
     for (int i = 0; seed > 0 && i < 300; ++i) {
@@ -1092,7 +1149,8 @@ void TstDocument::recolourOneCharacter()
         QCOMPARE(document.CheckInvariants(), std::string());
         for (TCharPos pos = 0; pos < document.Length(); ++pos) {
             if (!(document.AttributesAt(pos) == expected[std::size_t(pos)]))
-                QFAIL(qPrintable(QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos.Value())));
+                QFAIL(qPrintable(
+                    QStringLiteral("pass for %1: the attributes differ at %2").arg(needle).arg(pos.Value())));
         }
     }
 }

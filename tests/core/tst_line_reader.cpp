@@ -178,7 +178,10 @@ void TstLineReader::lines_data()
     row("CR CR LF", "610d0d0a62", {"a", "b"});
     row("CR at the very end", "610d", {"a"});
     row("CRs only", "0d0d0d", {""});
-    row("Ctrl+Z inside a line", "611a620a63", {"a\x1a" "b", "c"});
+    row("Ctrl+Z inside a line", "611a620a63",
+        {"a\x1a"
+         "b",
+         "c"});
     row("Ctrl+Z last byte of a line", "611a0a62", {"a\x1a", "b"});
     row("Ctrl+Z after an empty line", "0a1a61", {""});
     row("Ctrl+Z alone", "1a", {""});
@@ -210,8 +213,13 @@ void TstLineReader::blockBoundaries_data()
     const struct {
         const char* name;
         const char* tail;
-    } tails[] = {{"CR LF", "\r\nb\n"}, {"lone CR", "\rb\r"}, {"Ctrl+Z first", "\n\x1a" "b\n"},
-                 {"LF", "\nb"}, {"final break", "\r\n"}};
+    } tails[] = {{"CR LF", "\r\nb\n"},
+                 {"lone CR", "\rb\r"},
+                 {"Ctrl+Z first",
+                  "\n\x1a"
+                  "b\n"},
+                 {"LF", "\nb"},
+                 {"final break", "\r\n"}};
     for (int block : blocks) {
         for (int delta : {-2, -1, 0, 1}) {
             for (const auto& tail : tails)
@@ -260,7 +268,8 @@ void TstLineReader::mixedBreaksAgreeWithTheRules()
         else
             bytes += char(32 + next() % 95);
     }
-    bytes += "\r\n\x1a" "after the end\r\n";
+    bytes += "\r\n\x1a"
+             "after the end\r\n";
     WriteFile(Path("mixed.txt"), bytes);
     const TLines got = ReadAll(Path("mixed.txt"));
     const TLines want = ReferenceLines(bytes);
@@ -274,19 +283,35 @@ void TstLineReader::byteOrderMark_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArrayList>("expected");
-    QTest::newRow("before ASCII") << QByteArray("\xef\xbb\xbf" "abc\r\ndef") << QByteArrayList{"abc", "def"};
-    QTest::newRow("before UTF-8") << QByteArray("\xef\xbb\xbf" "caf\xc3\xa9\n") << QByteArrayList{"caf\xc3\xa9"};
+    QTest::newRow("before ASCII") << QByteArray("\xef\xbb\xbf"
+                                                "abc\r\ndef")
+                                  << QByteArrayList{"abc", "def"};
+    QTest::newRow("before UTF-8") << QByteArray("\xef\xbb\xbf"
+                                                "caf\xc3\xa9\n")
+                                  << QByteArrayList{"caf\xc3\xa9"};
     QTest::newRow("alone") << QByteArray("\xef\xbb\xbf") << QByteArrayList{""};
     QTest::newRow("before a break") << QByteArray("\xef\xbb\xbf\r\nx") << QByteArrayList{"", "x"};
-    QTest::newRow("rest not UTF-8: kept") << QByteArray("\xef\xbb\xbf" "caf\xe9\nx")
-                                         << QByteArrayList{"\xef\xbb\xbf" "caf\xe9", "x"};
-    QTest::newRow("only the rest of the first line counts")
-        << QByteArray("\xef\xbb\xbf" "a\n\xe9") << QByteArrayList{"a", "\xe9"};
-    QTest::newRow("on the second line: kept") << QByteArray("a\n\xef\xbb\xbf" "b")
-                                              << QByteArrayList{"a", "\xef\xbb\xbf" "b"};
-    QTest::newRow("twice: one dropped") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf" "a")
-                                        << QByteArrayList{"\xef\xbb\xbf" "a"};
-    QTest::newRow("cut short: kept") << QByteArray("\xef\xbb" "a") << QByteArrayList{"\xef\xbb" "a"};
+    QTest::newRow("rest not UTF-8: kept") << QByteArray("\xef\xbb\xbf"
+                                                        "caf\xe9\nx")
+                                          << QByteArrayList{"\xef\xbb\xbf"
+                                                            "caf\xe9",
+                                                            "x"};
+    QTest::newRow("only the rest of the first line counts") << QByteArray("\xef\xbb\xbf"
+                                                                          "a\n\xe9")
+                                                            << QByteArrayList{"a", "\xe9"};
+    QTest::newRow("on the second line: kept") << QByteArray("a\n\xef\xbb\xbf"
+                                                            "b")
+                                              << QByteArrayList{"a",
+                                                                "\xef\xbb\xbf"
+                                                                "b"};
+    QTest::newRow("twice: one dropped") << QByteArray("\xef\xbb\xbf\xef\xbb\xbf"
+                                                      "a")
+                                        << QByteArrayList{"\xef\xbb\xbf"
+                                                          "a"};
+    QTest::newRow("cut short: kept") << QByteArray("\xef\xbb"
+                                                   "a")
+                                     << QByteArrayList{"\xef\xbb"
+                                                       "a"};
 }
 
 void TstLineReader::byteOrderMark()

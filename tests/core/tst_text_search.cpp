@@ -75,58 +75,80 @@ void TstTextSearch::findText_data()
     QTest::addColumn<bool>("wholeWord");
     QTest::addColumn<qint64>("found");
 
-    QTest::newRow("first") << "one two one" << "one" << qint64(0) << qint64(-1) << true << false << qint64(0);
-    QTest::newRow("after the start") << "one two one" << "one" << qint64(1) << qint64(-1) << true << false << qint64(8);
-    QTest::newRow("case differs") << "One" << "one" << qint64(0) << qint64(-1) << true << false << qint64(-1);
-    QTest::newRow("case folded") << "x One" << "oNE" << qint64(0) << qint64(-1) << false << false << qint64(2);
-    QTest::newRow("Greek folded, final sigma") << "ΟΔΟΣ" << "οδος" << qint64(0) << qint64(-1) << false << false
-                                               << qint64(0);
-    QTest::newRow("range cuts the occurrence") << "abcdef" << "cde" << qint64(0) << qint64(4) << true << false
-                                               << qint64(-1);
-    QTest::newRow("occurrence ends on the range's end") << "abcdef" << "cde" << qint64(0) << qint64(5) << true
-                                                        << false << qint64(2);
-    QTest::newRow("folded, range cuts the occurrence") << "abcDEF" << "cde" << qint64(0) << qint64(4) << false
-                                                       << false << qint64(-1);
-    QTest::newRow("start before the text") << "abc" << "a" << qint64(-5) << qint64(-1) << true << false << qint64(0);
-    QTest::newRow("start beyond the text") << "abc" << "c" << qint64(9) << qint64(-1) << true << false << qint64(-1);
-    QTest::newRow("length beyond the text") << "abc" << "c" << qint64(1) << qint64(99) << true << false << qint64(2);
-    QTest::newRow("empty needle") << "abc" << "" << qint64(0) << qint64(-1) << true << false << qint64(-1);
-    QTest::newRow("needle longer than the text") << "ab" << "abc" << qint64(0) << qint64(-1) << false << false
-                                                 << qint64(-1);
-    QTest::newRow("a break") << "a\r\nb" << "\r\n" << qint64(0) << qint64(-1) << true << false << qint64(1);
+    QTest::newRow("first") << "one two one"
+                           << "one" << qint64(0) << qint64(-1) << true << false << qint64(0);
+    QTest::newRow("after the start") << "one two one"
+                                     << "one" << qint64(1) << qint64(-1) << true << false << qint64(8);
+    QTest::newRow("case differs") << "One"
+                                  << "one" << qint64(0) << qint64(-1) << true << false << qint64(-1);
+    QTest::newRow("case folded") << "x One"
+                                 << "oNE" << qint64(0) << qint64(-1) << false << false << qint64(2);
+    QTest::newRow("Greek folded, final sigma") << "ΟΔΟΣ"
+                                               << "οδος" << qint64(0) << qint64(-1) << false << false << qint64(0);
+    QTest::newRow("range cuts the occurrence") << "abcdef"
+                                               << "cde" << qint64(0) << qint64(4) << true << false << qint64(-1);
+    QTest::newRow("occurrence ends on the range's end")
+        << "abcdef"
+        << "cde" << qint64(0) << qint64(5) << true << false << qint64(2);
+    QTest::newRow("folded, range cuts the occurrence")
+        << "abcDEF"
+        << "cde" << qint64(0) << qint64(4) << false << false << qint64(-1);
+    QTest::newRow("start before the text") << "abc"
+                                           << "a" << qint64(-5) << qint64(-1) << true << false << qint64(0);
+    QTest::newRow("start beyond the text") << "abc"
+                                           << "c" << qint64(9) << qint64(-1) << true << false << qint64(-1);
+    QTest::newRow("length beyond the text") << "abc"
+                                            << "c" << qint64(1) << qint64(99) << true << false << qint64(2);
+    QTest::newRow("empty needle") << "abc"
+                                  << "" << qint64(0) << qint64(-1) << true << false << qint64(-1);
+    QTest::newRow("needle longer than the text")
+        << "ab"
+        << "abc" << qint64(0) << qint64(-1) << false << false << qint64(-1);
+    QTest::newRow("a break") << "a\r\nb"
+                             << "\r\n"
+                             << qint64(0) << qint64(-1) << true << false << qint64(1);
 
     // Whole words: the character on either side of the occurrence decides, inside the range
     // or not; a letter, a digit and "_" each join a word.
-    QTest::newRow("word: alone in the text") << "one" << "one" << qint64(0) << qint64(-1) << true << true << qint64(0);
-    QTest::newRow("word: letter on the left") << "xone one" << "one" << qint64(0) << qint64(-1) << true << true
-                                              << qint64(5);
-    QTest::newRow("word: letter on the right") << "ones one" << "one" << qint64(0) << qint64(-1) << true << true
-                                               << qint64(5);
-    QTest::newRow("word: digit on the right") << "one1 one" << "one" << qint64(0) << qint64(-1) << true << true
-                                              << qint64(5);
-    QTest::newRow("word: _ on the right") << "one_ one" << "one" << qint64(0) << qint64(-1) << true << true
-                                          << qint64(5);
-    QTest::newRow("word: Greek letter on the right") << "oneσ one" << "one" << qint64(0) << qint64(-1) << true
-                                                     << true << qint64(5);
-    QTest::newRow("word: letter on the right, folded") << "ONEs One" << "one" << qint64(0) << qint64(-1) << false
-                                                       << true << qint64(5);
-    QTest::newRow("word: letter right of the range") << "oneself" << "one" << qint64(0) << qint64(3) << true << true
-                                                     << qint64(-1);
-    QTest::newRow("word: letter left of the range") << "xone" << "one" << qint64(1) << qint64(-1) << true << true
-                                                    << qint64(-1);
-    QTest::newRow("word: ends at the end of the text") << "a one" << "one" << qint64(0) << qint64(-1) << true << true
-                                                       << qint64(2);
-    QTest::newRow("word: punctuation on both sides") << "(one)" << "one" << qint64(0) << qint64(-1) << true << true
-                                                     << qint64(1);
-    QTest::newRow("word: after a break") << "one\r\ntwo" << "two" << qint64(0) << qint64(-1) << true << true
-                                         << qint64(5);
-    QTest::newRow("word: before a break") << "two\r\none" << "two" << qint64(0) << qint64(-1) << true << true
-                                          << qint64(0);
-    QTest::newRow("word: overlapping candidates") << "aaa aa" << "aa" << qint64(0) << qint64(-1) << true << true
-                                                  << qint64(4);
-    QTest::newRow("word: the next candidate starts one further") << "a--" << "-" << qint64(0) << qint64(-1) << true
-                                                                 << true << qint64(2);
-    QTest::newRow("word: none") << "ones xone" << "one" << qint64(0) << qint64(-1) << false << true << qint64(-1);
+    QTest::newRow("word: alone in the text") << "one"
+                                             << "one" << qint64(0) << qint64(-1) << true << true << qint64(0);
+    QTest::newRow("word: letter on the left") << "xone one"
+                                              << "one" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: letter on the right") << "ones one"
+                                               << "one" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: digit on the right") << "one1 one"
+                                              << "one" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: _ on the right") << "one_ one"
+                                          << "one" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: Greek letter on the right")
+        << "oneσ one"
+        << "one" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: letter on the right, folded")
+        << "ONEs One"
+        << "one" << qint64(0) << qint64(-1) << false << true << qint64(5);
+    QTest::newRow("word: letter right of the range")
+        << "oneself"
+        << "one" << qint64(0) << qint64(3) << true << true << qint64(-1);
+    QTest::newRow("word: letter left of the range")
+        << "xone"
+        << "one" << qint64(1) << qint64(-1) << true << true << qint64(-1);
+    QTest::newRow("word: ends at the end of the text")
+        << "a one"
+        << "one" << qint64(0) << qint64(-1) << true << true << qint64(2);
+    QTest::newRow("word: punctuation on both sides")
+        << "(one)"
+        << "one" << qint64(0) << qint64(-1) << true << true << qint64(1);
+    QTest::newRow("word: after a break") << "one\r\ntwo"
+                                         << "two" << qint64(0) << qint64(-1) << true << true << qint64(5);
+    QTest::newRow("word: before a break") << "two\r\none"
+                                          << "two" << qint64(0) << qint64(-1) << true << true << qint64(0);
+    QTest::newRow("word: overlapping candidates") << "aaa aa"
+                                                  << "aa" << qint64(0) << qint64(-1) << true << true << qint64(4);
+    QTest::newRow("word: the next candidate starts one further")
+        << "a--"
+        << "-" << qint64(0) << qint64(-1) << true << true << qint64(2);
+    QTest::newRow("word: none") << "ones xone"
+                                << "one" << qint64(0) << qint64(-1) << false << true << qint64(-1);
 }
 
 void TstTextSearch::findText()
@@ -215,7 +237,8 @@ void TstTextSearch::agreesWithModel()
         }
     }
     // The series must reach both outcomes often, or it proves little.
-    QVERIFY2(hits > searches / 8 && hits < searches * 7 / 8, qPrintable(QStringLiteral("%1 of %2").arg(hits).arg(searches)));
+    QVERIFY2(hits > searches / 8 && hits < searches * 7 / 8,
+             qPrintable(QStringLiteral("%1 of %2").arg(hits).arg(searches)));
 }
 
 QTEST_APPLESS_MAIN(TstTextSearch)

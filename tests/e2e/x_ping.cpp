@@ -33,9 +33,9 @@ int main(int argc, char** argv)
     // The answer goes to the root window, with the structure-notify mask or the
     // substructure ones (toolkits differ).
     XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
-    const auto stamp = static_cast<unsigned long>(
-        std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
-    XEvent event {};
+    const auto stamp = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count()
+                                                  & 0x7FFFFFFF);
+    XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = protocols;
@@ -61,14 +61,15 @@ int main(int argc, char** argv)
                 && static_cast<unsigned long>(answer.xclient.data.l[1]) == stamp)
                 status = 0;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline
+                                                                                - std::chrono::steady_clock::now())
+                              .count();
         if (status == 0 || left <= 0)
             break;
         fd_set read;
         FD_ZERO(&read);
         FD_SET(fd, &read);
-        timeval wait {long(left / 1000000), long(left % 1000000)};
+        timeval wait{long(left / 1000000), long(left % 1000000)};
         select(fd + 1, &read, nullptr, nullptr, &wait);
     }
     XCloseDisplay(display);

@@ -40,10 +40,8 @@ private slots:
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("maxColours");  // 0: any number (true colour)
         QTest::addColumn<bool>("opaque");
-        QTest::newRow("window icon") << QStringLiteral(":/ondrivel/ondrivel32.png") << 32 << 16
-                                     << false;
-        QTest::newRow("About box picture")
-            << QStringLiteral(":/ondrivel/about64.png") << 64 << 0 << true;
+        QTest::newRow("window icon") << QStringLiteral(":/ondrivel/ondrivel32.png") << 32 << 16 << false;
+        QTest::newRow("About box picture") << QStringLiteral(":/ondrivel/about64.png") << 64 << 0 << true;
     }
 
     void motif()

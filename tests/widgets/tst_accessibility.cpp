@@ -285,10 +285,10 @@ private slots:
         QFETCH(QString, content);
         Load(content.split(u'\n'));
         QAccessibleTextInterface* text = Text();
-        const TBoundaryCase cases[] = {{QAccessible::CharBoundary, "char"}, {QAccessible::WordBoundary, "word"},
-                                       {QAccessible::SentenceBoundary, "sentence"},
-                                       {QAccessible::LineBoundary, "line"}, {QAccessible::ParagraphBoundary, "paragraph"},
-                                       {QAccessible::NoBoundary, "none"}};
+        const TBoundaryCase cases[] = {
+            {QAccessible::CharBoundary, "char"},           {QAccessible::WordBoundary, "word"},
+            {QAccessible::SentenceBoundary, "sentence"},   {QAccessible::LineBoundary, "line"},
+            {QAccessible::ParagraphBoundary, "paragraph"}, {QAccessible::NoBoundary, "none"}};
         const int count = text->characterCount();
         const QString whole = text->text(0, count);
         // Long texts are sampled around the window's edges; short ones at every offset.
@@ -466,7 +466,7 @@ private slots:
         QVERIFY2(staff.contains(QStringLiteral("background-color:rgb(0,0,0);")), qPrintable(staff));
         QVERIFY2(staff.contains(QStringLiteral("font-family:\"Courier New\";")), qPrintable(staff));
         QVERIFY2(staff.contains(QStringLiteral("font-size:10pt;")), qPrintable(staff));
-        QCOMPARE(start, 7);   // the staff line with its break
+        QCOMPARE(start, 7);  // the staff line with its break
         QCOMPARE(end, 17);
         const QString intro = Text()->attributes(2, &start, &end);
         QVERIFY2(intro.contains(QStringLiteral("color:rgb(192,192,192);")), qPrintable(intro));
@@ -656,7 +656,8 @@ private slots:
         g_seen.clear();
         Edit().Clear();
         QTRY_COMPARE(SeenOf(QAccessible::TextRemoved).size(), std::size_t(1));
-        QCOMPARE(SeenOf(QAccessible::TextRemoved).front().text, QString(int(TRichEditNotifier::kEventTextLimit), u'x'));
+        QCOMPARE(SeenOf(QAccessible::TextRemoved).front().text,
+                 QString(int(TRichEditNotifier::kEventTextLimit), u'x'));
     }
 
     void caretAndSelectionEvents()

@@ -119,18 +119,30 @@ void TestApplication::errorText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("full stop") << "Stopped." << "Stopped.";
-    QTest::newRow("exclamation mark") << "Stop!" << "Stop!";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("closing parenthesis") << "(a)" << "(a)";
-    QTest::newRow("blank") << "a " << "a ";
-    QTest::newRow("letter") << "Disk full" << "Disk full.";
-    QTest::newRow("digit") << "Error 5" << "Error 5.";
-    QTest::newRow("question mark") << "Why?" << "Why?.";
-    QTest::newRow("colon") << "Reason:" << "Reason:.";
-    QTest::newRow("slash, code 47") << "a/" << "a/.";
-    QTest::newRow("hyphen, code 45") << "a-" << "a-";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("full stop") << "Stopped."
+                               << "Stopped.";
+    QTest::newRow("exclamation mark") << "Stop!"
+                                      << "Stop!";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("closing parenthesis") << "(a)"
+                                         << "(a)";
+    QTest::newRow("blank") << "a "
+                           << "a ";
+    QTest::newRow("letter") << "Disk full"
+                            << "Disk full.";
+    QTest::newRow("digit") << "Error 5"
+                           << "Error 5.";
+    QTest::newRow("question mark") << "Why?"
+                                   << "Why?.";
+    QTest::newRow("colon") << "Reason:"
+                           << "Reason:.";
+    QTest::newRow("slash, code 47") << "a/"
+                                    << "a/.";
+    QTest::newRow("hyphen, code 45") << "a-"
+                                     << "a-";
     QTest::newRow("non-ASCII letter") << QString::fromUtf8("Fehler ü") << QString::fromUtf8("Fehler ü.");
 }
 
@@ -174,10 +186,18 @@ void TestApplication::showMessageBox()
     };
     driver.Close = [way](QWidget* box) {
         switch (way) {
-        case 0: TModalDriver::ClickOk(box); break;
-        case 1: TModalDriver::Key(box, Qt::Key_Return); break;
-        case 2: TModalDriver::Key(box, Qt::Key_Escape); break;
-        default: box->windowHandle()->close(); break;
+        case 0:
+            TModalDriver::ClickOk(box);
+            break;
+        case 1:
+            TModalDriver::Key(box, Qt::Key_Return);
+            break;
+        case 2:
+            TModalDriver::Key(box, Qt::Key_Escape);
+            break;
+        default:
+            box->windowHandle()->close();
+            break;
         }
     };
     ShowMessage(QStringLiteral("Search String not Found"));
@@ -330,11 +350,17 @@ void TestApplication::dispatchCatches()
     bool restOfHandlerRan = false;
     m_app->Dispatch([&] {
         switch (kind) {
-        case 0: throw std::runtime_error("File not found");
-        case 1: throw std::bad_alloc();
-        case 2: throw 42;
-        case 3: throw std::runtime_error("Datei \xC3\xBC" "bersprungen");
-        default: throw std::logic_error("Stopped.");
+        case 0:
+            throw std::runtime_error("File not found");
+        case 1:
+            throw std::bad_alloc();
+        case 2:
+            throw 42;
+        case 3:
+            throw std::runtime_error("Datei \xC3\xBC"
+                                     "bersprungen");
+        default:
+            throw std::logic_error("Stopped.");
         }
         restOfHandlerRan = true;
     });

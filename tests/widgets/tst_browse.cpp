@@ -183,8 +183,8 @@ TVolumeSource TstBrowse::TestVolumes() const
 {
     const QByteArray root = m_root;
     return [root] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed},
-                                                  {root, DisplayName(root) + " [TEST]", TVolumeKind::Removable}});
+        return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed},
+                                                 {root, DisplayName(root) + " [TEST]", TVolumeKind::Removable}});
     };
 }
 
@@ -203,8 +203,7 @@ std::unique_ptr<TPanes> TstBrowse::StartExpanded(const QByteArrayList& entries)
 
 void TstBrowse::startUpThreeLevelsDeep()
 {
-    MakeTree(m_root, {"a/", "a2/", "top.txt", "a/b/", "a/b2/", "a/b/c/", "a/b/c2/", "a/b/c/Deep/",
-                      "a/b/c/x.txt"});
+    MakeTree(m_root, {"a/", "a2/", "top.txt", "a/b/", "a/b2/", "a/b/c/", "a/b/c2/", "a/b/c/Deep/", "a/b/c/x.txt"});
     const QByteArray here = m_root + "/a/b/c";
     QVERIFY(EnterFolder(here));
     TPanes panes(TestVolumes());
@@ -216,11 +215,11 @@ void TstBrowse::startUpThreeLevelsDeep()
     TNode* top = panes.tree->topLevelItem(0);
     QCOMPARE(panes.tree->topLevelItemCount(), 1);
     QCOMPARE(top->text(0), DisplayName(m_root));
-    QCOMPARE(ChildTexts(top), (QStringList {"a", "a2"}));
+    QCOMPARE(ChildTexts(top), (QStringList{"a", "a2"}));
     TNode* a = top->child(0);
-    QCOMPARE(ChildTexts(a), (QStringList {"b", "b2"}));
+    QCOMPARE(ChildTexts(a), (QStringList{"b", "b2"}));
     TNode* b = a->child(0);
-    QCOMPARE(ChildTexts(b), (QStringList {"c", "c2"}));
+    QCOMPARE(ChildTexts(b), (QStringList{"c", "c2"}));
     TNode* c = b->child(0);
     for (TNode* node : {top, a, b}) {
         QVERIFY(node->isExpanded());
@@ -234,7 +233,7 @@ void TstBrowse::startUpThreeLevelsDeep()
     QCOMPARE(panes.tree->NodePicture(c), TPicture::Leaf);
 
     QCOMPARE(panes.list->Directory(), here);
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Deep]", "x.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "[Deep]", "x.txt"}));
     QCOMPARE(panes.list->ItemIndex(), -1);
 
     // The box comes up on the same volume, and its OnChange finds the panes in step: the
@@ -279,37 +278,37 @@ void TstBrowse::volumeRootHasNoDots()
     QVERIFY(!panes.list->Items().contains("[.]"));
     QVERIFY(!panes.list->Items().contains("[..]"));
     if (!systemRoot)
-        QCOMPARE(panes.list->Items(), (QStringList {"[a]", "top.txt"}));
+        QCOMPARE(panes.list->Items(), (QStringList{"[a]", "top.txt"}));
 
     panes.list->SetDirectory(m_root + "/a");
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]"}));
 }
 
 // The tree sorts by lower-cased bytes (digits first) and keeps every name's case, in its
 // nodes and in Directory; the list sorts ignoring case.
 void TstBrowse::sortOrdersAndCapitals()
 {
-    MakeTree(m_root, {"beta/", "10/", "Alpha/", "2/", "gamma/", "MixedCase/", "MixedCase/Sub/",
-                      "b.txt", "A.txt", "C.TXT"});
+    MakeTree(m_root,
+             {"beta/", "10/", "Alpha/", "2/", "gamma/", "MixedCase/", "MixedCase/Sub/", "b.txt", "A.txt", "C.TXT"});
     QVERIFY(EnterFolder(m_root));
     TPanes panes(TestVolumes());
     QVERIFY(panes.Start());
     panes.tree->setFocus();
     QTest::keyClick(panes.tree, Qt::Key_Plus);
     TNode* top = panes.tree->topLevelItem(0);
-    QCOMPARE(ChildTexts(top), (QStringList {"10", "2", "Alpha", "beta", "gamma", "MixedCase"}));
+    QCOMPARE(ChildTexts(top), (QStringList{"10", "2", "Alpha", "beta", "gamma", "MixedCase"}));
     QCOMPARE(panes.tree->NodePicture(top), TPicture::OpenFolder);
-    QCOMPARE(panes.list->Items(), (QStringList {"[10]", "[2]", "[Alpha]", "[beta]", "[gamma]",
-                                                "[MixedCase]", "A.txt", "b.txt", "C.TXT"}));
+    QCOMPARE(panes.list->Items(),
+             (QStringList{"[10]", "[2]", "[Alpha]", "[beta]", "[gamma]", "[MixedCase]", "A.txt", "b.txt", "C.TXT"}));
 
     panes.ClickNode(top->child(5));
     QCOMPARE(panes.treeChanges, 2);
     QCOMPARE(panes.tree->Directory(), m_root + "/MixedCase");
     QCOMPARE(panes.list->Directory(), m_root + "/MixedCase");
     QCOMPARE(CurrentFolder(), m_root + "/MixedCase");
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Sub]"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "[Sub]"}));
     QTest::keyClick(panes.tree, Qt::Key_Return);  // expands; not a change of folder
-    QCOMPARE(ChildTexts(top->child(5)), QStringList {"Sub"});
+    QCOMPARE(ChildTexts(top->child(5)), QStringList{"Sub"});
     QCOMPARE(panes.treeChanges, 2);
     QTest::keyClick(panes.tree, Qt::Key_Down);  // a selection by key is a change of folder
     QCOMPARE(panes.tree->Directory(), m_root + "/MixedCase/Sub");
@@ -318,8 +317,7 @@ void TstBrowse::sortOrdersAndCapitals()
 
 void TstBrowse::hiddenAndSpecialEntries()
 {
-    MakeTree(m_root, {"dir/", "dir/sub/", "dir/.hiddendir/", "dir/.hidden", "dir/plain.txt",
-                      "dir/readonly.txt"});
+    MakeTree(m_root, {"dir/", "dir/sub/", "dir/.hiddendir/", "dir/.hidden", "dir/plain.txt", "dir/readonly.txt"});
     const QByteArray dir = m_root + "/dir";
     QCOMPARE(::chmod((dir + "/readonly.txt").constData(), 0444), 0);
     QCOMPARE(::mkfifo((dir + "/fifo").constData(), 0644), 0);
@@ -329,7 +327,7 @@ void TstBrowse::hiddenAndSpecialEntries()
     QCOMPARE(::symlink("fifo", (dir + "/linkfifo").constData()), 0);
     const QByteArray socketPath = dir + "/socket";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
     QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
@@ -338,12 +336,12 @@ void TstBrowse::hiddenAndSpecialEntries()
     QVERIFY(EnterFolder(dir));
     TPanes panes(TestVolumes());
     QVERIFY(panes.Start());
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[linkdir]", "[sub]", "dangling",
-                                                "linkfile", "plain.txt", "readonly.txt"}));
+    QCOMPARE(panes.list->Items(),
+             (QStringList{"[.]", "[..]", "[linkdir]", "[sub]", "dangling", "linkfile", "plain.txt", "readonly.txt"}));
     TNode* dirNode = panes.tree->currentItem();
     QCOMPARE(dirNode->text(0), QString("dir"));
     QTest::keyClick(panes.tree, Qt::Key_Plus);
-    QCOMPARE(ChildTexts(dirNode), (QStringList {"linkdir", "sub"}));
+    QCOMPARE(ChildTexts(dirNode), (QStringList{"linkdir", "sub"}));
     QCOMPARE(panes.tree->Directory(), dir);  // expanding is no change of folder
     QCOMPARE(panes.treeChanges, 1);
 }
@@ -359,20 +357,20 @@ void TstBrowse::readOnceUntilRebuild()
     TNode* top = panes.tree->topLevelItem(0);
     panes.tree->setFocus();
     QTest::keyClick(panes.tree, Qt::Key_Plus);
-    QCOMPARE(ChildTexts(top), QStringList {"a"});
+    QCOMPARE(ChildTexts(top), QStringList{"a"});
     MakeTree(m_root, {"new/", "new.txt"});
     QTest::keyClick(panes.tree, Qt::Key_Minus);
     QTest::keyClick(panes.tree, Qt::Key_Plus);
-    QCOMPARE(ChildTexts(top), QStringList {"a"});
+    QCOMPARE(ChildTexts(top), QStringList{"a"});
     panes.list->SetFileName(m_root);
-    QCOMPARE(panes.list->Items(), QStringList {"[a]"});
+    QCOMPARE(panes.list->Items(), QStringList{"[a]"});
 
     panes.tree->SetDrive("/");
     panes.tree->SetDrive(m_root);
     top = panes.tree->topLevelItem(0);
     QTest::keyClick(panes.tree, Qt::Key_Plus);
-    QCOMPARE(ChildTexts(top), (QStringList {"a", "new"}));
-    QCOMPARE(panes.list->Items(), (QStringList {"[a]", "[new]", "new.txt"}));
+    QCOMPARE(ChildTexts(top), (QStringList{"a", "new"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[a]", "[new]", "new.txt"}));
 }
 
 // "*" reads everything below but follows no link to a folder, so a cycle cannot trap it.
@@ -389,7 +387,7 @@ void TstBrowse::expandAllSurvivesLinkCycle()
     panes.tree->setFocus();
     QTest::keyClick(panes.tree, Qt::Key_Asterisk);
     TNode* top = panes.tree->topLevelItem(0);
-    QCOMPARE(ChildTexts(top), (QStringList {"a", "z"}));
+    QCOMPARE(ChildTexts(top), (QStringList{"a", "z"}));
     for (const char* folder : {"/a", "/a/b", "/a/b/c", "/z"}) {
         TNode* node = panes.tree->NodeOf(m_root + folder);
         QVERIFY2(node && TDirectoryOutline::IsRead(node), folder);
@@ -436,8 +434,9 @@ void TstBrowse::unreadableFolders()
     child.setProcessEnvironment(environment);
     child.setWorkingDirectory(QFile::decodeName(m_root));
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            QApplication::applicationFilePath(), "unreadableFolders"});
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups", QApplication::applicationFilePath(),
+                 "unreadableFolders"});
     if (!child.waitForStarted())
         QSKIP("setpriv is needed to give up root for this test");
     QVERIFY(child.waitForFinished(60000));
@@ -452,11 +451,12 @@ void TstBrowse::CheckUnreadable(const QByteArray& root)
     QVERIFY(EnterFolder(root + "/ok"));
     const QByteArray source = root;
     TPanes panes([source] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed}, {source, "t", TVolumeKind::Fixed}});
+        return TVolumeTable(
+            std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed}, {source, "t", TVolumeKind::Fixed}});
     });
     QVERIFY(panes.Start());
     TNode* top = panes.tree->topLevelItem(0);
-    QCOMPARE(ChildTexts(top), (QStringList {"noenter", "noread", "ok", "runtime"}));
+    QCOMPARE(ChildTexts(top), (QStringList{"noenter", "noread", "ok", "runtime"}));
 
     // Listed but not enterable: Directory moves and OnChange fires; the list stays on its
     // folder, read afresh, with nothing selected.
@@ -467,11 +467,11 @@ void TstBrowse::CheckUnreadable(const QByteArray& root)
     QCOMPARE(panes.treeChanges, 2);
     QCOMPARE(panes.tree->Directory(), root + "/noenter");
     QCOMPARE(panes.list->Directory(), root + "/ok");
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "fresh.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "fresh.txt"}));
     QCOMPARE(panes.list->ItemIndex(), -1);
     QCOMPARE(CurrentFolder(), root + "/ok");
     QTest::keyClick(panes.tree, Qt::Key_Plus);
-    QCOMPARE(ChildTexts(top->child(0)), QStringList {"inner"});
+    QCOMPARE(ChildTexts(top->child(0)), QStringList{"inner"});
     TNode* inner = top->child(0)->child(0);
     panes.tree->expandItem(inner);
     QVERIFY(TDirectoryOutline::IsRead(inner));
@@ -499,19 +499,19 @@ void TstBrowse::nonUtf8Names()
     QVERIFY(EnterFolder(m_root));
     TPanes panes(TestVolumes());
     QVERIFY(panes.Start());
-    QCOMPARE(panes.list->Items(), (QStringList {QString::fromUtf8("[déjà]"), "[plain]"}));
+    QCOMPARE(panes.list->Items(), (QStringList{QString::fromUtf8("[déjà]"), "[plain]"}));
     panes.tree->setFocus();
     QTest::keyClick(panes.tree, Qt::Key_Plus);
     TNode* top = panes.tree->topLevelItem(0);
-    QCOMPARE(ChildTexts(top), (QStringList {QString::fromUtf8("déjà"), "plain"}));
+    QCOMPARE(ChildTexts(top), (QStringList{QString::fromUtf8("déjà"), "plain"}));
 
     panes.ClickNode(top->child(0));
     const QByteArray folder = m_root + '/' + folderName;
     QCOMPARE(panes.tree->Directory(), folder);
     QCOMPARE(panes.list->Directory(), folder);
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", QString::fromUtf8("café.txt")}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", QString::fromUtf8("café.txt")}));
     panes.ClickRow(2);
-    QCOMPARE(panes.loaded, QByteArrayList {folder + '/' + fileName});
+    QCOMPARE(panes.loaded, QByteArrayList{folder + '/' + fileName});
     QCOMPARE(PathKind(panes.loaded.front()), TPathKind::Other);
 }
 
@@ -522,17 +522,19 @@ void TstBrowse::typing_data()
     QTest::addColumn<QList<int>>("times");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<int>("clicks");
-    QTest::newRow("one letter") << QStringList {"a"} << QList<int> {0} << "alpha.txt" << 1;
-    QTest::newRow("capital typed, case ignored") << QStringList {"B"} << QList<int> {0} << "beta.txt" << 1;
-    QTest::newRow("letters typed quickly") << QStringList {"a", "l", "p", "i"} << QList<int> {0, 100, 200, 300} << "Alpine.txt" << 4;
-    QTest::newRow("499 ms goes on") << QStringList {"b", "r"} << QList<int> {0, 499} << "Bravo.txt" << 2;
-    QTest::newRow("500 ms starts afresh") << QStringList {"b", "a"} << QList<int> {0, 500} << "alpha.txt" << 2;
-    QTest::newRow("no match changes nothing") << QStringList {"b", "x"} << QList<int> {0, 10} << "beta.txt" << 1;
-    QTest::newRow("same entry again fires again") << QStringList {"a", "a"} << QList<int> {0, 900} << "alpha.txt" << 2;
-    QTest::newRow("bracket finds folders") << QStringList {"[", "s"} << QList<int> {0, 10} << "[Songs]" << 2;
-    QTest::newRow("Backspace alone selects the first") << QStringList {"\b"} << QList<int> {0} << "[.]" << 1;
-    QTest::newRow("Backspace takes one off") << QStringList {"b", "r", "\b"} << QList<int> {0, 10, 20} << "beta.txt" << 3;
-    QTest::newRow("Backspace after a pause") << QStringList {"b", "r", "\b"} << QList<int> {0, 10, 600} << "[.]" << 3;
+    QTest::newRow("one letter") << QStringList{"a"} << QList<int>{0} << "alpha.txt" << 1;
+    QTest::newRow("capital typed, case ignored") << QStringList{"B"} << QList<int>{0} << "beta.txt" << 1;
+    QTest::newRow("letters typed quickly")
+        << QStringList{"a", "l", "p", "i"} << QList<int>{0, 100, 200, 300} << "Alpine.txt" << 4;
+    QTest::newRow("499 ms goes on") << QStringList{"b", "r"} << QList<int>{0, 499} << "Bravo.txt" << 2;
+    QTest::newRow("500 ms starts afresh") << QStringList{"b", "a"} << QList<int>{0, 500} << "alpha.txt" << 2;
+    QTest::newRow("no match changes nothing") << QStringList{"b", "x"} << QList<int>{0, 10} << "beta.txt" << 1;
+    QTest::newRow("same entry again fires again") << QStringList{"a", "a"} << QList<int>{0, 900} << "alpha.txt" << 2;
+    QTest::newRow("bracket finds folders") << QStringList{"[", "s"} << QList<int>{0, 10} << "[Songs]" << 2;
+    QTest::newRow("Backspace alone selects the first") << QStringList{"\b"} << QList<int>{0} << "[.]" << 1;
+    QTest::newRow("Backspace takes one off")
+        << QStringList{"b", "r", "\b"} << QList<int>{0, 10, 20} << "beta.txt" << 3;
+    QTest::newRow("Backspace after a pause") << QStringList{"b", "r", "\b"} << QList<int>{0, 10, 600} << "[.]" << 3;
 }
 
 void TstBrowse::typing()
@@ -545,7 +547,8 @@ void TstBrowse::typing()
     QVERIFY(EnterFolder(m_root + "/dir"));
     TPanes panes(TestVolumes());
     QVERIFY(panes.Start());
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[Songs]", "alpha.txt", "Alpine.txt", "beta.txt", "Bravo.txt"}));
+    QCOMPARE(panes.list->Items(),
+             (QStringList{"[.]", "[..]", "[Songs]", "alpha.txt", "Alpine.txt", "beta.txt", "Bravo.txt"}));
     qint64 now = 100000;
     panes.list->SetClock([&now] { return now; });
     panes.list->setFocus();
@@ -569,9 +572,10 @@ void TstBrowse::driveListReadAtEachDropDown()
     MakeTree(m_root, {"a/", "stick/", "card/"});
     QVERIFY(EnterFolder(m_root + "/a"));
     const QByteArray root = m_root;
-    auto volumes = std::make_shared<std::vector<TVolume>>(std::vector<TVolume> {
-        {"/", "/ []", TVolumeKind::Fixed}, {root, "root []", TVolumeKind::Fixed},
-        {root + "/stick", "stick [STICK]", TVolumeKind::Removable}});
+    auto volumes = std::make_shared<std::vector<TVolume>>(
+        std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed},
+                             {root, "root []", TVolumeKind::Fixed},
+                             {root + "/stick", "stick [STICK]", TVolumeKind::Removable}});
     TPanes panes([volumes] { return TVolumeTable(*volumes); });
     QVERIFY(panes.Start());
     const auto texts = [&panes] {
@@ -580,14 +584,14 @@ void TstBrowse::driveListReadAtEachDropDown()
             items << panes.box->itemText(i);
         return items;
     };
-    QCOMPARE(texts(), (QStringList {"/ []", "root []", "stick [STICK]"}));
+    QCOMPARE(texts(), (QStringList{"/ []", "root []", "stick [STICK]"}));
     QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
 
     // The stick is unmounted and a card mounted: the next drop-down shows it so.
     volumes->pop_back();
     volumes->push_back({root + "/card", "card [CARD]", TVolumeKind::Removable});
     panes.box->showPopup();
-    QCOMPARE(texts(), (QStringList {"/ []", "root []", "card [CARD]"}));
+    QCOMPARE(texts(), (QStringList{"/ []", "root []", "card [CARD]"}));
     QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
     QCOMPARE(panes.box->Drive(), root);
     QCOMPARE(panes.boxChanges, 1);
@@ -600,7 +604,7 @@ void TstBrowse::driveListReadAtEachDropDown()
     volumes->pop_back();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
     QTRY_VERIFY(!view->isVisible());
-    QCOMPARE(texts(), (QStringList {"/ []", "root []"}));
+    QCOMPARE(texts(), (QStringList{"/ []", "root []"}));
     QCOMPARE(panes.box->Drive(), root);
     QCOMPARE(panes.box->currentText(), QStringLiteral("root []"));
     QCOMPARE(panes.boxChanges, 1);
@@ -611,8 +615,8 @@ void TstBrowse::typingTimedByTheKey_data()
 {
     QTest::addColumn<QList<int>>("typed");  // when each key of "tabr" was typed, in ms
     QTest::addColumn<QString>("selected");
-    QTest::newRow("50 ms apart") << QList<int> {0, 50, 100, 150} << "tabr.txt";
-    QTest::newRow("a pause before r") << QList<int> {0, 50, 100, 650} << "Rock.txt";
+    QTest::newRow("50 ms apart") << QList<int>{0, 50, 100, 150} << "tabr.txt";
+    QTest::newRow("a pause before r") << QList<int>{0, 50, 100, 650} << "Rock.txt";
 }
 
 // "t" loads a file that takes 900 ms: the keys typed meanwhile are handled after it, and
@@ -652,7 +656,7 @@ void TstBrowse::typingInEmptyList()
     panes.list->setFocus();
     QTest::keyClick(panes.list, Qt::Key_Backspace);
     QTest::keyClicks(panes.list, "x");
-    QCOMPARE(panes.loaded, QByteArrayList {QByteArray()});
+    QCOMPARE(panes.loaded, QByteArrayList{QByteArray()});
 }
 
 // A click fires on every press and release, also on the entry already selected; a double-
@@ -664,18 +668,18 @@ void TstBrowse::clicksKeysAndFolderEntries()
     QVERIFY(EnterFolder(dir));
     TPanes panes(TestVolumes());
     QVERIFY(panes.Start());
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "[sub]", "one.txt", "two.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "[sub]", "one.txt", "two.txt"}));
     panes.ClickRow(3);
     panes.ClickRow(3);
-    QCOMPARE(panes.loaded, (QByteArrayList {dir + "/one.txt", dir + "/one.txt"}));
+    QCOMPARE(panes.loaded, (QByteArrayList{dir + "/one.txt", dir + "/one.txt"}));
 
     panes.loaded.clear();
     const QModelIndex sub = panes.list->model()->index(2, 0);
     const QPoint onSub = panes.list->visualRect(sub).center();
-    QTest::mouseClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // as a real double-click:
-    QTest::mouseDClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // press, release,
+    QTest::mouseClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);    // as a real double-click:
+    QTest::mouseDClick(panes.list->viewport(), Qt::LeftButton, {}, onSub);   // press, release,
     QTest::mouseRelease(panes.list->viewport(), Qt::LeftButton, {}, onSub);  // double, release
-    QCOMPARE(panes.loaded, QByteArrayList {dir + "/[sub]"});
+    QCOMPARE(panes.loaded, QByteArrayList{dir + "/[sub]"});
     QVERIFY(panes.loaded.front().endsWith(']'));
     QCOMPARE(panes.list->Directory(), dir);
     QCOMPARE(panes.tree->Directory(), dir);
@@ -687,7 +691,7 @@ void TstBrowse::clicksKeysAndFolderEntries()
     QTest::keyClick(panes.list, Qt::Key_End);
     QTest::keyClick(panes.list, Qt::Key_End);  // already there: no move, nothing fires
     QTest::keyClick(panes.list, Qt::Key_Home);
-    QCOMPARE(panes.loaded, (QByteArrayList {dir + "/one.txt", dir + "/two.txt", dir + "/[.]"}));
+    QCOMPARE(panes.loaded, (QByteArrayList{dir + "/one.txt", dir + "/two.txt", dir + "/[.]"}));
 
     // Setting FileName to the folder listed keeps the selection; to a file, selects it.
     panes.list->SetFileName(dir);
@@ -731,7 +735,7 @@ void TstBrowse::chainOfHandlers()
     panes.PickVolume(1);
     QCOMPARE(panes.boxChanges, 6);
     QCOMPARE(panes.tree->Directory(), m_root);
-    QCOMPARE(panes.list->Items(), (QStringList {"[a]", "r.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[a]", "r.txt"}));
     QCOMPARE(CurrentFolder(), m_root);
     QVERIFY(panes.loaded.isEmpty());
 }
@@ -745,9 +749,9 @@ void TstBrowse::volumeThatCannotBeEntered()
     const QByteArray root = m_root;
     const QByteArray gone = m_root + "-not-mounted";
     TPanes panes([root, gone] {
-        return TVolumeTable(std::vector<TVolume> {{"/", "/ []", TVolumeKind::Fixed},
-                                                  {gone, "gone []", TVolumeKind::Optical},
-                                                  {root, "root []", TVolumeKind::Fixed}});
+        return TVolumeTable(std::vector<TVolume>{{"/", "/ []", TVolumeKind::Fixed},
+                                                 {gone, "gone []", TVolumeKind::Optical},
+                                                 {root, "root []", TVolumeKind::Fixed}});
     });
     QVERIFY(panes.Start());
     QCOMPARE(panes.box->itemText(2), QString("gone []"));  // sorted by root
@@ -758,13 +762,13 @@ void TstBrowse::volumeThatCannotBeEntered()
     QCOMPARE(panes.tree->topLevelItem(0)->text(0), DisplayName(gone));
     QCOMPARE(panes.tree->topLevelItem(0)->childCount(), 0);
     QCOMPARE(panes.list->Directory(), m_root + "/a");
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "f.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "f.txt"}));
 
     panes.PickVolume(1);
     QCOMPARE(panes.tree->Drive(), m_root);
     QCOMPARE(panes.tree->Directory(), m_root);
     QCOMPARE(panes.list->Directory(), m_root);
-    QCOMPARE(panes.list->Items(), QStringList {"[a]"});
+    QCOMPARE(panes.list->Items(), QStringList{"[a]"});
     QCOMPARE(CurrentFolder(), m_root);
 }
 
@@ -781,7 +785,7 @@ void TstBrowse::startUpBelowHiddenFolder()
     QCOMPARE(panes.tree->currentItem(), a);
     QCOMPARE(panes.tree->Directory(), here);
     QCOMPARE(panes.list->Directory(), here);
-    QCOMPARE(panes.list->Items(), (QStringList {"[.]", "[..]", "x.txt"}));
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "x.txt"}));
     QCOMPARE(CurrentFolder(), here);
 
     panes.ClickNode(a);
@@ -834,7 +838,9 @@ void TstBrowse::arrowKeysOnlyMove()
     QVERIFY(started);
     TPanes& panes = *started;
     TNode* top = panes.tree->topLevelItem(0);
-    const auto node = [&](const QString& name) { return name.isEmpty() ? top : top->child(ChildTexts(top).indexOf(name)); };
+    const auto node = [&](const QString& name) {
+        return name.isEmpty() ? top : top->child(ChildTexts(top).indexOf(name));
+    };
     panes.tree->setCurrentItem(node(from));
     QTest::keyClick(panes.tree, Qt::Key(key));
     QCOMPARE(panes.tree->currentItem(), node(to));

@@ -179,11 +179,19 @@ void TestControls::cleanup()
 
 // --- Radio buttons ---------------------------------------------------------------------
 
-enum TRadioAction { SetFirstTrue, SetFirstFalse, SetSecondTrue, ApplyDefaults, ClickFirst, ClickSecond, SpaceOnSecond };
+enum TRadioAction {
+    SetFirstTrue,
+    SetFirstFalse,
+    SetSecondTrue,
+    ApplyDefaults,
+    ClickFirst,
+    ClickSecond,
+    SpaceOnSecond
+};
 
 void TestControls::radioButtonChecked_data()
 {
-    QTest::addColumn<bool>("first");   // RadioButton1 checked at the start
+    QTest::addColumn<bool>("first");  // RadioButton1 checked at the start
     QTest::addColumn<int>("action");
     QTest::addColumn<bool>("firstAfter");
     QTest::addColumn<bool>("secondAfter");
@@ -238,16 +246,26 @@ void TestControls::radioButtonChecked()
         QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, radio.mapTo(&form, QPoint(6, 8)));
     };
     switch (TRadioAction(action)) {
-    case SetFirstTrue: radio1.SetChecked(true); break;
-    case SetFirstFalse: radio1.SetChecked(false); break;
-    case SetSecondTrue: radio2.SetChecked(true); break;
+    case SetFirstTrue:
+        radio1.SetChecked(true);
+        break;
+    case SetFirstFalse:
+        radio1.SetChecked(false);
+        break;
+    case SetSecondTrue:
+        radio2.SetChecked(true);
+        break;
     case ApplyDefaults:
         radio1.SetChecked(false);
         radio1.SetChecked(true);
         radio2.SetChecked(false);
         break;
-    case ClickFirst: clickAt(radio1); break;
-    case ClickSecond: clickAt(radio2); break;
+    case ClickFirst:
+        clickAt(radio1);
+        break;
+    case ClickSecond:
+        clickAt(radio2);
+        break;
     case SpaceOnSecond:
         radio2.setFocus(Qt::MouseFocusReason);
         QCOMPARE(clicks2, 0);
@@ -637,12 +655,24 @@ void TestControls::arrowKeysMoveFocus_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("keys");      // R, L, U, D
     QTest::addColumn<QString>("expected");  // focus after each key
-    QTest::newRow("right passes over the disabled button") << "b1" << "R" << "b3";
-    QTest::newRow("right wraps around") << "b1" << "RR" << "b3 b1";
-    QTest::newRow("left wraps around") << "b1" << "L" << "b3";
-    QTest::newRow("down and up") << "b3" << "DU" << "b1 b3";
-    QTest::newRow("stays in the panel") << "b3" << "RRR" << "b1 b3 b1";
-    QTest::newRow("radio buttons among themselves") << "r1" << "DDU" << "r2 r1 r2";
+    QTest::newRow("right passes over the disabled button") << "b1"
+                                                           << "R"
+                                                           << "b3";
+    QTest::newRow("right wraps around") << "b1"
+                                        << "RR"
+                                        << "b3 b1";
+    QTest::newRow("left wraps around") << "b1"
+                                       << "L"
+                                       << "b3";
+    QTest::newRow("down and up") << "b3"
+                                 << "DU"
+                                 << "b1 b3";
+    QTest::newRow("stays in the panel") << "b3"
+                                        << "RRR"
+                                        << "b1 b3 b1";
+    QTest::newRow("radio buttons among themselves") << "r1"
+                                                    << "DDU"
+                                                    << "r2 r1 r2";
 }
 
 void TestControls::arrowKeysMoveFocus()
@@ -681,8 +711,10 @@ void TestControls::arrowKeysMoveFocus()
     form.findChild<QWidget*>(start)->setFocus(Qt::MouseFocusReason);
     const QStringList focus = expected.split(u' ');
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const Qt::Key key = keys[i] == u'R' ? Qt::Key_Right : keys[i] == u'L' ? Qt::Key_Left
-                          : keys[i] == u'U' ? Qt::Key_Up : Qt::Key_Down;
+        const Qt::Key key = keys[i] == u'R' ? Qt::Key_Right
+            : keys[i] == u'L'               ? Qt::Key_Left
+            : keys[i] == u'U'               ? Qt::Key_Up
+                                            : Qt::Key_Down;
         QTest::keyClick(form.windowHandle(), key);
         QVERIFY(QApplication::focusWidget() != nullptr);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus[i]);

@@ -99,8 +99,8 @@ void TestFindDialog::init()
     m_calls.clear();
     m_closes = 0;
     m_find->OnFind = [this](QObject* sender) {
-        m_calls.append({sender, m_find->FindText(),
-                        m_find->Options().Contains(TFindOption::frFindNext), m_find->IsOpen()});
+        m_calls.append(
+            {sender, m_find->FindText(), m_find->Options().Contains(TFindOption::frFindNext), m_find->IsOpen()});
     };
     m_find->OnClose = [this](QObject*) { ++m_closes; };
 }
@@ -153,9 +153,15 @@ void TestFindDialog::FindNextFires()
     QTest::keyClicks(Box(), QStringLiteral("e|3"));
     const auto pressOnce = [&] {
         switch (press) {
-        case 0: QTest::mouseClick(FindNext(), Qt::LeftButton); break;
-        case 1: QTest::keyClick(Box(), Qt::Key_Return); break;
-        case 2: QTest::keyClick(Box(), Qt::Key_Enter, Qt::KeypadModifier); break;
+        case 0:
+            QTest::mouseClick(FindNext(), Qt::LeftButton);
+            break;
+        case 1:
+            QTest::keyClick(Box(), Qt::Key_Return);
+            break;
+        case 2:
+            QTest::keyClick(Box(), Qt::Key_Enter, Qt::KeypadModifier);
+            break;
         case 3:
             QTest::keyClick(m_find->Dialog()->windowHandle(), Qt::Key_F, Qt::AltModifier);
             break;
@@ -213,10 +219,17 @@ void TestFindDialog::Closing()
     Open();
     QTest::keyClicks(Box(), QStringLiteral("abc"));
     switch (way) {
-    case 0: QTest::mouseClick(Child<QPushButton>("cancel"), Qt::LeftButton); break;
-    case 1: QTest::keyClick(Box(), Qt::Key_Escape); break;
-    case 2: QVERIFY(m_find->Dialog()->close()); break;  // what the window system's close box sends
-    default: m_find->CloseDialog();
+    case 0:
+        QTest::mouseClick(Child<QPushButton>("cancel"), Qt::LeftButton);
+        break;
+    case 1:
+        QTest::keyClick(Box(), Qt::Key_Escape);
+        break;
+    case 2:
+        QVERIFY(m_find->Dialog()->close());
+        break;  // what the window system's close box sends
+    default:
+        m_find->CloseDialog();
     }
     QVERIFY(!m_find->IsOpen());
     QCOMPARE(m_closes, 1);
@@ -277,9 +290,8 @@ void TestFindDialog::SetFindTextCuts_data()
     QTest::newRow("exactly 255") << QString(255, QLatin1Char('x')) << QString(255, QLatin1Char('x'));
     QTest::newRow("300 cut to 255") << QString(300, QLatin1Char('x')) << QString(255, QLatin1Char('x'));
     QTest::newRow("pair across the limit") << a254 + kSmiley + QStringLiteral("z") << a254;
-    QTest::newRow("pair ending at the limit")
-        << QString(253, QLatin1Char('a')) + kSmiley + QStringLiteral("z")
-        << QString(253, QLatin1Char('a')) + kSmiley;
+    QTest::newRow("pair ending at the limit") << QString(253, QLatin1Char('a')) + kSmiley + QStringLiteral("z")
+                                              << QString(253, QLatin1Char('a')) + kSmiley;
 }
 
 void TestFindDialog::SetFindTextCuts()
@@ -342,10 +354,8 @@ void TestFindDialog::SetOptionsShowsChoicesAndLimits_data()
     QTest::newRow("hide match case") << TFindOption::frHideMatchCase << "matchCase" << true << false;
     QTest::newRow("hide whole word") << TFindOption::frHideWholeWord << "wholeWord" << true << false;
     QTest::newRow("disable direction") << TFindOption::frDisableUpDown << "direction" << false << true;
-    QTest::newRow("disable match case")
-        << TFindOption::frDisableMatchCase << "matchCase" << false << true;
-    QTest::newRow("disable whole word")
-        << TFindOption::frDisableWholeWord << "wholeWord" << false << true;
+    QTest::newRow("disable match case") << TFindOption::frDisableMatchCase << "matchCase" << false << true;
+    QTest::newRow("disable whole word") << TFindOption::frDisableWholeWord << "wholeWord" << false << true;
 }
 
 void TestFindDialog::SetOptionsShowsChoicesAndLimits()

@@ -97,10 +97,12 @@ private slots:
         }
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                const bool onOutline = (x == 2 || x == 9) && y >= 1 && y <= 6 ? true
-                                       : (y == 1 || y == 6) && x >= 2 && x <= 9;
-                const QColor expected = !onOutline ? kSteelBlue : (x + y) % 2 == 0 ? QColor(Qt::black)
-                                                                                    : QColor(Qt::white);
+                const bool onOutline = (x == 2 || x == 9) && y >= 1 && y <= 6
+                    ? true
+                    : (y == 1 || y == 6) && x >= 2 && x <= 9;
+                const QColor expected = !onOutline ? kSteelBlue
+                    : (x + y) % 2 == 0             ? QColor(Qt::black)
+                                                   : QColor(Qt::white);
                 QCOMPARE(image.pixelColor(x, y), expected);
             }
         }

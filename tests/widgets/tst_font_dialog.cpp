@@ -38,9 +38,15 @@ TFont MakeFont(const QString& name, TFontCharset charset, int height, TFontStyle
 }
 
 // The view's own font as the main window sets it up.
-TFont TabFont() { return MakeFont(QStringLiteral("Courier New"), GREEK_CHARSET, -13, {}, clSilver); }
+TFont TabFont()
+{
+    return MakeFont(QStringLiteral("Courier New"), GREEK_CHARSET, -13, {}, clSilver);
+}
 // The dialog's design font.
-TFont DesignFont() { return MakeFont(QStringLiteral("MS Sans Serif"), DEFAULT_CHARSET, -11); }
+TFont DesignFont()
+{
+    return MakeFont(QStringLiteral("MS Sans Serif"), DEFAULT_CHARSET, -11);
+}
 
 QString Describe(const TFont& font)
 {
@@ -55,11 +61,11 @@ QString Describe(const TFont& font)
 
 // What a user does in the chooser before pressing OK; empty fields are left alone.
 struct TUserChoice {
-    QString Face;          // chosen from the face box
-    int StyleRow = -1;     // clicked in the style list
-    QString Size;          // typed into the size box
-    QStringList Scripts;   // chosen one after another
-    QStringList Colours;   // chosen one after another
+    QString Face;         // chosen from the face box
+    int StyleRow = -1;    // clicked in the style list
+    QString Size;         // typed into the size box
+    QStringList Scripts;  // chosen one after another
+    QStringList Colours;  // chosen one after another
     bool ClickUnderline = false;
     bool ClickStrikeout = false;
 };
@@ -231,24 +237,25 @@ void TestFontDialog::StartsFromFont_data()
     QTest::addColumn<QString>("size");
     QTest::addColumn<QString>("script");
 
-    QTest::newRow("tab font: face not installed, Greek") << TabFont() << "Courier New" << 0
-                                                         << "10" << "Greek";
+    QTest::newRow("tab font: face not installed, Greek") << TabFont() << "Courier New" << 0 << "10"
+                                                         << "Greek";
     QTest::newRow("design font: default charset shows the first script")
-        << DesignFont() << "MS Sans Serif" << 0 << "8" << "Western";
+        << DesignFont() << "MS Sans Serif" << 0 << "8"
+        << "Western";
     QTest::newRow("installed face, bold italic, Cyrillic")
-        << MakeFont("DejaVu Sans", RUSSIAN_CHARSET, -19,
-                    {TFontStyle::fsBold, TFontStyle::fsItalic})
-        << "DejaVu Sans" << 3 << "14" << "Cyrillic";
+        << MakeFont("DejaVu Sans", RUSSIAN_CHARSET, -19, {TFontStyle::fsBold, TFontStyle::fsItalic})
+        << "DejaVu Sans" << 3 << "14"
+        << "Cyrillic";
     QTest::newRow("installed face in other case, italic")
-        << MakeFont("liberation serif", ANSI_CHARSET, -16, {TFontStyle::fsItalic})
-        << "Liberation Serif" << 1 << "12" << "Western";
+        << MakeFont("liberation serif", ANSI_CHARSET, -16, {TFontStyle::fsItalic}) << "Liberation Serif" << 1 << "12"
+        << "Western";
     QTest::newRow("bold, character set the face lacks")
-        << MakeFont("Liberation Mono", THAI_CHARSET, -27, {TFontStyle::fsBold})
-        << "Liberation Mono" << 2 << "20" << "Thai";
-    QTest::newRow("cell height") << MakeFont("DejaVu Sans", ANSI_CHARSET, 16) << "DejaVu Sans"
-                                 << 0 << "12" << "Western";
-    QTest::newRow("size not in the list") << MakeFont("DejaVu Sans", ANSI_CHARSET, -17)
-                                          << "DejaVu Sans" << 0 << "13" << "Western";
+        << MakeFont("Liberation Mono", THAI_CHARSET, -27, {TFontStyle::fsBold}) << "Liberation Mono" << 2 << "20"
+        << "Thai";
+    QTest::newRow("cell height") << MakeFont("DejaVu Sans", ANSI_CHARSET, 16) << "DejaVu Sans" << 0 << "12"
+                                 << "Western";
+    QTest::newRow("size not in the list") << MakeFont("DejaVu Sans", ANSI_CHARSET, -17) << "DejaVu Sans" << 0 << "13"
+                                          << "Western";
 }
 
 void TestFontDialog::StartsFromFont()
@@ -298,18 +305,17 @@ void TestFontDialog::EffectControls_data()
     QTest::addColumn<int>("colourCount");
 
     QTest::newRow("no effects") << false << TabFont() << false << false << "" << 0;
-    QTest::newRow("silver is a standard colour") << true << TabFont() << false << false
-                                                 << "Silver" << 16;
+    QTest::newRow("silver is a standard colour") << true << TabFont() << false << false << "Silver" << 16;
     QTest::newRow("underline, strikeout, red")
         << true
-        << MakeFont("DejaVu Sans", ANSI_CHARSET, -13,
-                    {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut}, RGB(255, 0, 0))
+        << MakeFont("DejaVu Sans", ANSI_CHARSET, -13, {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut},
+                    RGB(255, 0, 0))
         << true << true << "Red" << 16;
     QTest::newRow("window text is listed as Automatic")
         << true << DesignFont() << false << false << "Automatic" << 17;
     QTest::newRow("other colour is listed first")
-        << true << MakeFont("DejaVu Sans", ANSI_CHARSET, -13, {TFontStyle::fsUnderline}, clTabLine)
-        << true << false << "Custom" << 17;
+        << true << MakeFont("DejaVu Sans", ANSI_CHARSET, -13, {TFontStyle::fsUnderline}, clTabLine) << true
+        << false << "Custom" << 17;
 }
 
 void TestFontDialog::EffectControls()
@@ -321,8 +327,7 @@ void TestFontDialog::EffectControls()
     QFETCH(QString, colour);
     QFETCH(int, colourCount);
     m_fontDialog->SetFont(font);
-    m_fontDialog->SetOptions(effects ? TFontDialogOptions{TFontDialogOption::fdEffects}
-                                     : TFontDialogOptions{});
+    m_fontDialog->SetOptions(effects ? TFontDialogOptions{TFontDialogOption::fdEffects} : TFontDialogOptions{});
     int present = 0;
     bool seenUnderline = false, seenStrikeout = false;
     QString seenColour;
@@ -331,8 +336,7 @@ void TestFontDialog::EffectControls()
         auto* colourBox = Child<QComboBox>(dialog, "colourBox");
         auto* underlineBox = Child<QCheckBox>(dialog, "underlineBox");
         auto* strikeoutBox = Child<QCheckBox>(dialog, "strikeoutBox");
-        present = int(colourBox != nullptr) + int(underlineBox != nullptr)
-                  + int(strikeoutBox != nullptr);
+        present = int(colourBox != nullptr) + int(underlineBox != nullptr) + int(strikeoutBox != nullptr);
         if (present == 3) {
             seenColour = colourBox->currentText();
             colours = Items(colourBox);
@@ -348,9 +352,8 @@ void TestFontDialog::EffectControls()
     QCOMPARE(seenColour, colour);
     QCOMPARE(colours.size(), colourCount);
     if (effects) {
-        const QStringList standard{"Black", "Maroon", "Green",  "Olive",  "Navy",    "Purple",
-                                   "Teal",  "Gray",   "Silver", "Red",    "Lime",    "Yellow",
-                                   "Blue",  "Fuchsia", "Aqua",  "White"};
+        const QStringList standard{"Black",  "Maroon", "Green", "Olive",  "Navy", "Purple",  "Teal", "Gray",
+                                   "Silver", "Red",    "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
         QCOMPARE(colours.mid(colourCount - 16), standard);
     }
 }
@@ -444,12 +447,10 @@ void TestFontDialog::OkWritesChoice_data()
     c = {};
     c.StyleRow = 3;
     e = lined;
-    e.SetStyle({TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline,
-                TFontStyle::fsStrikeOut});
+    e.SetStyle({TFontStyle::fsBold, TFontStyle::fsItalic, TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
     QTest::newRow("without effects underline and strikeout stay") << lined << false << c << e;
 
-    const TFont fixed = MakeFont("Liberation Mono", ANSI_CHARSET, -13, {}, clSilver,
-                                 TFontPitch::fpFixed);
+    const TFont fixed = MakeFont("Liberation Mono", ANSI_CHARSET, -13, {}, clSilver, TFontPitch::fpFixed);
     c = {};
     c.Face = "DejaVu Serif";
     e = fixed;
@@ -480,8 +481,7 @@ void TestFontDialog::OkWritesChoice()
     QFETCH(TUserChoice, choice);
     QFETCH(TFont, expected);
     m_fontDialog->SetFont(font);
-    m_fontDialog->SetOptions(effects ? TFontDialogOptions{TFontDialogOption::fdEffects}
-                                     : TFontDialogOptions{});
+    m_fontDialog->SetOptions(effects ? TFontDialogOptions{TFontDialogOption::fdEffects} : TFontDialogOptions{});
     const bool result = Run([&](QDialog* dialog) {
         Choose(dialog, choice);
         QTest::mouseClick(Button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
@@ -516,8 +516,8 @@ void TestFontDialog::ClosingLeavesFontAlone_data()
 void TestFontDialog::ClosingLeavesFontAlone()
 {
     QFETCH(int, way);
-    const TFont font = MakeFont("Courier New", GREEK_CHARSET, -14, {TFontStyle::fsUnderline},
-                                clSilver, TFontPitch::fpFixed);
+    const TFont font = MakeFont("Courier New", GREEK_CHARSET, -14, {TFontStyle::fsUnderline}, clSilver,
+                                TFontPitch::fpFixed);
     m_fontDialog->SetFont(font);
     TUserChoice choice;
     choice.Face = "DejaVu Sans";
@@ -530,9 +530,14 @@ void TestFontDialog::ClosingLeavesFontAlone()
     const bool result = Run([&](QDialog* dialog) {
         Choose(dialog, choice);
         switch (way) {
-        case 0: QTest::mouseClick(Button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton); break;
-        case 1: QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); break;
-        default: dialog->close();  // what the window system's close box sends
+        case 0:
+            QTest::mouseClick(Button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+            break;
+        case 1:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        default:
+            dialog->close();  // what the window system's close box sends
         }
     });
     QVERIFY(m_acted);
@@ -544,8 +549,7 @@ void TestFontDialog::ClosingLeavesFontAlone()
 
 void TestFontDialog::RegularFaceComesBackWithoutStyle()
 {
-    m_fontDialog->SetFont(MakeFont("Liberation Mono", ANSI_CHARSET, -13,
-                                   {TFontStyle::fsBold, TFontStyle::fsItalic}));
+    m_fontDialog->SetFont(MakeFont("Liberation Mono", ANSI_CHARSET, -13, {TFontStyle::fsBold, TFontStyle::fsItalic}));
     QStringList styles;
     const bool result = Run([&](QDialog* dialog) {
         Child<QComboBox>(dialog, "faceBox")->setCurrentText(QStringLiteral("DejaVu Sans"));
@@ -566,14 +570,10 @@ void TestFontDialog::FaceStylesByWeightAndSlant_data()
     QTest::addColumn<QString>("family");
     QTest::addColumn<QStringList>("names");
     // DejaVu Sans also has ExtraLight, Condensed and Condensed Oblique of regular weight.
-    QTest::newRow("Book and Oblique") << "DejaVu Sans"
-                                      << QStringList{"Book", "Oblique", "Bold", "Bold Oblique"};
-    QTest::newRow("Book and Italic") << "DejaVu Serif"
-                                     << QStringList{"Book", "Italic", "Bold", "Bold Italic"};
-    QTest::newRow("Regular") << "Liberation Mono"
-                             << QStringList{"Regular", "Italic", "Bold", "Bold Italic"};
-    QTest::newRow("not installed") << "No Such Face"
-                                   << QStringList{"Regular", "Italic", "Bold", "Bold Italic"};
+    QTest::newRow("Book and Oblique") << "DejaVu Sans" << QStringList{"Book", "Oblique", "Bold", "Bold Oblique"};
+    QTest::newRow("Book and Italic") << "DejaVu Serif" << QStringList{"Book", "Italic", "Bold", "Bold Italic"};
+    QTest::newRow("Regular") << "Liberation Mono" << QStringList{"Regular", "Italic", "Bold", "Bold Italic"};
+    QTest::newRow("not installed") << "No Such Face" << QStringList{"Regular", "Italic", "Bold", "Bold Italic"};
 }
 
 void TestFontDialog::FaceStylesByWeightAndSlant()
@@ -609,13 +609,12 @@ void TestFontDialog::ScriptsFollowFace_data()
         << TabFont() << "Liberation Mono" << QStringList{"Western", "Greek", "Hebrew"}
         << QStringList{"Arabic", "Thai"} << "Greek" << int(GREEK_CHARSET);
     QTest::newRow("the font's own Thai stays")
-        << MakeFont("Liberation Mono", THAI_CHARSET, -13) << "DejaVu Sans"
-        << QStringList{"Western", "Thai"} << QStringList{"Japanese"} << "Thai"
-        << int(THAI_CHARSET);
+        << MakeFont("Liberation Mono", THAI_CHARSET, -13) << "DejaVu Sans" << QStringList{"Western", "Thai"}
+        << QStringList{"Japanese"} << "Thai" << int(THAI_CHARSET);
     QTest::newRow("Baltic and Central European are Latin")
         << DesignFont() << "Liberation Serif"
-        << QStringList{"Western", "Turkish", "Baltic", "Central European", "Vietnamese"}
-        << QStringList{"Default"} << "Western" << int(ANSI_CHARSET);
+        << QStringList{"Western", "Turkish", "Baltic", "Central European", "Vietnamese"} << QStringList{"Default"}
+        << "Western" << int(ANSI_CHARSET);
 }
 
 void TestFontDialog::ScriptsFollowFace()
@@ -692,13 +691,18 @@ void TestFontDialog::SampleIsTheFontOkApplies_data()
     QTest::addColumn<bool>("underline");
     QTest::addColumn<bool>("strikeout");
 
-    const TFont marked = MakeFont("DejaVu Sans", ANSI_CHARSET, -13, {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
-    QTest::newRow("Courier New, Greek") << TabFont() << false << "" << "Liberation Mono" << false << false;
-    QTest::newRow("Courier New, Western") << TabFont() << false << "Western" << "Liberation Mono" << false << false;
-    QTest::newRow("Courier New, Greek, effects") << TabFont() << true << "" << "Liberation Mono" << false << false;
-    QTest::newRow("no effects: the font's underline and strikeout stay")
-        << marked << false << "" << "DejaVu Sans" << true << true;
-    QTest::newRow("effects: as the boxes show them") << marked << true << "" << "DejaVu Sans" << true << true;
+    const TFont marked = MakeFont("DejaVu Sans", ANSI_CHARSET, -13,
+                                  {TFontStyle::fsUnderline, TFontStyle::fsStrikeOut});
+    QTest::newRow("Courier New, Greek") << TabFont() << false << ""
+                                        << "Liberation Mono" << false << false;
+    QTest::newRow("Courier New, Western") << TabFont() << false << "Western"
+                                          << "Liberation Mono" << false << false;
+    QTest::newRow("Courier New, Greek, effects") << TabFont() << true << ""
+                                                 << "Liberation Mono" << false << false;
+    QTest::newRow("no effects: the font's underline and strikeout stay") << marked << false << ""
+                                                                         << "DejaVu Sans" << true << true;
+    QTest::newRow("effects: as the boxes show them") << marked << true << ""
+                                                     << "DejaVu Sans" << true << true;
 }
 
 // The sample shows the font as OK will apply it: every letter in the face drawn for the chosen
@@ -828,13 +832,25 @@ void TestFontDialog::BadEntriesKeepChooserOpen_data()
     QTest::addColumn<QString>("inBox");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("size above the limit")
-        << 20 << "" << "99" << "99" << "Size must be between 1 and 20 points.";
-    QTest::newRow("size 0") << 0 << "" << "0" << "0" << "Size must be between 1 and 999 points.";
-    QTest::newRow("empty size") << 0 << "" << "" << "" << "Size must be between 1 and 999 points.";
-    QTest::newRow("letters are not taken")
-        << 0 << "" << "ab" << "" << "Size must be between 1 and 999 points.";
-    QTest::newRow("empty face") << 0 << " " << "12" << "12"
+    QTest::newRow("size above the limit") << 20 << ""
+                                          << "99"
+                                          << "99"
+                                          << "Size must be between 1 and 20 points.";
+    QTest::newRow("size 0") << 0 << ""
+                            << "0"
+                            << "0"
+                            << "Size must be between 1 and 999 points.";
+    QTest::newRow("empty size") << 0 << ""
+                                << ""
+                                << ""
+                                << "Size must be between 1 and 999 points.";
+    QTest::newRow("letters are not taken") << 0 << ""
+                                           << "ab"
+                                           << ""
+                                           << "Size must be between 1 and 999 points.";
+    QTest::newRow("empty face") << 0 << " "
+                                << "12"
+                                << "12"
                                 << "Type a font name or choose one from the list.";
 }
 

@@ -141,7 +141,8 @@ private slots:
         QCOMPARE(tree->child(0)->role(), QAccessible::ColumnHeader);
         QVERIFY(tree->child(0)->state().invisible);
         QStringList shown;
-        for (QModelIndex index = m_outline->model()->index(0, 0); index.isValid(); index = m_outline->indexBelow(index))
+        for (QModelIndex index = m_outline->model()->index(0, 0); index.isValid();
+             index = m_outline->indexBelow(index))
             shown << index.data().toString();
         QCOMPARE(ChildNames(tree, 1), shown);
         const QString here = QFile::decodeName(m_tree.Path().mid(m_tree.Path().lastIndexOf('/') + 1));
@@ -183,7 +184,8 @@ private slots:
         QAbstractItemView* widget = view == QLatin1String("list") ? static_cast<QAbstractItemView*>(m_list)
                                                                   : static_cast<QAbstractItemView*>(m_outline);
         if (widget == m_list)
-            m_list->selectionModel()->setCurrentIndex(m_list->model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+            m_list->selectionModel()->setCurrentIndex(m_list->model()->index(2, 0),
+                                                      QItemSelectionModel::ClearAndSelect);
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
         const QString current = widget->currentIndex().data().toString();
         QVERIFY(!current.isEmpty());
@@ -208,13 +210,15 @@ private slots:
     {
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list);
         QCOMPARE(list->role(), QAccessible::List);
-        QCOMPARE(ChildNames(list), (QStringList{QStringLiteral("[.]"), QStringLiteral("[..]"),
-                                                QStringLiteral("[a1]"), QStringLiteral("[a2]")}));
+        QCOMPARE(ChildNames(list),
+                 (QStringList{QStringLiteral("[.]"), QStringLiteral("[..]"), QStringLiteral("[a1]"),
+                              QStringLiteral("[a2]")}));
         QAccessibleInterface* old = list->child(2);
         const QAccessible::Id oldId = QAccessible::uniqueId(old);
         m_list->SetDirectory(m_tree.Path());
-        QCOMPARE(ChildNames(list), (QStringList{QStringLiteral("[.]"), QStringLiteral("[..]"), QStringLiteral("[a]"),
-                                                QStringLiteral("[b]"), QStringLiteral("song.txt")}));
+        QCOMPARE(ChildNames(list),
+                 (QStringList{QStringLiteral("[.]"), QStringLiteral("[..]"), QStringLiteral("[a]"),
+                              QStringLiteral("[b]"), QStringLiteral("song.txt")}));
         QVERIFY(QAccessible::accessibleInterface(oldId) == nullptr);  // the old entry is gone
         QCOMPARE(list->child(4)->role(), QAccessible::ListItem);
     }

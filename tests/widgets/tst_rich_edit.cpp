@@ -257,7 +257,8 @@ void TstRichEdit::addDecodesWithInsertionCharset_data()
     QTest::addColumn<QString>("line");
     QTest::newRow("Greek code page") << int(GREEK_CHARSET) << QByteArray("\xE1\xE2") << QString::fromUtf8("αβ");
     QTest::newRow("Western code page") << int(ANSI_CHARSET) << QByteArray("\xE1\xE2") << QString::fromUtf8("áâ");
-    QTest::newRow("UTF-8 whatever the set") << int(GREEK_CHARSET) << QByteArray("\xC3\xA1") << QString::fromUtf8("á");
+    QTest::newRow("UTF-8 whatever the set")
+        << int(GREEK_CHARSET) << QByteArray("\xC3\xA1") << QString::fromUtf8("á");
 }
 
 void TstRichEdit::addDecodesWithInsertionCharset()
@@ -326,8 +327,8 @@ void TstRichEdit::appendsInAnUpdateEndAsAppendsAlone_data()
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<TCharPos>("maxLength");
     QTest::addColumn<bool>("focused");
-    const QStringList load{"+welcome", "clear", "(", "red", "+Title", "blue", "+e|---3---|", "+B|-1-|",
-                           "red", "+", "+chorus", ")", "@0"};
+    const QStringList load{"+welcome", "clear", "(", "red",     "+Title", "blue", "+e|---3---|",
+                           "+B|-1-|",  "red",   "+", "+chorus", ")",      "@0"};
     QTest::newRow("a load") << load << TCharPos(0) << false;
     QTest::newRow("a load, focused") << load << TCharPos(0) << true;
     // The room ends inside the fourth line: its start is kept and the error stops the load.
@@ -337,8 +338,8 @@ void TstRichEdit::appendsInAnUpdateEndAsAppendsAlone_data()
         << QStringList{"(", "+abc", "@1", "red", "+def", "@0", "+ghi", ")"} << TCharPos(0) << true;
     QTest::newRow("cleared inside the update")
         << QStringList{"(", "+abc", "+def", "clear", "blue", "+ghi", ")", "@2"} << TCharPos(0) << false;
-    QTest::newRow("nested updates")
-        << QStringList{"(", "+abc", "(", "red", "+def", ")", "+ghi", ")", "+jkl"} << TCharPos(0) << true;
+    QTest::newRow("nested updates") << QStringList{"(", "+abc", "(", "red", "+def", ")", "+ghi", ")", "+jkl"}
+                                    << TCharPos(0) << true;
     QStringList turn{"(", "+a", "~"};
     for (int i = 0; i < 40; ++i)
         turn << QStringLiteral("+b%1").arg(i);
@@ -482,16 +483,32 @@ void TstRichEdit::selAttributesChangeOneAttribute()
     Edit().SetSelLength(4);
     TRichEditAttributes& sel = Edit().SelAttributes();
     switch (TAttributeField(field)) {
-    case TAttributeField::Color: sel.SetColor(kRed); expected.Color = kRed; break;
-    case TAttributeField::Name: sel.SetName("DejaVu Sans"); expected.Name = "DejaVu Sans"; break;
-    case TAttributeField::Charset: sel.SetCharset(ANSI_CHARSET); expected.Charset = ANSI_CHARSET; break;
-    case TAttributeField::Size: sel.SetSize(18); expected.Size = 18; break;
+    case TAttributeField::Color:
+        sel.SetColor(kRed);
+        expected.Color = kRed;
+        break;
+    case TAttributeField::Name:
+        sel.SetName("DejaVu Sans");
+        expected.Name = "DejaVu Sans";
+        break;
+    case TAttributeField::Charset:
+        sel.SetCharset(ANSI_CHARSET);
+        expected.Charset = ANSI_CHARSET;
+        break;
+    case TAttributeField::Size:
+        sel.SetSize(18);
+        expected.Size = 18;
+        break;
     case TAttributeField::Style:
         sel.SetStyle({TFontStyle::fsItalic, TFontStyle::fsUnderline});
         expected.Style = {TFontStyle::fsItalic, TFontStyle::fsUnderline};
         break;
-    case TAttributeField::Pitch: sel.SetPitch(TFontPitch::fpFixed); expected.Pitch = TFontPitch::fpFixed; break;
-    case TAttributeField::All: break;
+    case TAttributeField::Pitch:
+        sel.SetPitch(TFontPitch::fpFixed);
+        expected.Pitch = TFontPitch::fpFixed;
+        break;
+    case TAttributeField::All:
+        break;
     }
     for (TCharPos pos = 0; pos < Edit().GetTextLen(); ++pos)
         QVERIFY(Edit().Document().AttributesAt(pos) == (pos >= 3 && pos < 7 ? expected : before));
@@ -547,9 +564,9 @@ void TstRichEdit::findText_data()
     QTest::newRow("differs in case") << "two" << TCharPos(0) << TCharPos(25) << exact << TCharPos(-1);
     QTest::newRow("case folded") << "two" << TCharPos(0) << TCharPos(25) << TSearchTypes{} << TCharPos(4);
     QTest::newRow("negative length to the end") << "end" << TCharPos(0) << TCharPos(-1) << exact << TCharPos(20);
-    QTest::newRow("whole word skips xonex") << "one" << TCharPos(9) << TCharPos(16)
-                                            << TSearchTypes{TSearchType::stMatchCase, TSearchType::stWholeWord}
-                                            << TCharPos(-1);
+    QTest::newRow("whole word skips xonex")
+        << "one" << TCharPos(9) << TCharPos(16) << TSearchTypes{TSearchType::stMatchCase, TSearchType::stWholeWord}
+        << TCharPos(-1);
     QTest::newRow("whole word") << "one" << TCharPos(1) << TCharPos(24)
                                 << TSearchTypes{TSearchType::stMatchCase, TSearchType::stWholeWord} << TCharPos(8);
     QTest::newRow("empty needle") << "" << TCharPos(0) << TCharPos(25) << exact << TCharPos(-1);
@@ -738,10 +755,10 @@ void TstRichEdit::keyboardMovesAndSelects_data()
     // "ab cd" CR LF "x" CR LF "long line" CR LF: lines start at 0, 7 and 10.
     QTest::newRow("Right over a break") << TCharPos(5) << QKeySequence("Right") << TCharPos(7) << TCharPos(0);
     QTest::newRow("Left over a break") << TCharPos(7) << QKeySequence("Left") << TCharPos(5) << TCharPos(0);
-    QTest::newRow("Shift+Right over a break") << TCharPos(4) << QKeySequence("Shift+Right, Shift+Right")
-                                              << TCharPos(4) << TCharPos(3);
-    QTest::newRow("Shift+Left then Left collapses") << TCharPos(4) << QKeySequence("Shift+Left, Shift+Left, Left")
-                                                    << TCharPos(2) << TCharPos(0);
+    QTest::newRow("Shift+Right over a break")
+        << TCharPos(4) << QKeySequence("Shift+Right, Shift+Right") << TCharPos(4) << TCharPos(3);
+    QTest::newRow("Shift+Left then Left collapses")
+        << TCharPos(4) << QKeySequence("Shift+Left, Shift+Left, Left") << TCharPos(2) << TCharPos(0);
     QTest::newRow("Home") << TCharPos(13) << QKeySequence("Home") << TCharPos(10) << TCharPos(0);
     QTest::newRow("End") << TCharPos(1) << QKeySequence("End") << TCharPos(5) << TCharPos(0);
     QTest::newRow("Shift+End") << TCharPos(1) << QKeySequence("Shift+End") << TCharPos(1) << TCharPos(4);
@@ -749,14 +766,16 @@ void TstRichEdit::keyboardMovesAndSelects_data()
     QTest::newRow("Ctrl+End") << TCharPos(1) << QKeySequence("Ctrl+End") << TCharPos(21) << TCharPos(0);
     QTest::newRow("Ctrl+Shift+End") << TCharPos(19) << QKeySequence("Ctrl+Shift+End") << TCharPos(19) << TCharPos(2);
     QTest::newRow("Down to a shorter line") << TCharPos(4) << QKeySequence("Down") << TCharPos(8) << TCharPos(0);
-    QTest::newRow("Down keeps the column") << TCharPos(4) << QKeySequence("Down, Down") << TCharPos(14) << TCharPos(0);
+    QTest::newRow("Down keeps the column")
+        << TCharPos(4) << QKeySequence("Down, Down") << TCharPos(14) << TCharPos(0);
     QTest::newRow("Up at the top stays") << TCharPos(2) << QKeySequence("Up") << TCharPos(2) << TCharPos(0);
     QTest::newRow("Shift+Down") << TCharPos(1) << QKeySequence("Shift+Down") << TCharPos(1) << TCharPos(7);
     QTest::newRow("Ctrl+Right by words") << TCharPos(0) << QKeySequence("Ctrl+Right") << TCharPos(3) << TCharPos(0);
     QTest::newRow("Ctrl+Right to line end then next")
         << TCharPos(3) << QKeySequence("Ctrl+Right, Ctrl+Right") << TCharPos(7) << TCharPos(0);
     QTest::newRow("Ctrl+Left by words") << TCharPos(19) << QKeySequence("Ctrl+Left") << TCharPos(15) << TCharPos(0);
-    QTest::newRow("Ctrl+Left over a break") << TCharPos(10) << QKeySequence("Ctrl+Left") << TCharPos(8) << TCharPos(0);
+    QTest::newRow("Ctrl+Left over a break")
+        << TCharPos(10) << QKeySequence("Ctrl+Left") << TCharPos(8) << TCharPos(0);
     QTest::newRow("Ctrl+Shift+Left") << TCharPos(5) << QKeySequence("Ctrl+Shift+Left") << TCharPos(3) << TCharPos(2);
     QTest::newRow("Ctrl+A") << TCharPos(3) << QKeySequence("Ctrl+A") << TCharPos(0) << TCharPos(21);
     QTest::newRow("PgDown to the last line") << TCharPos(1) << QKeySequence("PgDown") << TCharPos(21) << TCharPos(0);
@@ -823,14 +842,15 @@ void TstRichEdit::mouseClickOnALongLineLandsThere_data()
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("length");
     QTest::addColumn<QList<int>>("offsets");
-    QTest::newRow("view font, tablature") << QString() << "e|--3--5---7-|" << 20000
-                                          << QList<int>{5, 2047, 2048, 3072, 10001, 20000};
-    QTest::newRow("proportional, narrow glyphs") << "MS Sans Serif" << "i" << 20000
-                                                 << QList<int>{2048, 2049, 3000, 3072, 4095, 15000};
-    QTest::newRow("proportional, wide glyphs") << "MS Sans Serif" << "W" << 9000
-                                               << QList<int>{1000, 1023, 1024, 2048, 8999};
-    QTest::newRow("proportional, just below the cut") << "MS Sans Serif" << "i" << 4095
-                                                      << QList<int>{1024, 2048, 3072, 4095};
+    QTest::newRow("view font, tablature")
+        << QString() << "e|--3--5---7-|" << 20000 << QList<int>{5, 2047, 2048, 3072, 10001, 20000};
+    QTest::newRow("proportional, narrow glyphs")
+        << "MS Sans Serif"
+        << "i" << 20000 << QList<int>{2048, 2049, 3000, 3072, 4095, 15000};
+    QTest::newRow("proportional, wide glyphs") << "MS Sans Serif"
+                                               << "W" << 9000 << QList<int>{1000, 1023, 1024, 2048, 8999};
+    QTest::newRow("proportional, just below the cut") << "MS Sans Serif"
+                                                      << "i" << 4095 << QList<int>{1024, 2048, 3072, 4095};
 }
 
 void TstRichEdit::mouseClickOnALongLineLandsThere()

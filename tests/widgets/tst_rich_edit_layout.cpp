@@ -28,8 +28,14 @@ TTextAttributes TabAttributes()
     return attributes;
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // The face of the forms, proportional.
 TTextAttributes SansAttributes()
@@ -151,7 +157,8 @@ void TstRichEditLayout::pieceOfAPositionHoldsIt()
     QFETCH(qint64, end);
     TFixture fixture(std::u16string(std::size_t(kAsciiLength), u'-'));
     TLayout& layout = *fixture.layout;
-    const TLineSlice& slice = layout.Piece(TFixture::kLine, layout.PieceOf(TFixture::kLine, fixture.LineStart() + offset));
+    const TLineSlice& slice = layout.Piece(TFixture::kLine,
+                                           layout.PieceOf(TFixture::kLine, fixture.LineStart() + offset));
     QCOMPARE(slice.Start, start);
     QCOMPARE(slice.End, end);
 }
@@ -161,8 +168,8 @@ void TstRichEditLayout::pieceOfAPositionHoldsIt()
 void TstRichEditLayout::piecesNeverCutASurrogatePair_data()
 {
     QTest::addColumn<qint64>("offset");
-    for (const TCharPos offset : {TCharPos(0), kChunk - 1, kChunk, kChunk + 1, 4 * kChunk, 4 * kChunk + 1,
-                                  6 * kChunk - 3, 9 * kChunk})
+    for (const TCharPos offset :
+         {TCharPos(0), kChunk - 1, kChunk, kChunk + 1, 4 * kChunk, 4 * kChunk + 1, 6 * kChunk - 3, 9 * kChunk})
         QTest::addRow("around offset %lld", static_cast<long long>(offset)) << qint64(offset);
 }
 
@@ -259,11 +266,11 @@ TTextAttributes FontNamed(const QString& face)
 // the caret position nearest to it: between its neighbours, never a piece away.
 void TstRichEditLayout::positionAndXRoundTripInAnyFont_data()
 {
-    QTest::addColumn<QString>("face");        // "view" or a face
-    QTest::addColumn<int>("elsewhere");       // points of a font on the short line; 0: none
+    QTest::addColumn<QString>("face");   // "view" or a face
+    QTest::addColumn<int>("elsewhere");  // points of a font on the short line; 0: none
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<int>("length");
-    QTest::addColumn<QList<int>>("pairs");    // offsets of low halves
+    QTest::addColumn<QList<int>>("pairs");  // offsets of low halves
 
     const int whole = int(TLayout::kWholeLine);
     const QString tab = QStringLiteral("e|--3--5---7-|");
@@ -277,10 +284,10 @@ void TstRichEditLayout::positionAndXRoundTripInAnyFont_data()
     QTest::newRow("sans W, long") << "MS Sans Serif" << 0 << "W" << 9000 << QList<int>{};
     QTest::newRow("sans text, long") << "MS Sans Serif" << 0 << "Hello, wide World! iii " << 9000 << QList<int>{};
     QTest::newRow("sans, a wider font elsewhere, long") << "MS Sans Serif" << 24 << "text" << 9000 << QList<int>{};
-    QTest::newRow("sans, pairs at the pieces' edges") << "MS Sans Serif" << 0 << "i" << 9000
-                                                      << QList<int>{int(kChunk), int(2 * kChunk) + 1, int(5 * kChunk)};
-    QTest::newRow("view font, pairs at the pieces' edges") << "view" << 0 << tab << 9000
-                                                           << QList<int>{int(kChunk), int(4 * kChunk), int(8 * kChunk) + 1};
+    QTest::newRow("sans, pairs at the pieces' edges")
+        << "MS Sans Serif" << 0 << "i" << 9000 << QList<int>{int(kChunk), int(2 * kChunk) + 1, int(5 * kChunk)};
+    QTest::newRow("view font, pairs at the pieces' edges")
+        << "view" << 0 << tab << 9000 << QList<int>{int(kChunk), int(4 * kChunk), int(8 * kChunk) + 1};
 }
 
 void TstRichEditLayout::positionAndXRoundTripInAnyFont()
@@ -311,7 +318,8 @@ void TstRichEditLayout::positionAndXRoundTripInAnyFont()
         const QString where = QStringLiteral("offset %1 at x %2").arg(offset.Value()).arg(x);
         QVERIFY2(xs.empty() || x > xs.back(), qPrintable(where + " is left of its predecessor"));
         const TCharPos back = layout.PositionAt(line, x);
-        QVERIFY2(back == pos, qPrintable(where + " maps back to offset " + QString::number((back - lineStart).Value())));
+        QVERIFY2(back == pos,
+                 qPrintable(where + " maps back to offset " + QString::number((back - lineStart).Value())));
         positions.push_back(pos);
         xs.push_back(x);
     }
@@ -325,9 +333,13 @@ void TstRichEditLayout::positionAndXRoundTripInAnyFont()
         QVERIFY2(found != positions.end() && *found == pos, qPrintable(where + ", inside a pair"));
         const std::size_t i = std::size_t(found - positions.begin());
         if (i > 0)
-            QVERIFY2(xs[i - 1] <= x + slack, qPrintable(where + QStringLiteral(", but its predecessor is drawn right of x, at %1").arg(xs[i - 1])));
+            QVERIFY2(xs[i - 1] <= x + slack,
+                     qPrintable(
+                         where + QStringLiteral(", but its predecessor is drawn right of x, at %1").arg(xs[i - 1])));
         if (i + 1 < xs.size())
-            QVERIFY2(x <= xs[i + 1] + slack, qPrintable(where + QStringLiteral(", but its successor is drawn left of x, at %1").arg(xs[i + 1])));
+            QVERIFY2(
+                x <= xs[i + 1] + slack,
+                qPrintable(where + QStringLiteral(", but its successor is drawn left of x, at %1").arg(xs[i + 1])));
     }
 }
 
@@ -389,7 +401,10 @@ void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem()
             if (from < 2 || to > width - 2)
                 continue;
             const QString where = QStringLiteral("offset %1 at [%2, %3) of the view at %4")
-                                      .arg(offset.Value()).arg(from).arg(to).arg(left);
+                                      .arg(offset.Value())
+                                      .arg(from)
+                                      .arg(to)
+                                      .arg(left);
             if (text[std::size_t(offset)] == u'M') {
                 QVERIFY2(ink(image, int((from + to) / 2)), qPrintable(where + ": no ink"));
                 ++checked;

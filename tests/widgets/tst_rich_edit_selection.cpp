@@ -38,8 +38,8 @@ private slots:
     void init()
     {
         m_document.Clear();
-        m_document.AppendLine(u"ab", kFirst);   // 0..3, the break at 2
-        m_document.Append(u"cd", kSecond);      // 4..5
+        m_document.AppendLine(u"ab", kFirst);  // 0..3, the break at 2
+        m_document.Append(u"cd", kSecond);     // 4..5
         m_selection = std::make_unique<TRichEditSelection>(m_document, m_default);
     }
     void cleanup() { QCOMPARE(Selection().CheckInvariants(), std::string()); }
