@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
-# The real program under limits of its address space from 200 MB to 1.2 GB, a 100 MB
+# The real program under limits of its address space from 400 MB to 1.2 GB, a 100 MB
 # tablature named on the command line: every run either shows the file or reports "Out of
 # memory." in the error box, and the window then still answers: Exit ends it with code 0.
 # A window left dead (painting that waits for a thread that could not be created) fails the
-# run at Exit. 200 MB is too little for the file, so the failure's way is run too; the limits
-# between it and 400 MB are left out, as near 300 MB the file fits but the window's own
-# painting may find no room (its backing store comes out blank). Prints the table of limit
-# and outcome.
+# run at Exit. Prints the table of limit and outcome. (Below 400 MB the file stops fitting
+# near 300 MB, where the window's own painting may find no room; the failure's way is run
+# by e2e_out_of_memory.)
 source "$(dirname "$0")/xvfb_session.sh"
 
 require_address_limit
@@ -38,12 +37,30 @@ exit_by_button "insertion error"
 
 table=""
 oom_width=""
-for limit in 200 400 500 600 700 800 900 1000 1100 1200; do
-  prlimit --as=$((limit * 1024 * 1024)) "$ONDRIVEL" "$big" &
+# start_limited LIMIT: starts the program under the limit, its errors kept apart.
+start_limited() {
+  prlimit --as=$(($1 * 1024 * 1024)) "$ONDRIVEL" "$big" 2>"$work/errors" &
   app_pid=$!
+}
+
+for limit in 400 500 600 700 800 900 1000 1100 1200; do
+  start_limited "$limit"
+  retried=""
   outcome=""
   for _ in $(seq 300); do
-    kill -0 "$app_pid" 2>/dev/null || fail "$limit MB: the program ended"
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      # Now and then, on a loaded machine, Qt's X connection fails before the program runs
+      # any code of its own (Qt then aborts: "could not connect to display"); that start is
+      # tried once more. Any other end of the program fails the test.
+      if [ -z "$retried" ] && grep -q "could not connect to display" "$work/errors"; then
+        echo "$limit MB: Qt could not connect to the display; started again"
+        retried=yes
+        start_limited "$limit"
+        continue
+      fi
+      cat "$work/errors" >&2
+      fail "$limit MB: the program ended"
+    fi
     box=$(window_named "Ondrivel V1.0")
     if [ -n "$box" ]; then
       # The box's text is told by its width, as the box sizes itself to it: "Out of memory."
