@@ -11,7 +11,7 @@ magick=/usr/bin/convert   # ImageMagick's own, by full path
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# 16 pixels is drawn on its own (ondrivel-small.svg): the spectacles alone, on the pixel grid.
+# 16 pixels is drawn on its own (ondrivel-small.svg): no lettering, on the pixel grid.
 for size in 16 32 48 64 128; do
   source_svg=$svg
   [ "$size" -gt 16 ] || source_svg="$here/ondrivel-small.svg"

@@ -25,8 +25,8 @@ constexpr TColor kSteelBlue = 0x00B19130;
 // Sans Serif", height -11, default character set, window text); the view has its own,
 // ViewFont.
 
-// The window icon in every size a task bar or a window switcher asks for; the 16-pixel one
-// shows the spectacles alone.
+// The window icon in every size a task bar or a window switcher asks for; the smallest is a
+// drawing of its own, without the lettering, so that it stays sharp.
 QIcon ProgramIcon()
 {
     QIcon icon;

@@ -73,8 +73,8 @@ private slots:
         QCOMPARE(CountIn(image, 0, size / 4, IsFrameDark), 0);
     }
 
-    // The window icon's other sizes; 16 pixels, too small for lettering, shows the
-    // spectacles alone: dark frames in the middle half, no lettering anywhere.
+    // The window icon's other sizes; 16 pixels, too small for lettering, is drawn without
+    // it: dark frames in the middle half, no lettering anywhere.
     void iconSizes_data()
     {
         QTest::addColumn<int>("size");

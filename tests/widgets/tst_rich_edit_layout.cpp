@@ -381,6 +381,14 @@ void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem()
         }
         return false;
     };
+    // The view's strip of `width` pixels from x = left, painted from its own origin.
+    const auto viewAt = [&](qreal left) {
+        TLinePaint paint;
+        paint.Origin = QPointF(-left, 0);
+        paint.Left = left;
+        paint.Width = width;
+        return paint;
+    };
 
     for (TCharPos piece = 1; piece < layout.PieceCount(line); piece += 3) {
         const qreal left = std::floor(layout.Piece(line, piece).X) - width / 2;
@@ -388,11 +396,7 @@ void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem()
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            TLinePaint paint;
-            paint.Origin = QPointF(-left, 0);
-            paint.Left = left;
-            paint.Width = width;
-            layout.DrawLine(painter, line, paint);
+            layout.DrawLine(painter, line, viewAt(left));
         }
         int checked = 0;
         for (TCharPos offset = 1; offset + 1 < TCharPos(text.size()); ++offset) {
@@ -420,11 +424,7 @@ void TstRichEditLayout::textAndCaretArePaintedWhereTheHitTestPutsThem()
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            TLinePaint paint;
-            paint.Origin = QPointF(-left, 0);
-            paint.Left = left;
-            paint.Width = width;
-            layout.DrawCaret(painter, line, caret, paint, Qt::red);
+            layout.DrawCaret(painter, line, caret, viewAt(left), Qt::red);
         }
         int column = -1;
         for (int x = 0; x < width && column < 0; ++x) {
