@@ -384,10 +384,14 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
         return found == kNotFound ? -1 : start + TCharPos(found);
     }
     // Beyond ASCII the characters are compared decoded, piece by piece; pieces overlap by
-    // the needle's length less one, so no occurrence falls between two.
+    // the needle's length less one, so no occurrence falls between two. The first piece is
+    // small and each next one twice the last, up to kSearchPiece, so a search that ends
+    // near its start (one of many in a row) decodes little.
     const TCharPos end = start + length;
-    for (TCharPos from = start; from + m <= end; from += kSearchPiece - m + 1) {
-        const std::u16string piece = Text(from, std::min(kSearchPiece, end - from));
+    const TCharPos largest = std::max(kSearchPiece, 2 * m);
+    TCharPos size = std::min(largest, std::max<TCharPos>(4096, 2 * m));
+    for (TCharPos from = start; from + m <= end; from += size - m + 1, size = std::min(largest, 2 * size)) {
+        const std::u16string piece = Text(from, std::min(size, end - from));
         const std::size_t found = TwoWayFind(piece.data(), piece.size(), needle.data(), needle.size());
         if (found != kNotFound)
             return from + TCharPos(found);

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
-constexpr char kCtrlZ = 26;
 
 // Opens a regular file for reading. O_NONBLOCK keeps open() from waiting for the writer of
 // a FIFO; fstat then turns away everything that is not a regular file. The flag stays for
@@ -77,7 +76,7 @@ void TLineReader::ReadLine(std::string& line)
     // Ctrl+Z opening a line ends the input; that line is not read.
     if (m_pos == m_end && !Fill())
         return;
-    if (m_buffer[m_pos] == kCtrlZ) {
+    if (m_buffer[m_pos] == kEndOfText) {
         m_eof = true;
         m_pos = m_end;
         return;
@@ -137,7 +136,7 @@ bool TLineReader::CutAtLimit(std::string& line)
 
 std::string_view TLineReader::ReadLine()
 {
-    if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kCtrlZ) {
+    if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
         const char* data = m_buffer.data() + m_pos;
         // One pass finds the break and what this test and the consumer of the line look for.
         const std::size_t chunk = ScanToLf(data, m_end - m_pos, m_facts);

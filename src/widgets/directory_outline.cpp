@@ -346,7 +346,7 @@ void TDirectoryOutline::Selected(QTreeWidgetItem* node)
 
 void TDirectoryOutline::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
-    DrawOutlineLines(painter, rect, itemFromIndex(index), palette().color(QPalette::WindowText));
+    DrawOutlineLines(painter, rect, index, palette().color(QPalette::WindowText));
 }
 
 // Left and Right move the selection as Up and Down do: no arrow key expands or collapses.

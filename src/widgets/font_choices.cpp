@@ -105,9 +105,7 @@ QStringList ListedFamilies()
     for (const QString& family : QFontDatabase::families()) {
         if (QFontDatabase::isPrivateFamily(family))
             continue;
-        const QString plain = PlainFamilyName(family);
-        if (families.isEmpty() || families.back() != plain)
-            families.append(plain);
+        families.append(PlainFamilyName(family));
     }
     families.removeDuplicates();
     return families;

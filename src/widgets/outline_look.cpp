@@ -2,8 +2,8 @@
 #include "outline_look.h"
 
 #include <QPainter>
-#include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <vector>
 
 using namespace OutlineRow;
@@ -17,10 +17,12 @@ QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option)
     return (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
 }
 
-bool HasNextSibling(const QTreeWidgetItem* node)
+// From the index's own row, which the view has at hand: asking a parent item for the row of
+// a child searches its children, and a folder may hold thousands.
+bool HasNextSibling(const QModelIndex& node)
 {
-    const QTreeWidgetItem* parent = node->parent();
-    return parent != nullptr && parent->indexOfChild(const_cast<QTreeWidgetItem*>(node)) < parent->childCount() - 1;
+    const QModelIndex parent = node.parent();
+    return parent.isValid() && node.row() + 1 < node.model()->rowCount(parent);
 }
 
 // A dotted line one pixel wide; the pattern is fixed to the device, so the dots of
@@ -69,14 +71,15 @@ QSize TOutlineDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return QSize(TextRect(item, item.text).right() + 2, kHeight);
 }
 
-void DrawOutlineLines(QPainter* painter, const QRect& rect, const QTreeWidgetItem* node, const QColor& colour)
+void DrawOutlineLines(QPainter* painter, const QRect& rect, const QModelIndex& node, const QColor& colour)
 {
-    if (node == nullptr || node->parent() == nullptr)
+    if (!node.isValid() || !node.parent().isValid())
         return;
     // The node's ancestors from the top node down, then the node itself.
-    std::vector<const QTreeWidgetItem*> chain;
-    for (const QTreeWidgetItem* n = node; n != nullptr; n = n->parent())
-        chain.insert(chain.begin(), n);
+    std::vector<QModelIndex> chain;
+    for (QModelIndex n = node; n.isValid(); n = n.parent())
+        chain.push_back(n);
+    std::reverse(chain.begin(), chain.end());
     const int depth = int(chain.size()) - 1;
     const int middle = rect.top() + rect.height() / 2;
     const auto lineX = [&](int level) { return rect.left() + level * kIndentation + kIndentation / 2; };

@@ -6,8 +6,8 @@
 #include <QRect>
 #include <QStyledItemDelegate>
 
+class QModelIndex;
 class QPainter;
-class QTreeWidgetItem;
 
 // The geometry of one row, from the left edge of the node's own indentation.
 namespace OutlineRow {
@@ -36,7 +36,7 @@ public:
 // The tree lines of one row, drawn into the row's indentation (rect): a line from the
 // parent's picture down to the node and across to its picture, and the lines of the
 // ancestors that have further siblings below. The top node has no indentation and no line.
-void DrawOutlineLines(QPainter* painter, const QRect& rect, const QTreeWidgetItem* node, const QColor& colour);
+void DrawOutlineLines(QPainter* painter, const QRect& rect, const QModelIndex& node, const QColor& colour);
 
 // The style of the tree: the platform's, without the expand buttons' hit area (so a press
 // anywhere on a row selects it) and without the selection drawn across the indentation.

@@ -255,6 +255,7 @@ private slots:
     void findBeyondAscii_data();
     void findBeyondAscii();
     void findWorstCase();
+    void findBeyondAsciiAcrossPieces();
     void recolourOccurrences_data();
     void recolourOccurrences();
     void refusedChangesLeaveItAsItWas_data();
@@ -939,6 +940,28 @@ void TstDocument::findBeyondAscii()
     const std::u16string n = needle.toStdU16String();
     QCOMPARE(twin.model.Find(n, start, 100), expected);
     QCOMPARE(twin.document.Find(n, start, 100), expected);
+}
+
+// Beyond ASCII the text is searched decoded in growing pieces: an occurrence on or across
+// any piece's edge, near the start or a megabyte in, is found, and from wherever a search
+// starts.
+void TstDocument::findBeyondAsciiAcrossPieces()
+{
+    const std::u16string needle = u"\u00FCb\u00FC";
+    for (const qint64 at : {0, 4093, 4094, 4095, 4096, 12283, 12285, 28669, 61437, 1048575, 2097149, 2500000}) {
+        std::u16string text(2500003, u'\u00E9');
+        text.replace(std::size_t(at), needle.size(), needle);
+        TDocument document;
+        document.Append(text, Attributes(clSilver));
+        for (const qint64 from : {qint64(0), qint64(1), at / 2, at}) {
+            if (from > at)
+                continue;
+            QVERIFY2(document.Find(needle, from, document.Length()) == at,
+                     qPrintable(QStringLiteral("at %1 from %2").arg(at).arg(from)));
+        }
+        QCOMPARE(document.Find(needle, at + 1, document.Length()), TCharPos(-1));
+        QCOMPARE(document.Find(needle, 0, at + 2), TCharPos(-1));  // the range ends inside it
+    }
 }
 
 // A needle that makes a naive or Horspool search compare most of itself at every place.
