@@ -2,7 +2,7 @@
 // offset, a character's attributes and place, in documents of 1 and 100 MB and on a line of
 // 50 MB. Each should take the same time whatever the document's size.
 #include "offscreen_main.h"
-#include "rich_edit.h"
+#include "text_view/rich_edit.h"
 #include "staff_line.h"
 #include "tab_generator.h"
 

@@ -1,10 +1,10 @@
 // Benchmarks of the main window's handlers on generated tablature: loading, Find Notes and
 // Search Text, each beside the least that any implementation of it must do.
 #include "Unit1.h"
-#include "application.h"
-#include "button.h"
-#include "find_dialog.h"
-#include "rich_edit.h"
+#include "platform/application.h"
+#include "controls/button.h"
+#include "dialogs/find_dialog.h"
+#include "text_view/rich_edit.h"
 #include "start_up.h"
 #include "tab_generator.h"
 #include "../tests/modal_watcher.h"

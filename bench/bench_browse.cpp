@@ -1,5 +1,5 @@
 // Benchmark of the file list: filling it with a folder of 100,000 files.
-#include "file_list_box.h"
+#include "browse/file_list_box.h"
 #include "offscreen_main.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Benchmarks of painting the text view: a page of a large document, and a line of 50 MB.
 #include "offscreen_main.h"
-#include "rich_edit.h"
+#include "text_view/rich_edit.h"
 #include "staff_line.h"
 #include "tab_generator.h"
 #include "view_font.h"

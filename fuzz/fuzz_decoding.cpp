@@ -1,6 +1,6 @@
 // Fuzz target: decoding a line never crashes and never loses a byte.
 #include "decoding.h"
-#include "display_name.h"
+#include "files/display_name.h"
 
 #include <QStringDecoder>
 

@@ -1,5 +1,5 @@
 // The program body: the application title, the two windows, the message loop.
-#include "application.h"
+#include "platform/application.h"
 #include "command_line.h"
 #include "start_up.h"
 #include "usage.h"

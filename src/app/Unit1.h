@@ -1,8 +1,8 @@
 // The main window: the view, the status bar, the three browsing panes and the commands.
 #pragma once
 
-#include "form.h"
-#include "font.h"
+#include "controls/form.h"
+#include "controls/font.h"
 #include "line_facts.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The About box: the program's name, version and maker.
 #pragma once
 
-#include "form.h"
+#include "controls/form.h"
 
 class TButton;
 class TImage;

@@ -1,11 +1,11 @@
 // The About box's form description: its panel, picture, labels and OK button.
 #include "Unit2.h"
 
-#include "button.h"
-#include "image.h"
-#include "label.h"
+#include "controls/button.h"
+#include "controls/image.h"
+#include "controls/label.h"
 #include "maker.h"
-#include "panel.h"
+#include "controls/panel.h"
 
 TAboutBox::TAboutBox(QWidget* parent) : TForm(parent)
 {

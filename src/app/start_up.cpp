@@ -3,7 +3,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "application.h"
+#include "platform/application.h"
 
 void StartProgram(TApplication& application, int argc, char* argv[])
 {

@@ -1,7 +1,7 @@
 // The font of the program's text view, shared by the main window, its tests and benchmarks.
 #pragma once
 
-#include "font.h"
+#include "controls/font.h"
 
 // Courier New at 10 points (height -13), the Greek character set, silver.
 inline TFont ViewFont()

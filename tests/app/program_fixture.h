@@ -4,8 +4,8 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "application.h"
-#include "rich_edit.h"
+#include "platform/application.h"
+#include "text_view/rich_edit.h"
 #include "start_up.h"
 #include "../modal_watcher.h"
 

@@ -5,10 +5,10 @@
 
 #include "../temp_tree.h"
 #include "decoding.h"
-#include "display_name.h"
-#include "file_list_box.h"
+#include "files/display_name.h"
+#include "browse/file_list_box.h"
 #include "program_fixture.h"
-#include "status_bar.h"
+#include "controls/status_bar.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

@@ -3,13 +3,13 @@
 #include "program_fixture.h"
 
 #include "decoding.h"
-#include "dir_listing.h"
-#include "directory_outline.h"
-#include "display_name.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
-#include "status_bar.h"
-#include "volume_list.h"
+#include "files/dir_listing.h"
+#include "browse/directory_outline.h"
+#include "files/display_name.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "controls/status_bar.h"
+#include "files/volume_list.h"
 
 #include "../temp_tree.h"
 

@@ -3,9 +3,9 @@
 // when the handler failed.
 #include "program_fixture.h"
 
-#include "busy_cursor.h"
-#include "button.h"
-#include "progress_bar.h"
+#include "platform/busy_cursor.h"
+#include "controls/button.h"
+#include "controls/progress_bar.h"
 
 #include <QCursor>
 #include <QScrollBar>

@@ -2,17 +2,17 @@
 // readers, and files dropped on the window from a file manager.
 #include "program_fixture.h"
 
-#include "button.h"
+#include "controls/button.h"
 #include "decoding.h"
-#include "directory_outline.h"
-#include "display_name.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
-#include "panel.h"
-#include "progress_bar.h"
-#include "radio_button.h"
-#include "splitter.h"
-#include "status_bar.h"
+#include "browse/directory_outline.h"
+#include "files/display_name.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "controls/panel.h"
+#include "controls/progress_bar.h"
+#include "controls/radio_button.h"
+#include "controls/splitter.h"
+#include "controls/status_bar.h"
 
 #include <QAccessible>
 #include <QDragEnterEvent>

@@ -2,10 +2,10 @@
 // progress bar, the selection and focus afterwards, and the button in Text Viewer Mode.
 #include "program_fixture.h"
 
-#include "button.h"
-#include "find_dialog.h"
-#include "progress_bar.h"
-#include "radio_button.h"
+#include "controls/button.h"
+#include "dialogs/find_dialog.h"
+#include "controls/progress_bar.h"
+#include "controls/radio_button.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 // status bar, the caret, and the view's refusal of a line.
 #include "program_fixture.h"
 
-#include "font_dialog.h"
-#include "radio_button.h"
-#include "status_bar.h"
+#include "dialogs/font_dialog.h"
+#include "controls/radio_button.h"
+#include "controls/status_bar.h"
 
 #include <QFile>
 

@@ -2,9 +2,9 @@
 #include "chooser_driver.h"
 #include "program_fixture.h"
 
-#include "button.h"
-#include "font_dialog.h"
-#include "radio_button.h"
+#include "controls/button.h"
+#include "dialogs/font_dialog.h"
+#include "controls/radio_button.h"
 
 #include <QAccessible>
 #include <QClipboard>

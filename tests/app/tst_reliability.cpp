@@ -2,11 +2,11 @@
 // and binaries, huge files and lines, encodings, and handlers that throw.
 #include "reliability_support.h"
 
-#include "button.h"
-#include "directory_outline.h"
-#include "find_dialog.h"
+#include "controls/button.h"
+#include "browse/directory_outline.h"
+#include "dialogs/find_dialog.h"
 #include "line_reader.h"
-#include "radio_button.h"
+#include "controls/radio_button.h"
 
 #include <QFile>
 #include <QScrollBar>

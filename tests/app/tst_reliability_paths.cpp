@@ -2,8 +2,8 @@
 // trees deeper than PATH_MAX, and odd command lines.
 #include "reliability_support.h"
 
-#include "dir_listing.h"
-#include "directory_outline.h"
+#include "files/dir_listing.h"
+#include "browse/directory_outline.h"
 
 #include <QStandardPaths>
 

@@ -2,9 +2,9 @@
 // and what it selects, the not-found message, the options it ignores, focus and colours.
 #include "program_fixture.h"
 
-#include "button.h"
-#include "find_dialog.h"
-#include "radio_button.h"
+#include "controls/button.h"
+#include "dialogs/find_dialog.h"
+#include "controls/radio_button.h"
 
 #include <QCheckBox>
 #include <QFile>

@@ -2,8 +2,8 @@
 // dialog's Find Next with the string it holds, wherever the program has the keyboard.
 #include "program_fixture.h"
 
-#include "button.h"
-#include "find_dialog.h"
+#include "controls/button.h"
+#include "dialogs/find_dialog.h"
 
 #include <QLineEdit>
 

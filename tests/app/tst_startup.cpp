@@ -1,18 +1,18 @@
 // Start-up, the main window's layout and keyboard order, the error report, Exit and About.
 #include "program_fixture.h"
 
-#include "button.h"
-#include "directory_outline.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
-#include "image.h"
-#include "label.h"
-#include "font_dialog.h"
-#include "panel.h"
-#include "progress_bar.h"
-#include "radio_button.h"
-#include "splitter.h"
-#include "status_bar.h"
+#include "controls/button.h"
+#include "browse/directory_outline.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "controls/image.h"
+#include "controls/label.h"
+#include "dialogs/font_dialog.h"
+#include "controls/panel.h"
+#include "controls/progress_bar.h"
+#include "controls/radio_button.h"
+#include "controls/splitter.h"
+#include "controls/status_bar.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>

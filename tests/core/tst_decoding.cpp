@@ -1,6 +1,6 @@
 // Tests of line decoding: strict UTF-8, the Windows code pages, nothing lost, display names.
 #include "decoding.h"
-#include "display_name.h"
+#include "files/display_name.h"
 #include "line_reader.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Tests of folder listing (kinds of entry, names that are not UTF-8, failures, long paths),
 // the two sort orders, the path helpers and the volume table behind the drive box.
-#include "dir_listing.h"
-#include "volume_list.h"
+#include "files/dir_listing.h"
+#include "files/volume_list.h"
 
 #include "../temp_tree.h"
 

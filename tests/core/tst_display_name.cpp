@@ -1,7 +1,7 @@
 // Tests of names as they are shown: the character set of names that are not UTF-8, and the
 // bidirectional controls shown as visible marks.
-#include "display_name.h"
-#include "volume_list.h"
+#include "files/display_name.h"
+#include "files/volume_list.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // What screen readers see of the text view and the painted controls: text, boundaries,
 // caret, selection, attributes, geometry, read-only state, and the change events.
-#include "control_accessible.h"
-#include "rich_edit.h"
-#include "rich_edit_accessible.h"
-#include "status_bar.h"
+#include "accessibility/control_accessible.h"
+#include "text_view/rich_edit.h"
+#include "text_view/rich_edit_accessible.h"
+#include "controls/status_bar.h"
 #include "view_font.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // Tests of the application object: the full-stop rule, the message box, the default error
 // report, the dispatch of handlers and the main-form rule of the message loop.
-#include "application.h"
-#include "form.h"
+#include "platform/application.h"
+#include "controls/form.h"
 
 #include <QApplication>
 #include <QDialog>

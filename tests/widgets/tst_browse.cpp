@@ -1,12 +1,12 @@
 // Tests of the three browsing panes, alone and chained by the program's three handlers, on
 // generated folder trees, driven with real mouse and key events.
-#include "browse_pictures.h"
+#include "browse/browse_pictures.h"
 #include "decoding.h"
-#include "dir_listing.h"
-#include "directory_outline.h"
-#include "display_name.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
+#include "files/dir_listing.h"
+#include "browse/directory_outline.h"
+#include "files/display_name.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
 
 #include "../temp_tree.h"
 

@@ -1,16 +1,16 @@
 // Tests of the simple controls and the forms: radio-button rules, the align layout at the
 // main window's design sizes, splitters under real mouse events, the status bar, the
 // progress bar, buttons and the keyboard rules.
-#include "application.h"
-#include "button.h"
-#include "colour_map.h"
-#include "form.h"
-#include "label.h"
-#include "panel.h"
-#include "progress_bar.h"
-#include "radio_button.h"
-#include "splitter.h"
-#include "status_bar.h"
+#include "platform/application.h"
+#include "controls/button.h"
+#include "controls/colour_map.h"
+#include "controls/form.h"
+#include "controls/label.h"
+#include "controls/panel.h"
+#include "controls/progress_bar.h"
+#include "controls/radio_button.h"
+#include "controls/splitter.h"
+#include "controls/status_bar.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 // Tests of TFindDialog, driven with real key and mouse events.
-#include "application.h"
-#include "find_dialog.h"
+#include "platform/application.h"
+#include "dialogs/find_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

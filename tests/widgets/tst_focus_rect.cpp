@@ -1,11 +1,11 @@
 // The keyboard-focus mark of the controls, read from their pixels on a steel-blue window:
 // a dotted black-and-white rectangle inside the control while it has the focus, gone after.
-#include "button.h"
-#include "directory_outline.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
-#include "focus_rect.h"
-#include "radio_button.h"
+#include "controls/button.h"
+#include "browse/directory_outline.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
+#include "controls/focus_rect.h"
+#include "controls/radio_button.h"
 
 #include <QApplication>
 #include <QImage>

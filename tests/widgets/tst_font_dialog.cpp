@@ -1,6 +1,6 @@
 // Tests of TFontDialog: the real modal chooser, driven with key and mouse events.
-#include "font_choices.h"
-#include "font_dialog.h"
+#include "dialogs/font_choices.h"
+#include "dialogs/font_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

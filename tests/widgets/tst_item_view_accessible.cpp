@@ -1,11 +1,11 @@
 // The folder tree, the file list and the drive box as assistive technologies read them
 // through Qt's accessibility interfaces: entries in the order shown, focused only while
 // their view has the focus, and the drive box named by its purpose with the entry as value.
-#include "button.h"
-#include "control_accessible.h"
-#include "directory_outline.h"
-#include "drive_combo_box.h"
-#include "file_list_box.h"
+#include "controls/button.h"
+#include "accessibility/control_accessible.h"
+#include "browse/directory_outline.h"
+#include "browse/drive_combo_box.h"
+#include "browse/file_list_box.h"
 
 #include "../temp_tree.h"
 

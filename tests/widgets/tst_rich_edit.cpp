@@ -1,6 +1,6 @@
 // Tests of the text view: appending, insertion attributes, search, selection, scrolling,
 // painting, keyboard and mouse.
-#include "rich_edit.h"
+#include "text_view/rich_edit.h"
 #include "view_font.h"
 
 #include <QApplication>

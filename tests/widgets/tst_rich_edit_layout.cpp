@@ -1,7 +1,7 @@
 // Tests of the text view's laid-out lines: where the pieces of a long line start and end,
 // surrogate pairs at a piece's edge, and positions, x and painting that agree across pieces
 // in any font.
-#include "rich_edit_layout.h"
+#include "text_view/rich_edit_layout.h"
 #include "view_font.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // Tests of the text view's selection model over a bare document: clamping, the insertion
 // attributes' rules, the kept column and the invariants.
-#include "rich_edit_selection.h"
+#include "text_view/rich_edit_selection.h"
 
 #include <QTest>
 

@@ -1,0 +1,210 @@
+// Folder listing with open/readdir/fstatat, the current folder, and the two sort orders.
+#include "files/dir_listing.h"
+
+#include "decoding.h"
+#include "files/display_name.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class TKind { File, Folder, Skip };
+
+TKind KindOfMode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return TKind::Folder;
+    if (S_ISREG(mode))
+        return TKind::File;
+    return TKind::Skip;
+}
+
+// Follows a link: what it points to decides; a dangling or unreadable link is a file.
+TKind KindOfLinkTarget(int dirFd, const char* name)
+{
+    struct stat target {};
+    if (::fstatat(dirFd, name, &target, 0) != 0)
+        return TKind::File;
+    return KindOfMode(target.st_mode);
+}
+
+// The kind of one entry, from the type readdir reports where it can, so that a folder of
+// 100,000 files costs no stat per file.
+TKind KindOf(int dirFd, const dirent& entry, TListWhat what, bool& isLink)
+{
+    isLink = false;
+    switch (entry.d_type) {
+    case DT_DIR:
+        return TKind::Folder;
+    case DT_REG:
+        return what == TListWhat::Folders ? TKind::Skip : TKind::File;
+    case DT_LNK:
+        isLink = true;
+        return KindOfLinkTarget(dirFd, entry.d_name);
+    case DT_UNKNOWN:
+        break;
+    default:
+        return TKind::Skip;  // FIFO, socket, device
+    }
+    struct stat info {};
+    if (::fstatat(dirFd, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return what == TListWhat::Folders ? TKind::Skip : TKind::File;
+    if (S_ISLNK(info.st_mode)) {
+        isLink = true;
+        return KindOfLinkTarget(dirFd, entry.d_name);
+    }
+    return KindOfMode(info.st_mode);
+}
+
+bool IsUsablePath(const QByteArray& path)
+{
+    return !path.isEmpty() && !path.contains('\0');
+}
+
+// Sort weights of the ASCII characters that are neither letters nor digits: "]" first, as it
+// ends a bracketed name, then the blank, then the rest in code order, all below "0".
+std::array<char16_t, 128> MakePunctuationWeights()
+{
+    std::array<char16_t, 128> weights{};
+    char16_t next = 3;
+    for (int c = 0; c < 128; ++c) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (c == ']')
+            weights[c] = 1;
+        else if (c == ' ')
+            weights[c] = 2;
+        else if (c > ' ' && c < 127 && !alnum)
+            weights[c] = next++;
+        else
+            weights[c] = char16_t(c);
+    }
+    return weights;
+}
+
+}  // namespace
+
+TFolderListing ListFolder(const QByteArray& path, TListWhat what)
+{
+    TFolderListing result;
+    if (!IsUsablePath(path))
+        return result;
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return result;
+    struct stat self {};
+    if (::fstat(fd, &self) != 0) {
+        ::close(fd);
+        return result;
+    }
+    DIR* dir = ::fdopendir(fd);  // owns fd from here on
+    if (!dir) {
+        ::close(fd);
+        return result;
+    }
+    result.id = TFolderId{self.st_dev, self.st_ino};
+    bool failed = false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            failed = errno != 0;
+            break;
+        }
+        bool isLink = false;
+        const TKind kind = KindOf(fd, *entry, what, isLink);
+        if (kind == TKind::Skip || (what == TListWhat::Folders && kind != TKind::Folder))
+            continue;
+        result.entries.push_back(TDirEntry{QByteArray(entry->d_name), kind == TKind::Folder, isLink});
+    }
+    ::closedir(dir);
+    result.ok = !failed;
+    return result;
+}
+
+bool FolderIdOf(const QByteArray& path, TFolderId& id)
+{
+    struct stat info {};
+    if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    id = TFolderId{info.st_dev, info.st_ino};
+    return true;
+}
+
+QByteArray JoinPath(const QByteArray& folder, const QByteArray& name)
+{
+    if (folder.endsWith('/'))
+        return folder + name;
+    return folder + '/' + name;
+}
+
+QByteArray StripTrailingSlashes(QByteArray path)
+{
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+bool IsPathAtOrBelow(const QByteArray& path, const QByteArray& root)
+{
+    if (root.isEmpty() || !path.startsWith(root))
+        return false;
+    return path.size() == root.size() || root.endsWith('/') || path[root.size()] == '/';
+}
+
+QByteArray CurrentFolder()
+{
+    // glibc allocates a buffer of the right size when given none.
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd)
+        return {};
+    QByteArray path(cwd);
+    std::free(cwd);
+    // Linux marks a current folder that is out of reach of this process's root.
+    if (!path.startsWith('/'))
+        return {};
+    return path;
+}
+
+bool EnterFolder(const QByteArray& path)
+{
+    return IsUsablePath(path) && ::chdir(path.constData()) == 0;
+}
+
+TPathKind PathKind(const QByteArray& path)
+{
+    struct stat info {};
+    if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0)
+        return TPathKind::Missing;
+    return S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::Other;
+}
+
+QByteArray FolderSortKey(const QByteArray& name)
+{
+    return DisplayName(name).toLower().toUtf8();
+}
+
+bool FolderNameLess(const QByteArray& a, const QByteArray& b)
+{
+    const QByteArray keyA = FolderSortKey(a);
+    const QByteArray keyB = FolderSortKey(b);
+    if (keyA != keyB)
+        return keyA < keyB;
+    return a < b;
+}
+
+QString ListSortKey(const QString& text)
+{
+    static const std::array<char16_t, 128> weights = MakePunctuationWeights();
+    QString key = text.toCaseFolded();
+    for (QChar& c : key) {
+        if (c.unicode() < 128)
+            c = QChar(weights[c.unicode()]);
+    }
+    return key;
+}

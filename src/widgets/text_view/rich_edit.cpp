@@ -1,0 +1,518 @@
+// The program's text view: text, selection, attributes, search, scrolling and painting.
+#include "text_view/rich_edit.h"
+
+#include "platform/application.h"
+#include "controls/colour_map.h"
+#include "decoding.h"
+#include "huge_pages.h"
+#include "text_view/rich_edit_accessible.h"
+#include "text_search.h"
+#include "utf16.h"
+#include "platform/window_system.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace {
+
+constexpr int kMargin = 1;  // the text's inset from the viewport's left edge
+constexpr qreal kMaxScroll = 1 << 30;
+
+}  // namespace
+
+// ---- TRichEdit: text, selection and attributes ------------------------------------------
+
+TRichEdit::TRichEdit(QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_layout(m_document),
+      m_lines(*this),
+      m_selAttributes(*this, TAttributeTarget::Selection),
+      m_defAttributes(*this, TAttributeTarget::Default)
+{
+    setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(true);
+    m_default = m_font.Attributes();
+    m_selection.Reset();
+    SetColor(clBlack);
+    UpdateLayoutSettings();
+    m_layout.ResetFonts(m_default);
+    InstallRichEditAccessibility();
+}
+
+TRichEdit::~TRichEdit()
+{
+    m_offers.SourceChanging();  // a copy outlives the view
+}
+
+void TRichEdit::Clear()
+{
+    m_notifier.Clearing();  // accessibility: the text about to go
+    m_offers.SourceChanging();
+    m_document.Clear();
+    m_selection.Reset();
+    m_layout.ResetFonts(m_default);
+    m_scrollPending = false;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    TextChanged();
+}
+
+QString TRichEdit::Text() const
+{
+    return TextOf(0, m_document.Length());
+}
+
+QString TRichEdit::SelText() const
+{
+    return TextOf(SelStart(), SelLength());
+}
+
+QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
+{
+    start = std::clamp<TCharPos>(start, 0, m_document.Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, m_document.Length() - start);
+    QString out(qsizetype(end - start), Qt::Uninitialized);
+    AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
+    char16_t* const first = WritableUtf16(out);
+    char16_t* write = first;
+    // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
+    // bytes, any other is decoded by the document, as the view shows it.
+    const std::string_view stored = m_document.Bytes(start, end - start);
+    const auto copy = [&](TCharPos from, TCharPos to) {
+        const std::string_view bytes = stored.substr(std::size_t(from - start),
+                                                     std::size_t(std::max<TCharPos>(0, to - from)));
+        if (IsAscii(bytes)) {
+            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                write[i] = char16_t(source[i]);
+            write += bytes.size();
+        } else {
+            const std::u16string text = m_document.Text(from, to - from);
+            write = std::copy(text.begin(), text.end(), write);
+        }
+    };
+    // Line by line through the index: the text before each break is copied whole, and a
+    // break that lies in the range as a whole becomes one LF. A break cut by the range's
+    // edge keeps the part that lies inside.
+    const TLineNo lines = m_document.LineCount();
+    for (TLineNo line = m_document.LineOf(start); line < lines; ++line) {
+        const TCharPos lineStart = m_document.LineStart(line);
+        const TCharPos from = std::max(start, lineStart);
+        if (from >= end)
+            break;
+        const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
+        TCharPos breakStart = next;
+        if (line + 1 < lines) {
+            breakStart = next - 1;  // the LF, and the CR before it
+            if (breakStart > lineStart && m_document.Bytes(breakStart - 1, 1) == "\r")
+                --breakStart;
+        }
+        const TCharPos breakFrom = std::max(from, breakStart);
+        const TCharPos breakTo = std::min(end, next);
+        copy(from, std::min(end, breakFrom));
+        if (breakFrom == breakStart && breakTo == next && breakStart < next)
+            *write++ = u'\n';
+        else if (breakFrom < breakTo)
+            copy(breakFrom, breakTo);
+    }
+    out.truncate(qsizetype(write - first));
+    return out;
+}
+
+QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
+{
+    return QString::fromStdU16String(m_document.Text(start, length));
+}
+
+void TRichEdit::AppendLine(std::u16string_view line)
+{
+    AddText(line, nullptr);
+}
+
+void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts)
+{
+    AddText(line, facts);
+}
+
+// The view takes a line only up to a NUL, and then no break; and no more than fits. Each
+// step leaves the view consistent, should memory run out at the next one.
+template <typename Char>
+void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts)
+{
+    const TCharPos pos = m_document.Length();
+    // Inside an update the caret stands at the end after every append: placing it there again
+    // changes nothing, and what it would tell is told after the append.
+    const bool told = m_updates > 0 && m_updateTold;
+    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
+        PlaceSelection(pos, pos);
+    // What the facts say a line does not hold holds for every part of it too.
+    const std::size_t nul = facts != nullptr && !facts->Nul ? line.size()
+                                                            : std::min(line.find(Char(0)), line.size());
+    const bool mayHoldLf = facts == nullptr || facts->Lf;
+    const bool whole = nul == line.size();
+    std::basic_string_view<Char> text = line.substr(0, nul);
+    bool lineBreak = whole;
+    const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
+    if (TCharPos(text.size()) + (lineBreak ? 2 : 0) > room) {
+        if (TCharPos(text.size()) >= room)
+            text = text.substr(0, std::size_t(room));
+        lineBreak = false;  // a CR without its LF would be no break at all
+    }
+    const TTextAttributes& insertion = m_selection.Insertion();
+    m_layout.AddFont(insertion);
+    try {
+        if constexpr (std::is_same_v<Char, char>) {
+            if (lineBreak)
+                m_document.AppendBytesLine(text, insertion, mayHoldLf);
+            else
+                m_document.AppendBytes(text, insertion, mayHoldLf);
+        } else {
+            if (lineBreak)
+                m_document.AppendLine(text, insertion);
+            else
+                m_document.Append(text, insertion);
+        }
+    } catch (...) {
+        m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
+        throw;
+    }
+    if constexpr (std::is_same_v<Char, char>)
+        m_layout.NoteAppended(text, lineBreak, !mayHoldLf && !facts->Tab);
+    else
+        m_layout.NoteAppended(text, lineBreak);
+    m_selection.FollowAppend();
+    if (told) {
+        m_updateStale = true;
+    } else {
+        TellAppended();
+        m_updateTold = m_updates > 0;
+    }
+    if (m_selection.Caret() != pos + TCharPos(line.size()) + 2) {
+        m_document.ShrinkToFit();
+        throw EOutOfResources("RichEdit line insertion error");
+    }
+}
+
+void TRichEdit::TellAppended()
+{
+    TextChanged();
+    m_notifier.TextAppended();  // accessibility
+}
+
+// What the appends of the update asked for is already posted (the first of them did it) and
+// reads the view's state when control returns to the event loop; only the notifier copies the
+// state at once while accessibility is inactive, so it is told once more.
+void TRichEdit::EndUpdate()
+{
+    Q_ASSERT(m_updates > 0);
+    if (--m_updates > 0)
+        return;
+    m_updateTold = false;
+    if (std::exchange(m_updateStale, false))
+        TellAppended();
+}
+
+void TRichEdit::TextChanged()
+{
+    RequestRepaint();
+}
+
+// A handler that changes thousands of single characters (Find Notes) would ask Qt for the
+// same repaint of the whole viewport each time, at a cost far above the change itself. A
+// request stands until the viewport is painted or control returns to the event loop.
+void TRichEdit::RequestRepaint()
+{
+    ScheduleSettle();
+    if (m_repaintRequested)
+        return;
+    m_repaintRequested = true;
+    viewport()->update();
+}
+
+void TRichEdit::PlaceSelection(TCharPos anchor, TCharPos caret)
+{
+    m_selection.Place(anchor, caret);
+    // Find Notes places the selection millions of times: QApplication::focusWidget is a
+    // plain read where hasFocus walks up to the window first.
+    if (QApplication::focusWidget() == this)
+        RequestRepaint();
+    m_notifier.SelectionChanged();  // accessibility
+}
+
+void TRichEdit::SetSelStart(TCharPos pos)
+{
+    PlaceSelection(pos, pos);
+}
+
+void TRichEdit::SetSelLength(TCharPos length)
+{
+    const TCharPos start = SelStart();
+    length = std::clamp<TCharPos>(length, 0, m_document.Length() - start);
+    PlaceSelection(start, start + length);
+    m_scrollTarget = start + length;
+    m_scrollPending = true;
+    ScheduleSettle();
+}
+
+void TRichEdit::SelectAll()
+{
+    PlaceSelection(0, m_document.Length());
+}
+
+void TRichEdit::Select(TCharPos anchor, TCharPos caret)
+{
+    m_selection.ForgetDesiredX();
+    PlaceSelection(anchor, caret);
+    ScrollToPosition(m_selection.Caret());
+    viewport()->update();
+}
+
+void TRichEdit::ChangeAttributes(TAttributeTarget target, const TAttributeChange& change)
+{
+    if (target == TAttributeTarget::Default) {
+        change.ApplyTo(m_default);
+        if (m_document.Length() == 0) {
+            m_selection.ChangeInsertion(change);
+            m_layout.ResetFonts(m_default);
+            TextChanged();
+        }
+    } else if (m_selection.Empty()) {
+        m_selection.ChangeInsertion(change);
+    } else {
+        ChangeSelection(change);
+    }
+}
+
+void TRichEdit::ChangeSelection(const TAttributeChange& change)
+{
+    const TCharPos start = SelStart();
+    const TCharPos length = SelLength();
+    m_document.Change(start, length, change);
+    if (change.TouchesFont())
+        m_layout.ChangeFonts(change, start == 0 && length == m_document.Length());
+    TextChanged();
+    m_notifier.AttributesChanged();  // accessibility
+}
+
+TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor to)
+{
+    const std::uint64_t revision = m_document.Revision();
+    const TCharPos last = m_document.RecolourOccurrences(ToView(text), from, to);
+    if (m_document.Revision() != revision) {
+        TextChanged();
+        m_notifier.AttributesChanged();  // accessibility
+    }
+    return last;
+}
+
+TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const
+{
+    TFindOptions find;
+    find.MatchCase = options.Contains(TSearchType::stMatchCase);
+    find.WholeWord = options.Contains(TSearchType::stWholeWord);
+    return ::FindText(m_document, ToView(text), start, length, find);
+}
+
+// The window system hands the activation over when events are next processed; until then
+// a request made stands, and asking again for every match of a search costs a round trip
+// to the window system each time.
+void TRichEdit::SetFocus()
+{
+    QWidget* top = window();
+    if (top->focusWidget() != this)
+        setFocus(Qt::OtherFocusReason);
+    // Qt's active window follows the window system's only as its events arrive: a click in
+    // another of our windows may already have made that one active. So the window system is
+    // asked itself, once until control returns to the event loop (a run of Find Notes calls
+    // this for every note it marks).
+    if (!m_activationRequested) {
+        m_activationRequested = true;
+        ScheduleSettle();
+        if (!IsActiveInWindowSystem(top))
+            top->activateWindow();
+    }
+}
+
+void TRichEdit::SetFont(const TFont& font)
+{
+    m_font = font;
+    m_default = font.Attributes();
+    if (m_document.Length() == 0) {
+        m_selection.SetInsertion(m_default);
+        m_layout.ResetFonts(m_default);
+    }
+    TextChanged();
+}
+
+void TRichEdit::SetColor(TColor background)
+{
+    m_color = background;
+    QPalette palette = viewport()->palette();
+    const QColor colour = ColorToQColor(background, palette);
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    viewport()->setPalette(palette);
+    m_layout.SetPalette(palette);
+    viewport()->update();
+}
+
+void TRichEdit::UpdateLayoutSettings()
+{
+    // A hard tab stops every 48 pixels at 96 dots per inch.
+    m_layout.SetTabStopDistance(48.0 * logicalDpiX() / 96.0);
+    m_layout.SetPalette(viewport()->palette());
+}
+
+// ---- Scrolling ------------------------------------------------------------------------
+
+TLineNo TRichEdit::FirstVisibleLine() const
+{
+    return verticalScrollBar()->value();
+}
+
+int TRichEdit::VisibleLineCount() const
+{
+    return std::max(1, viewport()->height() / LineHeight());
+}
+
+qreal TRichEdit::ScrollX() const
+{
+    return qreal(horizontalScrollBar()->value()) * m_xScale;
+}
+
+void TRichEdit::SetScrollX(qreal x)
+{
+    horizontalScrollBar()->setValue(int(std::clamp<qreal>(x / m_xScale, 0, INT_MAX)));
+}
+
+QPoint TRichEdit::PositionToPoint(TCharPos pos) const
+{
+    pos = std::clamp<TCharPos>(pos, 0, m_document.Length());
+    const TLineNo line = m_document.LineOf(pos);
+    const qreal x = m_layout.XOf(line, pos) - ScrollX() + kMargin;
+    return QPoint(int(std::floor(x)), int(line - FirstVisibleLine()) * LineHeight());
+}
+
+TCharPos TRichEdit::PointToPosition(QPoint point) const
+{
+    const int lineHeight = LineHeight();
+    const int row = point.y() >= 0 ? point.y() / lineHeight : -1 - (-point.y() - 1) / lineHeight;
+    const TLineNo line = std::clamp<TLineNo>(FirstVisibleLine() + row, 0, m_document.LineCount() - 1);
+    return m_layout.PositionAt(line, point.x() - kMargin + ScrollX());
+}
+
+void TRichEdit::ScheduleSettle()
+{
+    if (m_settlePosted)
+        return;
+    m_settlePosted = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Fire([this](QObject*) { Settle(); }, this); }, Qt::QueuedConnection);
+}
+
+void TRichEdit::Settle()
+{
+    m_settlePosted = false;
+    m_activationRequested = false;
+    m_repaintRequested = false;
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        ScrollToPosition(m_scrollTarget);
+    } else {
+        UpdateScrollBars();
+    }
+}
+
+void TRichEdit::UpdateScrollBars()
+{
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLineCount();
+    vertical->setRange(0, int(std::max<TLineNo>(0, m_document.LineCount() - visible)));
+    vertical->setPageStep(visible);
+    vertical->setSingleStep(1);
+
+    const qreal content = m_layout.ContentWidth() + 2 * kMargin + 2;  // room for the caret
+    const qreal room = std::max<qreal>(0, content - viewport()->width());
+    m_xScale = 1 + int(room / kMaxScroll);
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, int(std::ceil(room / m_xScale)));
+    horizontal->setPageStep(std::max(1, viewport()->width() / m_xScale));
+    horizontal->setSingleStep(std::max(1, int(std::round(m_layout.CharWidth() * 2 / m_xScale))));
+}
+
+void TRichEdit::ScrollToPosition(TCharPos pos)
+{
+    pos = std::clamp<TCharPos>(pos, 0, m_document.Length());
+    const TLineNo line = m_document.LineOf(pos);
+    const qreal x = m_layout.XOf(line, pos);  // may widen the known extent
+    UpdateScrollBars();
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLineCount();
+    if (line < vertical->value())
+        vertical->setValue(int(line));
+    else if (line >= vertical->value() + visible)
+        vertical->setValue(int(line - visible + 1));
+    const qreal left = ScrollX();
+    const qreal width = std::max(1, viewport()->width() - 2 * kMargin - 2);
+    if (x < left)
+        SetScrollX(x - width / 4);
+    else if (x > left + width)
+        SetScrollX(x - width * 3 / 4);
+}
+
+void TRichEdit::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void TRichEdit::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+void TRichEdit::paintEvent(QPaintEvent* event)
+{
+    m_repaintRequested = false;
+    QPainter painter(viewport());
+    const QRect area = event->rect();
+    const int lineHeight = LineHeight();
+    const TLineNo first = FirstVisibleLine();
+    const TLineNo from = first + std::max(0, area.top()) / lineHeight;
+    const TLineNo to = std::min(m_document.LineCount(), first + std::max(0, area.bottom()) / lineHeight + 1);
+
+    TLinePaint paint;
+    paint.Left = ScrollX() - kMargin;
+    paint.Width = viewport()->width();
+    const bool focused = hasFocus();
+    if (focused) {  // the selection shows only while the view has the focus
+        paint.SelStart = SelStart();
+        paint.SelEnd = SelStart() + SelLength();
+    }
+    paint.Highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    paint.HighlightedText = palette().color(QPalette::Active, QPalette::HighlightedText);
+    for (TLineNo line = from; line < to; ++line) {
+        paint.Origin = QPointF(-paint.Left, qreal(line - first) * lineHeight);
+        m_layout.DrawLine(painter, line, paint);
+    }
+    const TCharPos caret = m_selection.Caret();
+    const TLineNo caretLine = m_document.LineOf(caret);
+    if (focused && m_caretOn && caretLine >= from && caretLine < to) {
+        paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight);
+        const bool dark = ColorToQColor(m_color).lightness() < 128;
+        m_layout.DrawCaret(painter, caretLine, caret, paint, dark ? Qt::white : Qt::black);
+    }
+}

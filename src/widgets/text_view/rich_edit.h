@@ -1,0 +1,201 @@
+// The program's text view: a read-only, virtualised rich-text view over a TDocument.
+#pragma once
+
+#include "document.h"
+#include "enum_set.h"
+#include "controls/font.h"
+#include "platform/lazy_mime_data.h"
+#include "text_view/rich_edit_attributes.h"
+#include "text_view/rich_edit_layout.h"
+#include "text_view/rich_edit_model.h"
+#include "text_view/rich_edit_notifier.h"
+#include "text_view/rich_edit_strings.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QString>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Raised when the view cannot take the whole of an appended line.
+class EOutOfResources : public std::runtime_error {
+public:
+    using runtime_error::runtime_error;
+};
+
+enum class TSearchType : std::uint8_t { stWholeWord, stMatchCase };
+
+using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
+
+// TRichEdit keeps the selection as an anchor and a caret (the active end), both within
+// [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
+// attributes are what text added at the caret takes while nothing is selected (see
+// TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs
+// by whole lines vertically (the vertical scroll bar's value is the first line in sight) and
+// by pixels sideways. All lines are as high as the tallest font in the document, which keeps
+// scrolling O(1). Its parts (lines, attribute objects, notifier, accessibility) reach it
+// through TRichEditModel only.
+class TRichEdit final : public QAbstractScrollArea, public TRichEditModel {
+public:
+    static constexpr TCharPos kDefaultCapacity = TCharPos(std::int64_t(1) << 40);
+
+    explicit TRichEdit(QWidget* parent = nullptr);
+    ~TRichEdit() override;
+
+    TRichEditStrings& Lines() { return m_lines; }
+    void Clear();
+    QString Text() const;
+    TCharPos GetTextLen() const { return m_document.Length(); }
+    const TDocument& Document() const override { return m_document; }
+    // Room for a coming load of about that many characters (never beyond the capacity), so
+    // a large file grows the buffers once instead of doubling them.
+    void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
+
+    void AppendLine(std::u16string_view line) override;  // what Lines().Add does
+    void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
+    void BeginUpdate() override { ++m_updates; }
+    void EndUpdate() override;
+
+    const TRichEditSelection& Selection() const override { return m_selection; }
+    TCharPos SelStart() const { return m_selection.Start(); }
+    void SetSelStart(TCharPos pos);  // caret there, nothing selected, no scrolling
+    TCharPos SelLength() const { return m_selection.Length(); }
+    // Keeps the start and selects that many characters (clamped; below 0 counts as 0), with
+    // the caret at the end of the selection, and brings the caret into sight (done when
+    // control returns to the event loop, for where the caret stood at this call).
+    void SetSelLength(TCharPos length);
+    void SelectAll();
+    QString SelText() const;
+    // The characters [start, start + length), clamped, each decoded through the character set
+    // of its attributes: what the view shows there, for copying and reading aloud.
+    QString TextOf(TCharPos start, TCharPos length) const override;
+    // The characters [start, start + length) as programs that paste take them: each whole
+    // CR LF break as LF. One pass, in time linear in the length.
+    QString ClipboardText(TCharPos start, TCharPos length) const;
+    // The offers on the clipboard (the last copy) and the primary selection (the user's last
+    // selection); for tests.
+    const TLazyClipboard& ClipboardOffers() const { return m_offers; }
+
+    TRichEditAttributes& SelAttributes() { return m_selAttributes; }
+    TRichEditAttributes& DefAttributes() { return m_defAttributes; }
+    const TTextAttributes& ReadAttributes(TAttributeTarget target) const override
+    {
+        return target == TAttributeTarget::Default ? m_default : m_selection.Attributes();
+    }
+    void ChangeAttributes(TAttributeTarget target, const TAttributeChange& change) override;
+
+    // The first occurrence of text lying wholly in [start, start + length) (a negative length
+    // reaches to the end), or -1. Without stMatchCase letters are compared case-folded; with
+    // stWholeWord an occurrence must not touch a letter, digit or "_" on either side.
+    TCharPos FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const;
+
+    // Finds the occurrences of text one after the other from the start of the document
+    // (each search starting just after the occurrence before, as FindText from there would)
+    // and gives those whose first character has the colour from the colour to, in one pass;
+    // the selection stays. Returns the last occurrence found, or -1.
+    TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
+
+    void SetFocus();  // the keyboard focus, and the window made active
+    void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+
+    TCharPos MaxLength() const { return m_maxLength; }
+    void SetMaxLength(TCharPos length) { m_maxLength = std::max<TCharPos>(length, 0); }
+    TCharPos Capacity() const override { return m_maxLength > 0 ? m_maxLength : kDefaultCapacity; }
+
+    TFont& Font() { return m_font; }
+    void SetFont(const TFont& font);
+    TColor Color() const override { return m_color; }
+    void SetColor(TColor background);
+
+    // Geometry in viewport coordinates, for the mouse and for tests.
+    QWidget* TextArea() const override { return viewport(); }
+    TLineNo FirstVisibleLine() const override;
+    int VisibleLineCount() const;  // whole lines that fit the viewport, at least 1
+    int LineHeight() const override { return m_layout.LineHeight(); }
+    QPoint PositionToPoint(TCharPos pos) const override;  // top-left of the caret before pos
+    TCharPos PointToPosition(QPoint point) const override;
+    bool SelectionShown() const { return hasFocus() && SelLength() > 0; }
+    qreal CharWidth() const override { return m_layout.CharWidth(); }
+    QFont FontFor(const TTextAttributes& attributes) const override { return m_layout.FontFor(attributes); }
+
+    // The user's movements as assistive technologies make them (see TRichEditModel).
+    void MoveCaretTo(TCharPos pos) override { MoveCaret(pos, false); }
+    void Select(TCharPos anchor, TCharPos caret) override;
+    void ScrollToPosition(TCharPos pos) override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    template <typename Char>
+    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
+    void ChangeSelection(const TAttributeChange& change);
+    void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
+    void TextChanged();
+    void TellAppended();  // the repaint, and accessibility told of appended text
+    void RequestRepaint();
+
+    // Scrolling and the pending work done when control returns to the event loop.
+    void ScheduleSettle();
+    void Settle();
+    void UpdateScrollBars();
+    qreal ScrollX() const;
+    void SetScrollX(qreal x);
+
+    // The user's side.
+    bool HandleKey(const QKeyEvent& event);
+    TCharPos VerticalTarget(std::int64_t delta);  // delta: a count of lines, up when negative
+    void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
+    void CopyToClipboard();
+    void OfferSelection(QClipboard::Mode mode);  // the selection's text, produced when asked
+    void AutoScroll();
+    void RestartCaretBlink();
+    void UpdateLayoutSettings();
+
+    TDocument m_document;
+    mutable TRichEditLayout m_layout;
+    TRichEditStrings m_lines;
+    TRichEditAttributes m_selAttributes;
+    TRichEditAttributes m_defAttributes;
+    TTextAttributes m_default;
+    TRichEditSelection m_selection{m_document, m_default};
+    TFont m_font;
+    TColor m_color = clBlack;
+    TCharPos m_maxLength = 0;
+
+    // Appends inside an update (BeginUpdate): after the first has asked for the repaint and
+    // told accessibility, the others leave that to EndUpdate.
+    int m_updates = 0;
+    bool m_updateTold = false;   // the repaint and accessibility's turn asked for in this update
+    bool m_updateStale = false;  // appended since, not told yet
+
+    bool m_settlePosted = false;
+    bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
+    bool m_activationRequested = false;  // the window's activation seen to, not yet settled
+    bool m_scrollPending = false;
+    TCharPos m_scrollTarget = 0;
+    int m_xScale = 1;  // pixels per unit of the horizontal scroll bar
+    bool m_dragging = false;
+    QPoint m_dragPoint;
+    QBasicTimer m_dragTimer;
+    QBasicTimer m_caretTimer;
+    bool m_caretOn = true;
+
+    TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes
+    TLazyClipboard m_offers;
+};

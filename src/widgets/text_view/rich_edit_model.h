@@ -1,0 +1,75 @@
+// The text view as its parts see it: its lines, attribute objects, notifier and accessibility.
+#pragma once
+
+#include "document.h"
+#include "line_facts.h"
+#include "text_view/rich_edit_selection.h"
+
+#include <QFont>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <string_view>
+
+class QWidget;
+
+// Which attributes an attribute object stands for: the selection's (the insertion attributes
+// while nothing is selected) or the view's defaults.
+enum class TAttributeTarget : std::uint8_t { Selection, Default };
+
+// TRichEditModel is what the parts of the text view use of it, and all they use: the
+// document, the selection, the geometry of the text, and the few actions a part takes (an
+// append, an attribute change, a caret moved as the user moves it). TRichEdit implements it;
+// the parts depend on this interface and never on the view, so none of them includes the
+// view and the view's header stays the only one that knows every part.
+class TRichEditModel {
+public:
+    TRichEditModel() = default;
+    TRichEditModel(const TRichEditModel&) = delete;
+    TRichEditModel& operator=(const TRichEditModel&) = delete;
+
+    // State. The document and the selection are the view's own, alive as long as it is.
+    virtual const TDocument& Document() const = 0;
+    virtual const TRichEditSelection& Selection() const = 0;
+    virtual TCharPos Capacity() const = 0;  // the most characters the view takes
+    // The characters [start, start + length), clamped, each decoded through the character set
+    // of its attributes.
+    virtual QString TextOf(TCharPos start, TCharPos length) const = 0;
+    virtual TColor Color() const = 0;  // the background
+
+    // Appending, for the lines: the line and CR LF in one insertion; bytes one character each,
+    // with their facts (ScanLine) when they are known, else nullptr. Either throws
+    // EOutOfResources when the view did not take it all.
+    virtual void AppendLine(std::u16string_view line) = 0;
+    virtual void AppendBytesLine(std::string_view line, const TLineFacts* facts) = 0;
+    // Appends in a row (a load): between the first BeginUpdate and the last EndUpdate the
+    // view, its selection and accessibility are told of the appends once, not for every
+    // line; what they are told, and what every append does, stays the same.
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+
+    // Attributes, for the attribute objects: what they read and where their changes go.
+    virtual const TTextAttributes& ReadAttributes(TAttributeTarget target) const = 0;
+    virtual void ChangeAttributes(TAttributeTarget target, const TAttributeChange& change) = 0;
+
+    // Geometry, in the coordinates of the widget the text is painted on (TextArea).
+    virtual QWidget* TextArea() const = 0;
+    virtual TLineNo FirstVisibleLine() const = 0;
+    virtual int LineHeight() const = 0;
+    virtual qreal CharWidth() const = 0;  // nominal, of the widest font in the document
+    virtual QFont FontFor(const TTextAttributes& attributes) const = 0;
+    virtual QPoint PositionToPoint(TCharPos pos) const = 0;  // top-left of the caret before pos
+    virtual TCharPos PointToPosition(QPoint point) const = 0;
+
+    // The user's movements, as assistive technologies make them: the caret there with nothing
+    // selected, or the selection from anchor to caret; either forgets the column Up and Down
+    // keep and brings the caret into sight at once. MoveCaretTo restarts the caret's blink, as
+    // a click does.
+    virtual void MoveCaretTo(TCharPos pos) = 0;
+    virtual void Select(TCharPos anchor, TCharPos caret) = 0;
+    virtual void ScrollToPosition(TCharPos pos) = 0;  // at once, by whole lines and by pixels
+
+protected:
+    ~TRichEditModel() = default;
+};
