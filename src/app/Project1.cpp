@@ -7,11 +7,15 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
 int main(int argc, char* argv[])
 {
+    // A closed pipe on standard output or error (`ondrivel f 2>&1 | head -0`) makes a write
+    // fail with EPIPE instead of killing the program before its window shows.
+    std::signal(SIGPIPE, SIG_IGN);
     // --help and --version answer on standard output before any window (or display) exists.
     const std::vector<QByteArray> arguments(argv + std::min(argc, 1), argv + argc);
     if (const TInfoRequest request = InfoRequest(arguments); request != TInfoRequest::None) {

@@ -29,4 +29,24 @@ shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal
 [ "$teal" -gt 200 ] || fail "the file named --help is not shown: only $teal teal pixels"
 grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named --help is here"
 exit_by_button "file named --help"
-echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened"
+
+# Standard error a pipe whose reader has gone: Qt's log output (switched on here so that
+# there is some) fails to be written, and the program goes on, shows its window and ends
+# with 0. Python ignores SIGPIPE itself but restores it for the program it starts.
+cat >"$work/closed_pipe.py" <<'PY'
+import os, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+sys.exit(subprocess.call(sys.argv[1:], stderr=w) & 255)
+PY
+write_tab "$work/song.txt"
+QT_LOGGING_RULES='qt.*=true' python3 "$work/closed_pipe.py" "$ONDRIVEL" "$work/song.txt" &
+app_pid=$!
+win=$(wait_for_window "$CAPTION") || fail "no window with standard error a closed pipe (exit code $(wait "$app_pid"; echo $?))"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+exit_by_button "standard error a closed pipe"
+status=0
+python3 "$work/closed_pipe.py" sh -c '"$0" --version >&2' "$ONDRIVEL" || status=$?
+[ "$status" -eq 1 ] || fail "--version into a closed pipe ended with $status, not 1"
+
+echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened; a closed pipe on standard error neither kills the program nor hides its window"

@@ -145,6 +145,8 @@ private slots:
     void typingTimedByTheKey();
     void clicksKeysAndFolderEntries();
     void chainOfHandlers();
+    void listReadAfreshWhenFolderGone_data();
+    void listReadAfreshWhenFolderGone();
     void volumeThatCannotBeEntered();
     void startUpBelowHiddenFolder();
     void leafPicture();
@@ -699,6 +701,50 @@ void TstBrowse::clicksKeysAndFolderEntries()
     panes.list->SetFileName(dir + "/two.txt");
     QCOMPARE(panes.list->FileName(), dir + "/two.txt");
     QCOMPARE(panes.loaded.size(), 3);
+}
+
+void TstBrowse::listReadAfreshWhenFolderGone_data()
+{
+    QTest::addColumn<bool>("replaced");  // another folder now has the name, or none does
+    QTest::addColumn<bool>("byKey");     // Down in the list, or a click on an entry
+    QTest::newRow("replaced, click") << true << false;
+    QTest::newRow("replaced, key") << true << true;
+    QTest::newRow("removed, click") << false << false;
+    QTest::newRow("removed, key") << false << true;
+}
+
+// What an unmount does to the list: its folder's path now leads to another folder (the bare
+// mount point) or to none. Picking a stale entry reads the list afresh and loads nothing.
+void TstBrowse::listReadAfreshWhenFolderGone()
+{
+    QFETCH(bool, replaced);
+    QFETCH(bool, byKey);
+    MakeTree(m_root, {"mnt/", "mnt/a.txt", "mnt/b.txt"});
+    const QByteArray mnt = m_root + "/mnt";
+    QVERIFY(EnterFolder(mnt));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    QCOMPARE(panes.list->Items(), (QStringList{"[.]", "[..]", "a.txt", "b.txt"}));
+    panes.ClickRow(2);
+    QCOMPARE(panes.loaded, QByteArrayList{mnt + "/a.txt"});
+
+    QVERIFY(EnterFolder(m_root));
+    QCOMPARE(::rename(mnt.constData(), (m_root + "/old").constData()), 0);
+    if (replaced)
+        MakeTree(m_root, {"mnt/", "mnt/c.txt"});
+    if (byKey) {
+        panes.list->setFocus();
+        QTest::keyClick(panes.list, Qt::Key_Down);
+    } else {
+        panes.ClickRow(3);
+    }
+    QCOMPARE(panes.loaded.size(), 1);
+    QCOMPARE(panes.list->Items(), replaced ? (QStringList{"[.]", "[..]", "c.txt"}) : QStringList());
+    QCOMPARE(panes.list->ItemIndex(), -1);
+    if (replaced) {
+        panes.ClickRow(2);
+        QCOMPARE(panes.loaded.last(), mnt + "/c.txt");
+    }
 }
 
 // DriveComboBox1Change runs twice for a pick of another volume, once for the same one, and

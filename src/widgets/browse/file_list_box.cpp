@@ -45,9 +45,12 @@ bool IsNavigationKey(int key)
 
 // Reads a folder into entries in list order; sorted once, so 100,000 names cost
 // n log n comparisons of precomputed keys.
-std::vector<TListEntry> ReadEntries(const QByteArray& folder, bool isVolumeRoot)
+std::vector<TListEntry> ReadEntries(const QByteArray& folder, bool isVolumeRoot, std::optional<TFolderId>& id)
 {
     TFolderListing listing = ListFolder(folder, TListWhat::FilesAndFolders);
+    id.reset();
+    if (listing.ok)
+        id = listing.id;
     std::vector<TListEntry> entries;
     entries.reserve(listing.entries.size());
     for (TDirEntry& entry : listing.entries) {
@@ -168,10 +171,25 @@ void TFileListBox::Fill()
 {
     EnterFolder(m_directory);
     const bool isRoot = Volumes().IsRoot(m_directory);
-    m_model->Reset(m_directory.isEmpty() ? std::vector<TListEntry>() : ReadEntries(m_directory, isRoot));
+    m_folderId.reset();
+    m_model->Reset(m_directory.isEmpty() ? std::vector<TListEntry>() : ReadEntries(m_directory, isRoot, m_folderId));
     m_search.clear();
     m_pressedRow = -1;
     m_isFilled = true;
+}
+
+// A volume unmounted under the list (or a folder removed or replaced) leaves names that no
+// longer lead anywhere: the path now names another folder, or none. The list is read afresh
+// instead of reporting a click on an entry that is gone.
+bool TFileListBox::RefreshIfGone()
+{
+    if (!m_folderId)
+        return false;
+    TFolderId now;
+    if (FolderIdOf(m_directory, now) && now == *m_folderId)
+        return false;
+    Fill();
+    return true;
 }
 
 void TFileListBox::showEvent(QShowEvent* event)
@@ -261,6 +279,8 @@ void TFileListBox::Type(const QString& text, bool backspace, qint64 typedAt)
         m_search.chop(1);
     else
         m_search += text;
+    if (RefreshIfGone())
+        return;
     if (m_search.isEmpty()) {
         SelectRow(0);
         Fire(OnClick, this);
@@ -281,7 +301,7 @@ void TFileListBox::keyPressEvent(QKeyEvent* event)
         const int before = ItemIndex();
         QListView::keyPressEvent(event);
         const int after = ItemIndex();
-        if (after >= 0 && after != before)
+        if (after >= 0 && after != before && !RefreshIfGone())
             Fire(OnClick, this);
         return;
     }
@@ -332,7 +352,7 @@ void TFileListBox::mouseReleaseEvent(QMouseEvent* event)
     const bool click = event->button() == Qt::LeftButton && m_pressedRow >= 0 && !m_releaseOfDoubleClick;
     m_releaseOfDoubleClick = false;
     m_pressedRow = -1;
-    if (click && ItemIndex() >= 0)
+    if (click && ItemIndex() >= 0 && !RefreshIfGone())
         Fire(OnClick, this);
 }
 

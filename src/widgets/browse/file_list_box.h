@@ -3,6 +3,7 @@
 
 #include "platform/notify_event.h"
 #include "controls/control.h"
+#include "files/dir_listing.h"
 #include "files/volume_list.h"
 
 #include <QByteArray>
@@ -22,7 +23,8 @@ class TFileListModel;
 // on disk and are decoded for display only. The list starts on the process's current
 // folder, read when the list is first shown or first told its folder; after that the
 // folder is read when Directory changes and at no other time. After a fill no entry is
-// selected; at most one entry is ever selected.
+// selected; at most one entry is ever selected. A click, key or jump that finds Directory
+// gone or replaced (a volume unmounted under it) reads the folder afresh and fires nothing.
 class TFileListBox : public TControl<QListView> {
 public:
     explicit TFileListBox(QWidget* parent = nullptr);
@@ -73,6 +75,7 @@ protected:
 
 private:
     void Fill();
+    bool RefreshIfGone();
     const TVolumeTable& Volumes();
     void SelectRow(int row);
     void Type(const QString& text, bool backspace, qint64 typedAt);
@@ -82,6 +85,7 @@ private:
     std::optional<TVolumeTable> m_volumes;
     std::function<qint64()> m_clock;
     QByteArray m_directory;
+    std::optional<TFolderId> m_folderId;  // the folder the entries were read from, when read
     QString m_search;
     qint64 m_lastKeyTime = 0;
     bool m_isFilled = false;
