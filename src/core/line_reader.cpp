@@ -2,6 +2,7 @@
 #include "line_reader.h"
 
 #include "decoding.h"
+#include "files/dir_listing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,13 +15,13 @@ namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
 
-// Opens a regular file for reading. O_NONBLOCK keeps open() from waiting for the writer of
+// Opens a regular file for reading, at any depth. O_NONBLOCK keeps open() from waiting for the writer of
 // a FIFO; fstat then turns away everything that is not a regular file. The flag stays for
 // the whole read: some "regular" files block (/proc/kmsg waits for kernel messages), and
 // with it their read fails with EAGAIN instead, which ends the input like any read error.
 int OpenRegularFile(const QByteArray& path, std::int64_t& size)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return -1;
     struct stat info {};

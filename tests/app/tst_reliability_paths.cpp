@@ -196,7 +196,7 @@ private slots:
     }
 
     // "*" on the temp tree reads everything below it: links are shown but not followed,
-    // and the 60-level chain of 200-character names is read as deep as paths can be opened.
+    // and the 60-level chain of 200-character names is read to its end, far past PATH_MAX.
     void expandAllStops()
     {
         QVERIFY(::chdir(m_tree.Path().constData()) == 0);
@@ -219,14 +219,13 @@ private slots:
             node = node->child(0);
             ++level;
         }
-        QVERIFY2(level >= 15 && level < 60, qPrintable(QStringLiteral("read %1 levels deep").arg(level)));
-        // The deepest node shown is the first whose path is too long to open: read, empty.
+        QCOMPARE(level, 60);
         QVERIFY(TDirectoryOutline::IsRead(node));
-        QVERIFY(tree->PathOf(node).size() >= PATH_MAX);
-        QVERIFY(tree->PathOf(node->parent()).size() < PATH_MAX);
+        QVERIFY(tree->PathOf(node).size() > 2 * PATH_MAX);
     }
 
-    // Started inside a folder deeper than PATH_MAX: the panes come up as far as they can.
+    // Started inside a folder deeper than PATH_MAX: the panes come up there, and the file
+    // list lists it and opens its files.
     void startedBeyondPathMax()
     {
         QVERIFY(::chdir(PathOf("deep").constData()) == 0);
@@ -238,6 +237,13 @@ private slots:
         QVERIFY(Form1->isVisible());
         QVERIFY(Form1->DirectoryOutLine1->currentItem() != nullptr);
         // The relative name is opened in the folder the program started in.
+        QCOMPARE(View()->Text(), QStringLiteral("song\r\n"));
+        TFileListBox* list = Form1->FileListBox1;
+        QVERIFY(list->Directory().size() > PATH_MAX);
+        QCOMPARE(list->Items(),
+                 (QStringList{"[.]", "[..]", "[" + QString::fromLatin1(DeepName(40)) + "]", "song.txt"}));
+        View()->Clear();
+        ClickEntry(list, "song.txt");
         QCOMPARE(View()->Text(), QStringLiteral("song\r\n"));
         QCoreApplication::processEvents();
         QVERIFY(watcher.seen.empty());

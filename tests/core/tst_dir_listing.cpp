@@ -91,6 +91,7 @@ private slots:
     void nonUtf8NameRoundTrips();
     void failures_data();
     void failures();
+    void pathBeyondPathMax_data();
     void pathBeyondPathMax();
     void unreadableFolders();
     void folderIdsFollowLinks();
@@ -205,28 +206,76 @@ void TstDirListing::failures()
     QVERIFY(PathKind(path) != TPathKind::Folder);
 }
 
-// A folder deeper than PATH_MAX exists (made step by step with mkdirat), but its path is
-// too long to open: it is a folder that cannot be listed or entered, and nothing breaks.
+void TstDirListing::pathBeyondPathMax_data()
+{
+    QTest::addColumn<QByteArray>("way");  // how the deep folder's path is written, from m_root
+    QTest::newRow("plain") << QByteArray("/chain");
+    QTest::newRow("doubled slashes") << QByteArray("//chain//");
+    QTest::newRow("through a link") << QByteArray("/link");
+    QTest::newRow("through ..") << QByteArray("/chain/../chain");
+}
+
+// A folder more than twice PATH_MAX deep (made step by step with mkdirat) is listed,
+// entered, looked at and opened in like any other: its path is walked by descriptors.
 void TstDirListing::pathBeyondPathMax()
 {
+    QFETCH(QByteArray, way);
     const QByteArray name(200, 'n');
-    QByteArray path = m_root;
-    int fd = ::open(m_root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    MakeFolder(m_root + "/chain");
+    QCOMPARE(::symlink("chain", (m_root + "/link").constData()), 0);
+    QByteArray tail;
+    int fd = ::open((m_root + "/chain").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     QVERIFY(fd >= 0);
-    while (path.size() <= PATH_MAX + 10) {
+    while (tail.size() <= 2 * PATH_MAX + 10) {
         QCOMPARE(::mkdirat(fd, name.constData(), 0755), 0);
         const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         ::close(fd);
         QVERIFY(next >= 0);
         fd = next;
-        path += '/' + name;
+        tail += '/' + name;
     }
+    QCOMPARE(::mkdirat(fd, "sub", 0755), 0);
+    const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    QCOMPARE(::write(file, "deep", 4), 4);
+    ::close(file);
+    struct stat self {};
+    QCOMPARE(::fstat(fd, &self), 0);
     ::close(fd);
-    QVERIFY(path.size() > PATH_MAX);
-    QVERIFY(!ListFolder(path, TListWhat::Folders).ok);
-    QVERIFY(!EnterFolder(path));
-    QCOMPARE(PathKind(path), TPathKind::Missing);
-    QVERIFY(ListFolder(m_root + '/' + name, TListWhat::Folders).ok);
+
+    const QByteArray path = m_root + way + tail.mid(way.endsWith('/') ? 1 : 0);
+    QVERIFY(path.size() > 2 * PATH_MAX);
+    const TFolderListing listing = ListFolder(path, TListWhat::FilesAndFolders);
+    QVERIFY(listing.ok);
+    QCOMPARE(listing.id, (TFolderId{self.st_dev, self.st_ino}));
+    QStringList names;
+    for (const TDirEntry& entry : listing.entries)
+        names.push_back(QString::fromLatin1(entry.name) + (entry.isFolder ? "/" : ""));
+    names.sort();
+    QCOMPARE(names, (QStringList{"../", "./", "f.txt", "sub/"}));
+    TFolderId id;
+    QVERIFY(FolderIdOf(path, id));
+    QCOMPARE(id, listing.id);
+    QCOMPARE(PathKind(path), TPathKind::Folder);
+    QCOMPARE(PathKind(path + "/f.txt"), TPathKind::Other);
+    QCOMPARE(PathKind(path + "/missing"), TPathKind::Missing);
+    const int opened = OpenPath(path + "/f.txt", O_RDONLY | O_CLOEXEC);
+    QVERIFY(opened >= 0);
+    char text[8] = {};
+    QCOMPARE(::read(opened, text, sizeof text), 4);
+    ::close(opened);
+    QCOMPARE(QByteArray(text), QByteArray("deep"));
+    TFolderId sub;
+    QVERIFY(FolderIdOf(path + "/sub", sub));
+    QVERIFY(EnterFolder(path + "/sub"));
+    TFolderId here;
+    QVERIFY(FolderIdOf(".", here));
+    QCOMPARE(here, sub);
+    QVERIFY(EnterFolder(m_root));
+
+    // A piece of the way missing, or a name on it that is a file: nothing is opened.
+    QVERIFY(!ListFolder(m_root + "/gone" + tail, TListWhat::Folders).ok);
+    QVERIFY(!EnterFolder(path + "/f.txt/" + tail));
+    QCOMPARE(PathKind(m_root + "/gone" + tail), TPathKind::Missing);
 }
 
 // A folder without read permission cannot be listed; one without search permission can be

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,6 +68,69 @@ bool IsUsablePath(const QByteArray& path)
     return !path.isEmpty() && !path.contains('\0');
 }
 
+// A path as the *at calls take it: a descriptor of a folder on the way and the rest of the
+// path from there, short enough for the system. The kernel refuses a path of PATH_MAX bytes
+// or more, so a longer one is walked piece by piece (each piece ends at a slash and is
+// shorter than PATH_MAX), every folder on the way opened with O_PATH: that needs only search
+// permission, as resolving the whole path would. Links on the way are followed, as they
+// would be in the whole path.
+class TPathAt {
+public:
+    explicit TPathAt(const QByteArray& path)
+    {
+        qsizetype start = 0;
+        while (path.size() - start >= PATH_MAX) {
+            qsizetype end = path.lastIndexOf('/', start + PATH_MAX - 1);
+            if (end <= start) {
+                m_failed = true;  // no slash within reach: a name longer than any can be
+                return;
+            }
+            const QByteArray piece = path.mid(start, end - start);
+            const int next = ::openat(m_fd, piece.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            Close();
+            if (next < 0) {
+                m_failed = true;
+                return;
+            }
+            m_fd = next;
+            while (end < path.size() && path[end] == '/')
+                ++end;
+            start = end;
+        }
+        m_rest = path.mid(start);
+        if (m_rest.isEmpty())
+            m_rest = ".";
+    }
+    ~TPathAt() { Close(); }
+    TPathAt(const TPathAt&) = delete;
+    TPathAt& operator=(const TPathAt&) = delete;
+
+    bool Failed() const { return m_failed; }
+    int Fd() const { return m_fd; }
+    const char* Rest() const { return m_rest.constData(); }
+
+private:
+    void Close()
+    {
+        if (m_fd != AT_FDCWD)
+            ::close(m_fd);
+        m_fd = AT_FDCWD;
+    }
+
+    int m_fd = AT_FDCWD;
+    QByteArray m_rest;
+    bool m_failed = false;
+};
+
+// stat of a path of any length, links followed.
+bool StatPath(const QByteArray& path, struct stat& info)
+{
+    if (!IsUsablePath(path))
+        return false;
+    const TPathAt at(path);
+    return !at.Failed() && ::fstatat(at.Fd(), at.Rest(), &info, 0) == 0;
+}
+
 // Sort weights of the ASCII characters that are neither letters nor digits: "]" first, as it
 // ends a bracketed name, then the blank, then the rest in code order, all below "0".
 std::array<char16_t, 128> MakePunctuationWeights()
@@ -89,12 +153,22 @@ std::array<char16_t, 128> MakePunctuationWeights()
 
 }  // namespace
 
+int OpenPath(const QByteArray& path, int flags)
+{
+    if (!IsUsablePath(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    const TPathAt at(path);
+    if (at.Failed())
+        return -1;
+    return ::openat(at.Fd(), at.Rest(), flags);
+}
+
 TFolderListing ListFolder(const QByteArray& path, TListWhat what)
 {
     TFolderListing result;
-    if (!IsUsablePath(path))
-        return result;
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return result;
     struct stat self {};
@@ -130,7 +204,7 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what)
 bool FolderIdOf(const QByteArray& path, TFolderId& id)
 {
     struct stat info {};
-    if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (!StatPath(path, info) || !S_ISDIR(info.st_mode))
         return false;
     id = TFolderId{info.st_dev, info.st_ino};
     return true;
@@ -173,13 +247,19 @@ QByteArray CurrentFolder()
 
 bool EnterFolder(const QByteArray& path)
 {
-    return IsUsablePath(path) && ::chdir(path.constData()) == 0;
+    // Opening with O_PATH asks for search permission only, as chdir does.
+    const int fd = OpenPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool entered = ::fchdir(fd) == 0;
+    ::close(fd);
+    return entered;
 }
 
 TPathKind PathKind(const QByteArray& path)
 {
     struct stat info {};
-    if (!IsUsablePath(path) || ::stat(path.constData(), &info) != 0)
+    if (!StatPath(path, info))
         return TPathKind::Missing;
     return S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::Other;
 }

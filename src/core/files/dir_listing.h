@@ -35,10 +35,15 @@ struct TFolderListing {
     std::vector<TDirEntry> entries;
 };
 
+// open(path, flags) for a path of any length: one of PATH_MAX bytes or more, which the
+// system refuses whole, is opened relative to descriptors of the folders on its way.
+// -1 (errno set) when it cannot be opened.
+int OpenPath(const QByteArray& path, int flags);
+
 // Lists the folder at path with open/readdir/fstatat. QDir and its kin skip names that are
-// not valid UTF-8 and give up near PATH_MAX; this sees every name, and a path too long to
-// open is simply a folder that cannot be listed. With TListWhat::Folders, files are skipped without
-// a stat of their own.
+// not valid UTF-8 and give up near PATH_MAX; this sees every name, at any depth. With
+// TListWhat::Folders, files are skipped without a stat of their own. Like every call here
+// that takes a path, it takes paths longer than PATH_MAX too.
 TFolderListing ListFolder(const QByteArray& path, TListWhat what);
 
 // The id of the folder a path leads to (links followed); false when it is no folder.
