@@ -1,5 +1,6 @@
 // The program body: the application title, the two windows, the message loop.
 #include "platform/application.h"
+#include "platform/session_environment.h"
 #include "command_line.h"
 #include "start_up.h"
 #include "usage.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[])
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
+    SettleSessionEnvironment();
     QApplication qtApplication(argc, argv);
     TApplication application;
     StartProgram(application, argc, argv);
