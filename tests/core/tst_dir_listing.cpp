@@ -1,10 +1,12 @@
 // Tests of folder listing (kinds of entry, names that are not UTF-8, failures, long paths),
 // the two sort orders, the path helpers and the volume table behind the drive box.
 #include "files/dir_listing.h"
+#include "files/timed_call.h"
 #include "files/volume_list.h"
 
 #include "../temp_tree.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <fcntl.h>
@@ -17,6 +19,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -110,6 +114,9 @@ private slots:
     void rootOf_data();
     void rootOf();
     void systemVolumes();
+    void mountTable_data();
+    void mountTable();
+    void callThatNeverEnds();
 
 private:
     std::unique_ptr<TTempTree> m_dir;  // a fresh folder for every test
@@ -562,6 +569,78 @@ void TstDirListing::systemVolumes()
         QVERIFY2(volume.text.startsWith(QFile::decodeName(volume.root) + ' '), qPrintable(volume.text));
     }
     QVERIFY(table.IndexOf(table.RootOf(CurrentFolder())) >= 0);
+}
+
+void TstDirListing::mountTable_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("expected");  // "root|type|source", or empty for no mount
+    QTest::newRow("plain") << QByteArray("29 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw")
+                           << QByteArray("/|ext4|/dev/sda2");
+    QTest::newRow("no optional field") << QByteArray("40 29 0:35 / /mnt/usb rw - vfat /dev/sdb1 rw")
+                                       << QByteArray("/mnt/usb|vfat|/dev/sdb1");
+    QTest::newRow("several optional fields")
+        << QByteArray("41 29 0:36 / /srv rw shared:5 master:2 propagate_from:1 - nfs4 host:/export rw")
+        << QByteArray("/srv|nfs4|host:/export");
+    QTest::newRow("escaped blank, tab, backslash and line break")
+        << QByteArray("42 29 0:37 / /media/My\\040Disk\\011x\\134y\\012z rw - fuse.sshfs a\\040b rw")
+        << QByteArray("/media/My Disk\tx\\y\nz|fuse.sshfs|a b");
+    QTest::newRow("a backslash not followed by three octal digits")
+        << QByteArray("43 29 0:38 / /mnt/a\\9b rw - ext4 /dev/x rw") << QByteArray("/mnt/a\\9b|ext4|/dev/x");
+    QTest::newRow("no dash") << QByteArray("44 29 0:39 / /mnt rw ext4 /dev/y rw") << QByteArray();
+    QTest::newRow("cut short after the dash") << QByteArray("45 29 0:40 / /mnt rw - ext4") << QByteArray();
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+// The mount table is read from /proc/self/mountinfo's text alone: nothing is asked of the
+// mounted file systems, which may never answer.
+void TstDirListing::mountTable()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, expected);
+    const std::vector<TMountEntry> mounts = ParseMountInfo(line + "\n");
+    if (expected.isEmpty()) {
+        QCOMPARE(mounts.size(), std::size_t(0));
+        return;
+    }
+    QCOMPARE(mounts.size(), std::size_t(1));
+    QCOMPARE(mounts[0].root + '|' + mounts[0].fsType + '|' + mounts[0].device, expected);
+    QVERIFY(mounts[0].ready && mounts[0].isFolder && mounts[0].label.isEmpty());
+}
+
+// A job that does not end in time is given up: the caller goes on at the time limit, the
+// next job runs on a fresh worker at once, and the stuck one, when it ends at last, touches
+// only what it owns.
+void TstDirListing::callThatNeverEnds()
+{
+    struct TGate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        bool ran = false;
+    };
+    auto gate = std::make_shared<TGate>();
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!CallWithin(std::chrono::milliseconds(200), [gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        gate->ran = true;
+    }));
+    QVERIFY(clock.elapsed() >= 200);
+    int answer = 0;
+    QVERIFY(CallWithin(std::chrono::seconds(60), [&answer] { answer = 42; }));
+    QCOMPARE(answer, 42);
+    QVERIFY(ListFolder(m_root, TListWhat::Folders).ok);
+    {
+        const std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    QTRY_VERIFY([&] {
+        const std::lock_guard lock(gate->mutex);
+        return gate->ran;
+    }());
 }
 
 QTEST_GUILESS_MAIN(TstDirListing)

@@ -25,6 +25,14 @@ export DISPLAY=":$display"
 
 cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
+  # A FUSE file system that stalls: killed outright (a stalled answer holds it), then its
+  # mount taken down, so that nothing waits on it any more.
+  if [ -n "${fs_pid:-}" ]; then
+    kill -KILL "$fs_pid" 2>/dev/null || true
+    grep ' fuse stallfs ' /proc/self/mountinfo | cut -d' ' -f5 | while read -r m; do
+      fusermount -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+    done
+  fi
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -138,4 +146,56 @@ require_address_limit() {
     exit 77
   fi
   command -v prlimit >/dev/null || { echo "skipped: prlimit is missing"; exit 77; }
+}
+
+# require_fuse: skips the test (exit 77) where a FUSE file system cannot be mounted by the
+# stall_fs.py helper; otherwise sets FUSE_PYTHON to the Python that has fusepy.
+require_fuse() {
+  [ -c /dev/fuse ] || { echo "skipped: /dev/fuse is missing"; exit 77; }
+  FUSE_PYTHON=/usr/bin/python3
+  [ -x "$FUSE_PYTHON" ] || FUSE_PYTHON=python3
+  "$FUSE_PYTHON" -c 'import fusepy' 2>/dev/null || "$FUSE_PYTHON" -c 'import fuse; fuse.FUSE' 2>/dev/null \
+    || { echo "skipped: fusepy (python3-fusepy) is missing"; exit 77; }
+}
+
+# exit_leaving_stall WHAT: clicks Exit while a thread of the program in $app_pid waits on
+# the stalled file system. A FUSE request that its file system has taken cannot be broken
+# off, not even by SIGKILL, so the process lingers until the answer comes; but its window
+# must go at once. The file system is then stopped, and the program must end with 0.
+exit_leaving_stall() {
+  xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+  local gone=
+  for _ in $(seq 100); do
+    if ! xdotool search --name "${CAPTION%% *}" >/dev/null 2>&1; then
+      gone=1
+      break
+    fi
+    sleep 0.1
+  done
+  [ -n "$gone" ] || fail "the window did not go after Exit ($1)"
+  kill -KILL "$fs_pid" 2>/dev/null || true
+  for _ in $(seq 100); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end once the file system was gone ($1)"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=
+  [ "$status" -eq 0 ] || fail "exit code $status ($1)"
+}
+
+# mount_stall_fs FOLDER ARGS...: mounts stall_fs.py at FOLDER (made here) and waits until it
+# is mounted; the test's clean-up kills it and takes it down again.
+mount_stall_fs() {
+  local folder=$1
+  shift
+  mkdir -p "$folder"
+  "$FUSE_PYTHON" "$(dirname "${BASH_SOURCE[0]}")/stall_fs.py" "$folder" "$@" >"$work/fs.log" 2>&1 &
+  fs_pid=$!
+  for _ in $(seq 100); do
+    grep -qF " $folder " /proc/self/mountinfo && return 0
+    sleep 0.1
+  done
+  fail "the FUSE file system did not mount: $(cat "$work/fs.log")"
 }

@@ -3,12 +3,17 @@
 
 #include "decoding.h"
 #include "files/display_name.h"
+#include "files/timed_call.h"
 
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +136,48 @@ bool StatPath(const QByteArray& path, struct stat& info)
     return !at.Failed() && ::fstatat(at.Fd(), at.Rest(), &info, 0) == 0;
 }
 
+// Runs work on the file-system worker and returns its result, or failed when the system has
+// not answered within the time limit: a stalled mount never holds up the caller for longer.
+// What work throws (a folder too large for memory) is thrown here.
+template <typename T, typename F>
+T Timed(T failed, F work)
+{
+    struct TState {
+        T value;
+        std::exception_ptr error;
+    };
+    auto state = std::make_shared<TState>();
+    const bool answered = CallWithin(kFileSystemTimeLimit, [state, work] {
+        try {
+            state->value = work();
+        } catch (...) {
+            state->error = std::current_exception();
+        }
+    });
+    if (!answered)
+        return failed;
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return std::move(state->value);
+}
+
+// A descriptor that a late answer closes itself when its caller has given up on it.
+struct TOwnedFd {
+    int fd = -1;
+    TOwnedFd() = default;
+    TOwnedFd(TOwnedFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
+    TOwnedFd& operator=(TOwnedFd&& other) noexcept
+    {
+        std::swap(fd, other.fd);
+        return *this;
+    }
+    ~TOwnedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 // Sort weights of the ASCII characters that are neither letters nor digits: "]" first, as it
 // ends a bracketed name, then the blank, then the rest in code order, all below "0".
 std::array<char16_t, 128> MakePunctuationWeights()
@@ -165,7 +212,9 @@ int OpenPath(const QByteArray& path, int flags)
     return ::openat(at.Fd(), at.Rest(), flags);
 }
 
-TFolderListing ListFolder(const QByteArray& path, TListWhat what)
+namespace {
+
+TFolderListing ListFolderNow(const QByteArray& path, TListWhat what)
 {
     TFolderListing result;
     const int fd = OpenPath(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
@@ -201,12 +250,30 @@ TFolderListing ListFolder(const QByteArray& path, TListWhat what)
     return result;
 }
 
+std::optional<struct stat> TimedStat(const QByteArray& path)
+{
+    return Timed(
+        std::optional<struct stat>(), [path]() -> std::optional<struct stat> {
+            struct stat info {};
+            if (!StatPath(path, info))
+                return std::nullopt;
+            return info;
+        });
+}
+
+}  // namespace
+
+TFolderListing ListFolder(const QByteArray& path, TListWhat what)
+{
+    return Timed(TFolderListing(), [path, what] { return ListFolderNow(path, what); });
+}
+
 bool FolderIdOf(const QByteArray& path, TFolderId& id)
 {
-    struct stat info {};
-    if (!StatPath(path, info) || !S_ISDIR(info.st_mode))
+    const std::optional<struct stat> info = TimedStat(path);
+    if (!info || !S_ISDIR(info->st_mode))
         return false;
-    id = TFolderId{info.st_dev, info.st_ino};
+    id = TFolderId{info->st_dev, info->st_ino};
     return true;
 }
 
@@ -247,21 +314,23 @@ QByteArray CurrentFolder()
 
 bool EnterFolder(const QByteArray& path)
 {
-    // Opening with O_PATH asks for search permission only, as chdir does.
-    const int fd = OpenPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool entered = ::fchdir(fd) == 0;
-    ::close(fd);
-    return entered;
+    // The folder is looked up on the worker (opening with O_PATH asks for search permission
+    // only, as chdir does); the change itself happens here, so that an answer that comes too
+    // late never moves the current folder behind the caller's back.
+    const TOwnedFd folder = Timed(TOwnedFd(), [path] {
+        TOwnedFd opened;
+        opened.fd = OpenPath(path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        return opened;
+    });
+    return folder.fd >= 0 && ::fchdir(folder.fd) == 0;
 }
 
 TPathKind PathKind(const QByteArray& path)
 {
-    struct stat info {};
-    if (!StatPath(path, info))
+    const std::optional<struct stat> info = TimedStat(path);
+    if (!info)
         return TPathKind::Missing;
-    return S_ISDIR(info.st_mode) ? TPathKind::Folder : TPathKind::Other;
+    return S_ISDIR(info->st_mode) ? TPathKind::Folder : TPathKind::Other;
 }
 
 QByteArray FolderSortKey(const QByteArray& name)

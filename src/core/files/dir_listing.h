@@ -43,7 +43,9 @@ int OpenPath(const QByteArray& path, int flags);
 // Lists the folder at path with open/readdir/fstatat. QDir and its kin skip names that are
 // not valid UTF-8 and give up near PATH_MAX; this sees every name, at any depth. With
 // TListWhat::Folders, files are skipped without a stat of their own. Like every call here
-// that takes a path, it takes paths longer than PATH_MAX too.
+// that takes a path, it takes paths longer than PATH_MAX too; and, but for OpenPath, each
+// runs on the file-system worker and gives up (not ok, false, Missing) when the system has
+// not answered within kFileSystemTimeLimit: a stalled mount cannot be read.
 TFolderListing ListFolder(const QByteArray& path, TListWhat what);
 
 // The id of the folder a path leads to (links followed); false when it is no folder.

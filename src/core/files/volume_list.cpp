@@ -4,13 +4,26 @@
 #include "decoding.h"
 #include "files/dir_listing.h"
 #include "files/display_name.h"
+#include "files/timed_call.h"
 
-#include <QFile>
-#include <QStorageInfo>
+#include <QByteArrayList>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <pthread.h>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -181,19 +194,203 @@ int TVolumeTable::IndexOf(const QByteArray& root) const
     return -1;
 }
 
-TVolumeTable SystemVolumes()
+namespace {
+
+// A field of the mount table with its octal escapes (\040 for a blank, \011, \012, \134)
+// undone.
+QByteArray Unescaped(const QByteArray& field)
+{
+    QByteArray bytes;
+    bytes.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const auto octal = [&](qsizetype at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            bytes.push_back(char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
+            i += 3;
+        } else {
+            bytes.push_back(field[i]);
+        }
+    }
+    return bytes;
+}
+
+// A label as udev writes it in a link name: "\x20" for a blank and the like.
+QString LabelOfLinkName(const QByteArray& name)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool ok = false;
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            const int value = name.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                bytes.push_back(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        bytes.push_back(name[i]);
+    }
+    return DisplayName(bytes);
+}
+
+QByteArray ReadWhole(const char* path)
+{
+    QByteArray text;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0)
+            break;
+        text.append(block, got);
+    }
+    ::close(fd);
+    return text;
+}
+
+QByteArray RealPath(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    QByteArray result(real);
+    std::free(real);
+    return result;
+}
+
+// The labels of the block devices, by device path, from udev's links in /dev (never from the
+// mounted file systems themselves, which may not answer).
+std::map<QByteArray, QString> DeviceLabels()
+{
+    std::map<QByteArray, QString> labels;
+    const QByteArray folder = "/dev/disk/by-label";
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return labels;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray device = RealPath(folder + '/' + name);
+        if (!device.isEmpty())
+            labels[device] = LabelOfLinkName(name);
+    }
+    ::closedir(dir);
+    return labels;
+}
+
+// One look at a mounted file system, made on a thread of its own: whether statfs answers and
+// whether its root is a folder. A look that never ends stays here, so later tables do not
+// wait for the same mount again.
+struct TProbe {
+    bool done = false;
+    bool ready = false;
+    bool isFolder = false;
+};
+
+struct TProbeRound {
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+std::mutex g_probesMutex;
+std::map<QByteArray, std::shared_ptr<TProbe>>* g_outstanding = nullptr;  // outlives exit
+
+// A child made by fork has none of the probing threads: it forgets their looks.
+void ForgetProbesInChild()
+{
+    new (&g_probesMutex) std::mutex;
+    g_outstanding = nullptr;
+}
+
+std::map<QByteArray, std::shared_ptr<TProbe>>& OutstandingProbes()
+{
+    static const int registered = ::pthread_atfork(nullptr, nullptr, ForgetProbesInChild);
+    (void)registered;
+    if (!g_outstanding)
+        g_outstanding = new std::map<QByteArray, std::shared_ptr<TProbe>>;
+    return *g_outstanding;
+}
+
+// Looks at every mount in parallel and waits at most the time limit for all of them. A mount
+// that has not answered by then (or is still busy with an earlier look) counts as ready, so
+// that it is listed, but its folders are read with the same limit and then cannot be read.
+void ProbeMounts(std::vector<TMountEntry>& mounts)
+{
+    auto round = std::make_shared<TProbeRound>();
+    std::vector<std::shared_ptr<TProbe>> probes(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        TMountEntry probeAs = mounts[i];
+        probeAs.ready = probeAs.isFolder = true;
+        if (!VolumeOf(probeAs) && mounts[i].root != "/")
+            continue;  // hidden whatever it answers
+        const std::lock_guard lock(g_probesMutex);
+        auto& outstanding = OutstandingProbes();
+        if (const auto busy = outstanding.find(mounts[i].root); busy != outstanding.end())
+            continue;
+        auto probe = std::make_shared<TProbe>();
+        probes[i] = probe;
+        outstanding[mounts[i].root] = probe;
+        std::thread([probe, round, root = mounts[i].root] {
+            struct statfs fs {};
+            struct stat info {};
+            const bool ready = ::statfs(root.constData(), &fs) == 0;
+            const bool isFolder = ::stat(root.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+            {
+                const std::lock_guard lock(g_probesMutex);
+                OutstandingProbes().erase(root);
+            }
+            const std::lock_guard lock(round->mutex);
+            probe->ready = ready;
+            probe->isFolder = isFolder;
+            probe->done = true;
+            round->finished.notify_all();
+        }).detach();
+    }
+    std::unique_lock lock(round->mutex);
+    round->finished.wait_for(lock, kFileSystemTimeLimit, [&] {
+        return std::all_of(probes.begin(), probes.end(), [](const auto& probe) { return !probe || probe->done; });
+    });
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (probes[i] && probes[i]->done) {
+            mounts[i].ready = probes[i]->ready;
+            mounts[i].isFolder = probes[i]->isFolder;
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<TMountEntry> ParseMountInfo(const QByteArray& text)
 {
     std::vector<TMountEntry> mounts;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+    for (const QByteArray& line : text.split('\n')) {
+        // id parent major:minor root mount-point options [optional...] - type source options
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 6 || dash + 2 >= fields.size())
+            continue;
         TMountEntry mount;
-        mount.root = QFile::encodeName(storage.rootPath());
-        mount.fsType = storage.fileSystemType();
-        mount.device = storage.device();
-        if (KindOf(mount) != TVolumeKind::Removable)
-            mount.label = storage.name();
-        mount.ready = storage.isValid() && storage.isReady();
-        mount.isFolder = PathKind(mount.root) == TPathKind::Folder;
+        mount.root = Unescaped(fields[4]);
+        mount.fsType = Unescaped(fields[dash + 1]);
+        mount.device = Unescaped(fields[dash + 2]);
         mounts.push_back(std::move(mount));
     }
+    return mounts;
+}
+
+TVolumeTable SystemVolumes()
+{
+    std::vector<TMountEntry> mounts = ParseMountInfo(ReadWhole("/proc/self/mountinfo"));
+    const std::map<QByteArray, QString> labels = DeviceLabels();
+    for (TMountEntry& mount : mounts) {
+        if (KindOf(mount) == TVolumeKind::Removable || !mount.device.startsWith("/dev/"))
+            continue;
+        if (const auto label = labels.find(RealPath(mount.device)); label != labels.end())
+            mount.label = label->second;
+    }
+    ProbeMounts(mounts);
     return TVolumeTable(mounts);
 }

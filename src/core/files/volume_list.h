@@ -17,7 +17,7 @@ struct TVolume {
     TVolumeKind kind = TVolumeKind::Fixed;
 };
 
-// One line of the mount table, as QStorageInfo reports it.
+// One line of the mount table.
 struct TMountEntry {
     QByteArray root;
     QByteArray fsType;
@@ -55,7 +55,15 @@ private:
     std::vector<TVolume> m_volumes;
 };
 
-// The system's volumes, from QStorageInfo::mountedVolumes().
+// The mount points, types and sources of /proc/self/mountinfo's text (labels unset, every
+// mount ready and a folder).
+std::vector<TMountEntry> ParseMountInfo(const QByteArray& text);
+
+// The system's volumes: the mount table from /proc/self/mountinfo, labels from udev's links
+// in /dev/disk/by-label, and whether each mount answers statfs and is a folder asked off the
+// calling thread, waiting at most kFileSystemTimeLimit in all. The calling thread never
+// waits on a mount: one that does not answer in time is listed as ready, and reading its
+// folders, limited the same way, fails.
 TVolumeTable SystemVolumes();
 
 // Where the panes take their volumes from: the system, or a test's own table.

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The real program with a FUSE file system mounted whose statfs never answers (300 s): the
+# window appears, the drive box drops down and answers, and Exit takes the window away at
+# once (the program ends with 0 when the file system is stopped).
+# The mount lives in a mount namespace of the test's own, so no other program sees it.
+if [ -z "${ONDRIVEL_OWN_MOUNTS:-}" ]; then
+  command -v unshare >/dev/null || { echo "skipped: unshare is missing"; exit 77; }
+  unshare --mount --propagation private true 2>/dev/null \
+    || { echo "skipped: no mount namespace of our own can be made (not root?)"; exit 77; }
+  ONDRIVEL_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
+fi
+source "$(dirname "$0")/xvfb_session.sh"
+require_fuse
+
+folder="$work/tabs"
+mkdir "$folder"
+write_tab "$folder/song.txt"
+mount_stall_fs "$work/stalled" --stall-statfs 300
+
+(cd "$folder" && exec "$ONDRIVEL" song.txt) &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+eval "$(xdotool getwindowgeometry --shell "$win")"
+wait_idle "$win"
+
+# The drive box (123 x 19 at 2,3 of its panel, the bottom 24 pixels of the file list's
+# panel at 218,286 of the window) drops down, reads the volumes again, answers, and goes up.
+xdotool mousemove --sync $((X + 218 + 1 + 2 + 60)) $((Y + 286 + 95 + 3 + 9)) click 1
+wait_idle "$win"
+xdotool key Escape
+wait_idle "$win"
+exit_leaving_stall "a mount whose statfs never answers"
+echo "ok: with a mount whose statfs stalls, the window came up, the drive box answered and Exit ended the program"
