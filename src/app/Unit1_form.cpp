@@ -12,6 +12,7 @@
 #include "controls/panel.h"
 #include "controls/progress_bar.h"
 #include "controls/radio_button.h"
+#include "platform/read_wait.h"
 #include "text_view/rich_edit.h"
 #include "controls/splitter.h"
 #include "controls/status_bar.h"
@@ -73,6 +74,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent)
     SetClientSize(588 + 2 * 10, 419 + 2 * 10);
     CreateControls();
     WireEvents();
+    // A file read that stalls keeps this window painted, and Exit or closing it ends the
+    // program, from the first file on.
+    InstallReadWaiter(Button4);
     DirectoryOutLine1->Load();
     Fire([this](QObject* sender) { FormCreate(sender); }, this);
     Show();

@@ -3,6 +3,7 @@
 
 #include "decoding.h"
 #include "files/dir_listing.h"
+#include "waited_read.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,9 @@ bool TLineReader::Fill()
     m_pos = 0;
     m_end = 0;
     for (;;) {
-        const ssize_t got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        // On the reader thread: a read that stalls (a FUSE or network file) leaves the
+        // window painted and closable meanwhile.
+        const ssize_t got = WaitedRead(m_fd, m_buffer.data(), m_buffer.size());
         if (got > 0) {
             m_end = std::size_t(got);
             return true;

@@ -3,6 +3,7 @@
 #include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
+#include "waited_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -125,6 +126,9 @@ class TstLineReader : public QObject {
 
 private slots:
     void init() { QVERIFY(m_dir.isValid()); }
+    void cleanup() { SetReadWaiter({}); }
+
+    void waitedRead();
 
     void lines_data();
     void lines();
@@ -597,6 +601,34 @@ void TstLineReader::lineFacts()
             }
         }
     }
+}
+
+// A read that ends at once is returned without the waiter; one that does not is waited for
+// through it, and its bytes and errno come back as read left them, to the caller's buffer.
+void TstLineReader::waitedRead()
+{
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    int waits = 0;
+    SetReadWaiter([&](const std::function<bool()>& ended) {
+        ++waits;
+        QVERIFY(!ended());
+        QCOMPARE(::write(fds[1], "late", 4), ssize_t(4));
+        QTRY_VERIFY(ended());
+    });
+    QCOMPARE(::write(fds[1], "now", 3), ssize_t(3));
+    char buffer[16] = {};
+    QCOMPARE(WaitedRead(fds[0], buffer, sizeof buffer), ssize_t(3));
+    QCOMPARE(QByteArray(buffer, 3), QByteArray("now"));
+    QCOMPARE(waits, 0);
+    QCOMPARE(WaitedRead(fds[0], buffer, sizeof buffer), ssize_t(4));
+    QCOMPARE(QByteArray(buffer, 4), QByteArray("late"));
+    QCOMPARE(waits, 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    errno = 0;
+    QCOMPARE(WaitedRead(fds[0], buffer, sizeof buffer), ssize_t(-1));
+    QCOMPARE(errno, EBADF);
 }
 
 QTEST_MAIN(TstLineReader)

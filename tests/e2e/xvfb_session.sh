@@ -27,12 +27,7 @@ cleanup() {
   [ -n "${app_pid:-}" ] && kill "$app_pid" 2>/dev/null || true
   # A FUSE file system that stalls: killed outright (a stalled answer holds it), then its
   # mount taken down, so that nothing waits on it any more.
-  if [ -n "${fs_pid:-}" ]; then
-    kill -KILL "$fs_pid" 2>/dev/null || true
-    grep ' fuse stallfs ' /proc/self/mountinfo | cut -d' ' -f5 | while read -r m; do
-      fusermount -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
-    done
-  fi
+  [ -n "${fs_pid:-}" ] && stop_stall_fs
   kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -158,12 +153,12 @@ require_fuse() {
     || { echo "skipped: fusepy (python3-fusepy) is missing"; exit 77; }
 }
 
-# exit_leaving_stall WHAT: clicks Exit while a thread of the program in $app_pid waits on
+# exit_leaving_stall WHAT [asked]: clicks Exit (unless the end was asked for already) while a thread of the program in $app_pid waits on
 # the stalled file system. A FUSE request that its file system has taken cannot be broken
 # off, not even by SIGKILL, so the process lingers until the answer comes; but its window
 # must go at once. The file system is then stopped, and the program must end with 0.
 exit_leaving_stall() {
-  xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+  [ "${2:-}" = asked ] || xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
   local gone=
   for _ in $(seq 100); do
     if ! xdotool search --name "${CAPTION%% *}" >/dev/null 2>&1; then
@@ -173,7 +168,7 @@ exit_leaving_stall() {
     sleep 0.1
   done
   [ -n "$gone" ] || fail "the window did not go after Exit ($1)"
-  kill -KILL "$fs_pid" 2>/dev/null || true
+  stop_stall_fs
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
@@ -183,6 +178,17 @@ exit_leaving_stall() {
   wait "$app_pid" || status=$?
   app_pid=
   [ "$status" -eq 0 ] || fail "exit code $status ($1)"
+}
+
+# stop_stall_fs: kills the file system outright (a stalled answer holds it), which fails
+# whatever waits on it, and takes its mount down.
+stop_stall_fs() {
+  kill -KILL "$fs_pid" 2>/dev/null || true
+  wait "$fs_pid" 2>/dev/null || true
+  fs_pid=
+  grep ' fuse stallfs ' /proc/self/mountinfo | cut -d' ' -f5 | while read -r m; do
+    fusermount -u -z "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done
 }
 
 # mount_stall_fs FOLDER ARGS...: mounts stall_fs.py at FOLDER (made here) and waits until it
