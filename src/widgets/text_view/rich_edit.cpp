@@ -20,11 +20,13 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace {
 
 constexpr int kMargin = 1;  // the text's inset from the viewport's left edge
 constexpr qreal kMaxScroll = 1 << 30;
+constexpr int kPaintRetryInterval = 200;  // milliseconds from a paint that ran out of memory to the next
 
 }  // namespace
 
@@ -474,6 +476,26 @@ void TRichEdit::paintEvent(QPaintEvent* event)
     m_pending.Repaint = false;
     QPainter painter(viewport());
     const QRect area = event->rect();
+    try {
+        PaintText(painter, area);
+    } catch (const std::bad_alloc&) {
+        // What was drawn before the failure is covered: a part of the text would pass for all.
+        painter.fillRect(area, viewport()->palette().brush(viewport()->backgroundRole()));
+        RetryAfterShortage();
+    }
+}
+
+void TRichEdit::RetryAfterShortage() noexcept
+{
+    m_layout.DropCache();
+    try {
+        m_paintRetry.start(kPaintRetryInterval, this);
+    } catch (...) {  // no timer to be had: the next change or expose paints again
+    }
+}
+
+void TRichEdit::PaintText(QPainter& painter, const QRect& area)
+{
     const int lineHeight = LineHeight();
     const TLineNo first = FirstVisibleLine();
     const TLineNo from = first + std::max(0, area.top()) / lineHeight;
@@ -575,8 +597,15 @@ void TRichEdit::timerEvent(QTimerEvent* event)
 {
     if (event->timerId() == m_caretTimer.timerId()) {
         m_caretOn = !m_caretOn;
-        const QPoint at = PositionToPoint(m_selection.Caret());
-        viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
+        try {
+            const QPoint at = PositionToPoint(m_selection.Caret());  // may lay out the caret's line
+            viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
+        } catch (const std::bad_alloc&) {
+            RetryAfterShortage();
+        }
+    } else if (event->timerId() == m_paintRetry.timerId()) {
+        m_paintRetry.stop();
+        viewport()->update();
     } else if (!m_input.Timer(*event)) {
         QAbstractScrollArea::timerEvent(event);
     }

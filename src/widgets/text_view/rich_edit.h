@@ -168,6 +168,12 @@ private:
     void SetScrollX(qreal x);
 
     void RestartCaretBlink();
+
+    // Painting, and what is left when memory runs out outside any handler, where nothing may
+    // throw into Qt's event loop: the laid-out lines dropped and a paint asked for after a
+    // pause, so that a shortage that lasts repaints now and then, not in a tight loop.
+    void PaintText(QPainter& painter, const QRect& area);
+    void RetryAfterShortage() noexcept;
     void UpdateLayoutSettings();
 
     TDocument m_document;
@@ -199,6 +205,7 @@ private:
     int m_xScale = 1;                      // pixels per unit of the horizontal scroll bar
     TRichEditInput m_input{*this, *this};  // keys and mouse
     QBasicTimer m_caretTimer;
+    QBasicTimer m_paintRetry;
     bool m_caretOn = true;
 
     TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes
