@@ -524,7 +524,7 @@ void TRichEdit::PaintText(QPainter& painter, const QRect& area)
     }
 }
 
-// ---- Events: the user's go to the input, focus and the caret's blink stay -------------
+// ---- Events: keys and mouse go to the input; focus and the caret's blink ------------
 
 bool TRichEdit::event(QEvent* event)
 {
