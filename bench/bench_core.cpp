@@ -2,6 +2,7 @@
 #include "decoding.h"
 #include "document.h"
 #include "line_reader.h"
+#include "staff_line.h"
 #include "tab_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -78,9 +79,8 @@ void BM_LoadDocument(benchmark::State& state)
         for (;;) {
             // As the view appends: bytes as they are, UTF-8 beyond ASCII decoded.
             // The tests come from the reader's one pass over the line, as the view's do.
-            const std::string_view line = reader.ReadLine();
-            const TLineFacts& facts = reader.Facts();
-            const TTextAttributes& attributes = facts.Bar ? teal : silver;
+            const auto [line, facts] = reader.ReadLine();
+            const TTextAttributes& attributes = IsStaffLine(facts) ? teal : silver;
             if (!facts.High || !IsValidUtf8(line)) {
                 document.AppendBytesLine(line, attributes, facts.Lf);
             } else {
