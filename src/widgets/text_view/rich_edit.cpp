@@ -4,7 +4,6 @@
 #include "platform/application.h"
 #include "controls/colour_map.h"
 #include "decoding.h"
-#include "huge_pages.h"
 #include "text_view/rich_edit_accessible.h"
 #include "text_search.h"
 #include "utf16.h"
@@ -83,7 +82,6 @@ QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
     start = std::clamp<TCharPos>(start, 0, m_document.Length());
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, m_document.Length() - start);
     QString out(qsizetype(end - start), Qt::Uninitialized);
-    AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
     char16_t* const first = WritableUtf16(out);
     char16_t* write = first;
     // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
