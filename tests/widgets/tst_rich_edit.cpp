@@ -160,7 +160,7 @@ private slots:
     void copyPutsSelectionOnClipboard();
     void clipboardText_data();
     void clipboardText();
-    void copyOfHugeSelectionIsProducedWhenAsked();
+    void copyIsMadeAtOnceAsUtf8();
     void copyOutlivesTheText();
     void contextMenuOffersCopyAndSelectAll();
     void wheelScrollsByLines();
@@ -968,13 +968,15 @@ void TstRichEdit::clipboardText()
     QCOMPARE(Edit().ClipboardText(start, length), QString(text).replace(u'a', u'\u03B1').replace(u'd', u'\u00E9'));
 }
 
-// Select All and Copy on 100 MB make no text: the clipboard holds an offer, and the text is
-// made when a program asks for it, once per request.
-void TstRichEdit::copyOfHugeSelectionIsProducedWhenAsked()
+// Select All and Copy on 100 MB make the copy at once, as UTF-8 (one byte per ASCII
+// character, the rest encoded), and keep nothing else; a paste by another program is served
+// those very bytes, with no conversion and no copy; one within the program gets the text.
+void TstRichEdit::copyIsMadeAtOnceAsUtf8()
 {
     const QString line(1 << 20, u'x');
     for (int i = 0; i < 100; ++i)
         Edit().Lines().Add(line);
+    Edit().Lines().Add(QStringLiteral(u"\u03B1\u00E9"));
     ShowFocused();
     QTest::keyClick(&Edit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&Edit(), Qt::Key_C, Qt::ControlModifier);
@@ -982,11 +984,16 @@ void TstRichEdit::copyOfHugeSelectionIsProducedWhenAsked()
     QVERIFY(offer != nullptr);
     QCOMPARE(QGuiApplication::clipboard()->mimeData(), offer);
     QCOMPARE(offer->Productions(), 0);
+    const qsizetype bytes = qsizetype(100) * ((1 << 20) + 1) + 4 + 1;
+    QCOMPARE(offer->Kept().size(), bytes);
+    QVERIFY(offer->Kept().endsWith("x\n\xCE\xB1\xC3\xA9\n"));
+    const QByteArray served = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+    QCOMPARE(served.constData(), offer->Kept().constData());
     const QString pasted = QGuiApplication::clipboard()->text();
-    QCOMPARE(offer->Productions(), 1);
-    QCOMPARE(pasted.size(), qsizetype(100) * ((1 << 20) + 1));
+    QCOMPARE(pasted.size(), qsizetype(100) * ((1 << 20) + 1) + 3);
     QVERIFY(pasted.startsWith(line + u'\n'));
-    QVERIFY(pasted.endsWith(u"x\n"));
+    QVERIFY(pasted.endsWith(QStringLiteral(u"x\n\u03B1\u00E9\n")));
+    QCOMPARE(offer->Productions(), 0);
 }
 
 // A copy is kept when the view's text goes: Clear makes the copied text first.

@@ -16,6 +16,8 @@ bool IsPlainText(const QString& mimeType)
 
 TLazyMimeData::TLazyMimeData(TProducer producer) : m_producer(std::move(producer)) {}
 
+TLazyMimeData::TLazyMimeData(QByteArray utf8) : m_kept(std::move(utf8)), m_isKept(true) {}
+
 bool TLazyMimeData::hasFormat(const QString& mimeType) const
 {
     return IsPlainText(mimeType);
@@ -28,15 +30,16 @@ QStringList TLazyMimeData::formats() const
 
 bool TLazyMimeData::Freeze()
 {
-    if (m_frozen)
+    if (m_isKept)
         return true;
     try {
-        m_frozen = m_producer ? m_producer() : QString();
+        m_kept = (m_producer ? m_producer() : QString()).toUtf8();
         ++m_productions;
     } catch (const std::bad_alloc&) {
-        m_frozen.reset();
+        m_kept = QByteArray();
         return false;
     }
+    m_isKept = true;
     m_producer = nullptr;
     return true;
 }
@@ -45,9 +48,14 @@ QVariant TLazyMimeData::retrieveData(const QString& mimeType, QMetaType type) co
 {
     if (!IsPlainText(mimeType))
         return {};
-    if (m_frozen)
-        return *m_frozen;
     try {
+        if (m_isKept) {
+            // The window system asks for bytes: the kept ones, shared. Only a paste within
+            // the program asks for a string.
+            if (type.id() == QMetaType::QByteArray)
+                return m_kept;
+            return QString::fromUtf8(m_kept);
+        }
         QString text = m_producer ? m_producer() : QString();
         ++m_productions;
         // The X clipboard asks for bytes; the conversion to UTF-8 fails the same way.
@@ -65,6 +73,16 @@ void TLazyClipboard::Offer(QClipboard::Mode mode, TLazyMimeData::TProducer produ
     if (mode == QClipboard::Selection && !clipboard->supportsSelection())
         return;
     auto* data = new TLazyMimeData(std::move(producer));
+    (mode == QClipboard::Selection ? m_selection : m_clipboard) = data;
+    clipboard->setMimeData(data, mode);
+}
+
+void TLazyClipboard::Offer(QClipboard::Mode mode, QByteArray utf8)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (mode == QClipboard::Selection && !clipboard->supportsSelection())
+        return;
+    auto* data = new TLazyMimeData(std::move(utf8));
     (mode == QClipboard::Selection ? m_selection : m_clipboard) = data;
     clipboard->setMimeData(data, mode);
 }

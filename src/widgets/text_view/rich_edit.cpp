@@ -251,7 +251,13 @@ void TRichEdit::OfferSelection(QClipboard::Mode mode)
 {
     if (SelLength() == 0)
         return;
-    // The text is made only when a program asks; the view's text only grows until Clear,
+    // A copy is made now, as UTF-8, once: running out of memory is then reported to the user
+    // who copied (it runs in a handler), and a paste is served the bytes as they are.
+    if (mode == QClipboard::Clipboard) {
+        m_offers.Offer(mode, ClipboardUtf8(m_document, SelStart(), SelLength()));
+        return;
+    }
+    // The primary selection is made only when a program asks; the view's text only grows until Clear,
     // which settles the offers first, so the range still names the same characters then.
     m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
         return view ? view->ClipboardText(start, length) : QString();

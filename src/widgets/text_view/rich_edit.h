@@ -133,7 +133,7 @@ public:
     void MoveCaret(TCharPos pos, bool extend, bool keepColumn) override;
     void Place(TCharPos anchor, TCharPos caret) override;
     TCharPos VerticalTarget(std::int64_t delta) override;
-    void OfferSelection(QClipboard::Mode mode) override;  // the selection's text, produced when asked
+    void OfferSelection(QClipboard::Mode mode) override;  // a copy now, the primary selection when asked
 
 protected:
     bool event(QEvent* event) override;

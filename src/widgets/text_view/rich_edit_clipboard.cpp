@@ -6,28 +6,23 @@
 
 #include <algorithm>
 
-QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length)
+namespace {
+
+// Walks the characters [start, end) as programs that paste take them and hands them on in
+// order: a stretch of ASCII as its stored bytes, any other stretch decoded by the document,
+// as the view shows it, and each whole line break as one LF.
+template <typename TAscii, typename TOther, typename TBreak>
+void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TAscii ascii, TOther other, TBreak lf)
 {
-    start = std::clamp<TCharPos>(start, 0, document.Length());
-    const TCharPos end = start + std::clamp<TCharPos>(length, 0, document.Length() - start);
-    QString out(qsizetype(end - start), Qt::Uninitialized);
-    char16_t* const first = WritableUtf16(out);
-    char16_t* write = first;
-    // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
-    // bytes, any other is decoded by the document, as the view shows it.
+    // ASCII is its own stored byte wherever it lies.
     const std::string_view stored = document.Bytes(start, end - start);
     const auto copy = [&](TCharPos from, TCharPos to) {
         const std::string_view bytes = stored.substr(std::size_t(from - start),
                                                      std::size_t(std::max<TCharPos>(0, to - from)));
-        if (IsAscii(bytes)) {
-            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                write[i] = char16_t(source[i]);
-            write += bytes.size();
-        } else {
-            const std::u16string text = document.Text(from, to - from);
-            write = std::copy(text.begin(), text.end(), write);
-        }
+        if (IsAscii(bytes))
+            ascii(bytes);
+        else
+            other(document.Text(from, to - from));
     };
     // Line by line through the index: the text before each break is copied whole, and a
     // break that lies in the range as a whole becomes one LF. A break cut by the range's
@@ -49,10 +44,45 @@ QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length
         const TCharPos breakTo = std::min(end, next);
         copy(from, std::min(end, breakFrom));
         if (breakFrom == breakStart && breakTo == next && breakStart < next)
-            *write++ = u'\n';
+            lf();
         else if (breakFrom < breakTo)
             copy(breakFrom, breakTo);
     }
+}
+
+}  // namespace
+
+QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length)
+{
+    start = std::clamp<TCharPos>(start, 0, document.Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, document.Length() - start);
+    QString out(qsizetype(end - start), Qt::Uninitialized);
+    char16_t* const first = WritableUtf16(out);
+    char16_t* write = first;
+    WalkPasted(
+        document, start, end,
+        [&](std::string_view bytes) {
+            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                write[i] = char16_t(source[i]);
+            write += bytes.size();
+        },
+        [&](const std::u16string& text) { write = std::copy(text.begin(), text.end(), write); },
+        [&] { *write++ = u'\n'; });
     out.truncate(qsizetype(write - first));
+    return out;
+}
+
+QByteArray ClipboardUtf8(const TDocument& document, TCharPos start, TCharPos length)
+{
+    start = std::clamp<TCharPos>(start, 0, document.Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, document.Length() - start);
+    // As many bytes as characters: exact for ASCII, which needs no more; other text grows it.
+    QByteArray out;
+    out.reserve(qsizetype(end - start));
+    WalkPasted(
+        document, start, end, [&](std::string_view bytes) { out.append(bytes.data(), qsizetype(bytes.size())); },
+        [&](const std::u16string& text) { out.append(QStringView(text.data(), qsizetype(text.size())).toUtf8()); },
+        [&] { out.append('\n'); });
     return out;
 }

@@ -3,8 +3,11 @@
 
 #include "document.h"
 
+#include <QByteArray>
 #include <QString>
 
 // The characters [start, start + length) of the document, clamped, each whole CR LF break as
 // LF and the rest decoded as the view shows it. One pass, in time linear in the length.
 QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length);
+// The same characters as UTF-8: what a copy keeps and serves.
+QByteArray ClipboardUtf8(const TDocument& document, TCharPos start, TCharPos length);

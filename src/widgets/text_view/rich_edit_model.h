@@ -82,8 +82,8 @@ public:
     virtual void SelectAll() = 0;
     virtual TCharPos VerticalTarget(std::int64_t delta) = 0;
     virtual int VisibleLineCount() const = 0;  // whole lines that fit the text area, at least 1
-    // The selection's text on offer to other programs in that mode, made when one asks;
-    // nothing while nothing is selected.
+    // The selection's text on offer to other programs in that mode: a copy (the clipboard)
+    // made now, the primary selection made when one asks; nothing while nothing is selected.
     virtual void OfferSelection(QClipboard::Mode mode) = 0;
 
 protected:
