@@ -50,7 +50,9 @@ run_session() {
   local what=$1
   shift
   rm -f "$work"/trace.*
+  # LeakSanitizer cannot work under ptrace: on the sanitizer build it is off here.
   (cd "$folder" && exec env -u DBUS_SESSION_BUS_ADDRESS "$@" HOME="$work/home" TMPDIR="$work/tmp" \
+     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
      strace -f -ff -qq -o "$work/trace" -e trace=%file,%process "$ONDRIVEL" song.txt) &
   app_pid=$!
   win=$(wait_for_window "$CAPTION")
