@@ -164,6 +164,8 @@ private slots:
     void copyOutlivesTheText();
     void contextMenuOffersCopyAndSelectAll();
     void wheelScrollsByLines();
+    void scrollBarBeyondItsLimit_data();
+    void scrollBarBeyondItsLimit();
     void typingChangesNothing();
 };
 
@@ -1050,6 +1052,62 @@ void TstRichEdit::wheelScrollsByLines()
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(Edit().viewport(), &wheel);
     QCOMPARE(Edit().FirstVisibleLine(), TLineNo(QApplication::wheelScrollLines()));
+}
+
+void TstRichEdit::scrollBarBeyondItsLimit_data()
+{
+    QTest::addColumn<int>("limit");  // the bar's largest maximum
+    QTest::newRow("lines counted one by one") << (1 << 30);
+    QTest::newRow("ten units") << 10;
+    QTest::newRow("seven units") << 7;
+    QTest::newRow("one unit") << 1;
+}
+
+// More lines than the bar can count (2^31 and more; here its limit is lowered): the bar
+// stands for groups of lines, and still every line can be shown, top to bottom. Its ends
+// are the first and the last page, its steps never go back, and the keys and the wheel
+// scroll by lines, not by the bar's units.
+void TstRichEdit::scrollBarBeyondItsLimit()
+{
+    QFETCH(int, limit);
+    for (int i = 0; i < 1000; ++i)
+        Edit().Lines().Add(QStringLiteral("line %1").arg(i));
+    Edit().SetScrollBarLimit(limit);
+    ShowFocused();
+    QScrollBar* bar = Edit().verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const TLineNo lastTop = Edit().Document().LineCount() - Edit().VisibleLineCount();
+    QVERIFY(bar->maximum() <= limit);
+    TLineNo before(-1);
+    for (int value = bar->minimum(); value <= bar->maximum(); ++value) {
+        bar->setValue(value);
+        QVERIFY(Edit().FirstVisibleLine() > before);
+        before = Edit().FirstVisibleLine();
+    }
+    QCOMPARE(Edit().FirstVisibleLine(), lastTop);
+    // The bar's middle is the text's middle, to within one of its units.
+    const std::int64_t units = bar->maximum();
+    const std::int64_t linesPerUnit = (lastTop.Value() + units - 1) / units;
+    bar->setValue(int(units / 2));
+    QVERIFY(std::abs(Edit().FirstVisibleLine().Value() - lastTop.Value() * (units / 2) / units) <= linesPerUnit);
+    bar->setValue(0);
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(0));
+
+    QTest::keyClick(&Edit(), Qt::Key_Down, Qt::ControlModifier);
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(1));
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, Edit().viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(Edit().viewport(), &wheel);
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(1 + QApplication::wheelScrollLines()));
+    QTest::keyClick(&Edit(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Edit().FirstVisibleLine(), lastTop);
+    QCOMPARE(bar->value(), bar->maximum());
+    QTest::keyClick(&Edit(), Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(Edit().FirstVisibleLine(), lastTop - 1);
+    QTest::keyClick(&Edit(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Edit().FirstVisibleLine(), TLineNo(0));
+    QCOMPARE(bar->value(), 0);
 }
 
 void TstRichEdit::typingChangesNothing()

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
@@ -52,6 +53,12 @@ TRichEdit::TRichEdit(QWidget* parent)
     UpdateLayoutSettings();
     m_layout.ResetFonts(m_default);
     InstallRichEditAccessibility();
+    // The bar moved by the user (dragged, clicked, wheeled) moves the first line shown; the
+    // view's own moves set the bar to match and are not taken back from it.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_settingBar)
+            SetTopLine(TopLineOfBar(value), false);
+    });
 }
 
 TRichEdit::~TRichEdit()
@@ -67,7 +74,7 @@ void TRichEdit::Clear()
     m_selection.Reset();
     m_layout.ResetFonts(m_default);
     m_pending.ScrollTo.reset();
-    verticalScrollBar()->setValue(0);
+    SetTopLine(0);
     horizontalScrollBar()->setValue(0);
     TextChanged();
 }
@@ -372,7 +379,51 @@ void TRichEdit::UpdateLayoutSettings()
 
 TLineNo TRichEdit::FirstVisibleLine() const
 {
-    return verticalScrollBar()->value();
+    return m_topLine;
+}
+
+TLineNo TRichEdit::MaxTopLine() const
+{
+    return std::max<TLineNo>(0, m_document.LineCount() - VisibleLineCount());
+}
+
+// The bar counts lines, or groups of m_yScale lines when there are more than its limit; its
+// end stands for the last top line, so the bottom is always reached.
+TLineNo TRichEdit::TopLineOfBar(int value) const
+{
+    const QScrollBar* vertical = verticalScrollBar();
+    if (value >= vertical->maximum())
+        return MaxTopLine();
+    return std::min(MaxTopLine(), TLineNo(std::int64_t(std::max(0, value)) * m_yScale));
+}
+
+int TRichEdit::BarOfTopLine(TLineNo line) const
+{
+    if (line >= MaxTopLine())
+        return verticalScrollBar()->maximum();
+    return int(std::min<std::int64_t>(line.Value() / m_yScale, verticalScrollBar()->maximum()));
+}
+
+void TRichEdit::SetTopLine(TLineNo line, bool moveBar)
+{
+    m_topLine = std::clamp<TLineNo>(line, 0, MaxTopLine());
+    if (moveBar) {
+        const bool before = std::exchange(m_settingBar, true);
+        verticalScrollBar()->setValue(BarOfTopLine(m_topLine));
+        m_settingBar = before;
+    }
+    viewport()->update();
+}
+
+void TRichEdit::ScrollLines(std::int64_t delta)
+{
+    SetTopLine(m_topLine + delta);
+}
+
+void TRichEdit::SetScrollBarLimit(int limit)
+{
+    m_barLimit = std::max(1, limit);
+    UpdateScrollBars();
 }
 
 int TRichEdit::VisibleLineCount() const
@@ -431,9 +482,16 @@ void TRichEdit::UpdateScrollBars()
 {
     QScrollBar* vertical = verticalScrollBar();
     const int visible = VisibleLineCount();
-    vertical->setRange(0, int(std::max<TLineNo>(0, m_document.LineCount() - visible)));
-    vertical->setPageStep(visible);
-    vertical->setSingleStep(1);
+    const TLineNo maxTop = MaxTopLine();
+    m_yScale = 1 + maxTop.Value() / m_barLimit;
+    {
+        const bool before = std::exchange(m_settingBar, true);
+        vertical->setRange(0, int((maxTop.Value() + m_yScale - 1) / m_yScale));
+        vertical->setPageStep(int(std::max<std::int64_t>(1, visible / m_yScale)));
+        vertical->setSingleStep(1);
+        m_settingBar = before;
+    }
+    SetTopLine(m_topLine);
 
     const qreal content = m_layout.ContentWidth() + 2 * kMargin + 2;  // room for the caret
     const qreal room = std::max<qreal>(0, content - viewport()->width());
@@ -450,18 +508,30 @@ void TRichEdit::ScrollToPosition(TCharPos pos)
     const TLineNo line = m_document.LineOf(pos);
     const qreal x = m_layout.XOf(line, pos);  // may widen the known extent
     UpdateScrollBars();
-    QScrollBar* vertical = verticalScrollBar();
     const int visible = VisibleLineCount();
-    if (line < vertical->value())
-        vertical->setValue(int(line));
-    else if (line >= vertical->value() + visible)
-        vertical->setValue(int(line - visible + 1));
+    if (line < m_topLine)
+        SetTopLine(line);
+    else if (line >= m_topLine + visible)
+        SetTopLine(line - visible + 1);
     const qreal left = ScrollX();
     const qreal width = std::max(1, viewport()->width() - 2 * kMargin - 2);
     if (x < left)
         SetScrollX(x - width / 4);
     else if (x > left + width)
         SetScrollX(x - width * 3 / 4);
+}
+
+// The wheel scrolls the bar by its steps, which are lines; on a bar that counts groups of
+// lines it scrolls the same lines itself.
+void TRichEdit::wheelEvent(QWheelEvent* event)
+{
+    const int steps = event->angleDelta().y();
+    if (m_yScale == 1 || event->modifiers() != Qt::NoModifier || steps == 0) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    ScrollLines(-std::int64_t(steps) * QApplication::wheelScrollLines() / 120);
+    event->accept();
 }
 
 void TRichEdit::scrollContentsBy(int, int)

@@ -119,6 +119,10 @@ public:
     QWidget* TextArea() const override { return viewport(); }
     TLineNo FirstVisibleLine() const override;
     int VisibleLineCount() const override;  // whole lines that fit the viewport, at least 1
+    void ScrollLines(std::int64_t delta) override;
+    // The vertical bar counts lines up to this many (2^30 unless a test sets fewer); beyond
+    // it each of its steps stands for several lines, and its end for the last page.
+    void SetScrollBarLimit(int limit);
     int LineHeight() const override { return m_layout.LineHeight(); }
     QPoint PositionToPoint(TCharPos pos) const override;  // top-left of the caret before pos
     TCharPos PointToPosition(QPoint point) const override;
@@ -138,6 +142,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -164,6 +169,10 @@ private:
     void ScheduleFlush();
     void FlushPendingWork();
     void UpdateScrollBars();
+    TLineNo MaxTopLine() const;
+    TLineNo TopLineOfBar(int value) const;
+    int BarOfTopLine(TLineNo line) const;
+    void SetTopLine(TLineNo line, bool moveBar = true);
     qreal ScrollX() const;
     void SetScrollX(qreal x);
 
@@ -203,6 +212,10 @@ private:
     };
     TPendingWork m_pending;
     int m_xScale = 1;                      // pixels per unit of the horizontal scroll bar
+    TLineNo m_topLine = 0;                 // the first line shown; the vertical bar follows it
+    std::int64_t m_yScale = 1;             // lines per unit of the vertical bar
+    int m_barLimit = 1 << 30;              // the vertical bar's largest maximum
+    bool m_settingBar = false;             // the view moves its bar itself
     TRichEditInput m_input{*this, *this};  // keys and mouse
     QBasicTimer m_caretTimer;
     QBasicTimer m_paintRetry;

@@ -59,7 +59,6 @@ bool TRichEditInput::HandleKey(const QKeyEvent& event)
     const TCharPos caret = selection.Caret();
     const bool collapse = !shift && !selection.Empty();
     const TCharPos selEnd = selection.Start() + selection.Length();
-    QScrollBar* vertical = m_area.verticalScrollBar();
     switch (event.key()) {
     case Qt::Key_Left:
         m_view.MoveCaret(ctrl           ? PrevWordPos(document, caret)
@@ -77,7 +76,7 @@ bool TRichEditInput::HandleKey(const QKeyEvent& event)
     case Qt::Key_Down: {
         const std::int64_t delta = event.key() == Qt::Key_Up ? -1 : 1;
         if (ctrl)
-            vertical->setValue(vertical->value() + int(delta));
+            m_view.ScrollLines(delta);
         else
             m_view.MoveCaret(m_view.VerticalTarget(delta), shift, true);
         return true;
@@ -86,7 +85,7 @@ bool TRichEditInput::HandleKey(const QKeyEvent& event)
     case Qt::Key_PageDown: {
         const int page = m_view.VisibleLineCount() * (event.key() == Qt::Key_PageUp ? -1 : 1);
         const TCharPos target = m_view.VerticalTarget(page);
-        vertical->setValue(vertical->value() + page);
+        m_view.ScrollLines(page);
         m_view.MoveCaret(target, shift, true);
         return true;
     }

@@ -82,6 +82,8 @@ public:
     virtual void SelectAll() = 0;
     virtual TCharPos VerticalTarget(std::int64_t delta) = 0;
     virtual int VisibleLineCount() const = 0;  // whole lines that fit the text area, at least 1
+    // Scrolls by whole lines (negative: up), within the text, caret left where it is.
+    virtual void ScrollLines(std::int64_t delta) = 0;
     // The selection's text on offer to other programs in that mode: a copy (the clipboard)
     // made now, the primary selection made when one asks; nothing while nothing is selected.
     virtual void OfferSelection(QClipboard::Mode mode) = 0;
