@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The real program with a FUSE file system mounted whose statfs never answers (300 s): the
 # window appears, the drive box drops down and answers, and Exit takes the window away at
-# once (the program ends with 0 when the file system is stopped).
+# once (the program ends with 0 when the file system is stopped). Then started inside a
+# mounted folder whose listing never answers: the window appears all the same, its file
+# list empty, and Exit ends it as before.
 # The mount lives in a mount namespace of the test's own, so no other program sees it.
 if [ -z "${ONDRIVEL_OWN_MOUNTS:-}" ]; then
   command -v unshare >/dev/null || { echo "skipped: unshare is missing"; exit 77; }
@@ -30,4 +32,12 @@ wait_idle "$win"
 xdotool key Escape
 wait_idle "$win"
 exit_leaving_stall "a mount whose statfs never answers"
-echo "ok: with a mount whose statfs stalls, the window came up, the drive box answered and Exit ended the program"
+
+mount_stall_fs "$work/stalled" --stall-readdir 300
+(cd "$work/stalled" && exec "$ONDRIVEL") &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+eval "$(xdotool getwindowgeometry --shell "$win")"
+wait_idle "$win"
+exit_leaving_stall "started in a folder whose listing never answers"
+echo "ok: with a mount whose statfs stalls, the window came up, the drive box answered and Exit ended the program; started in a folder whose listing stalls, likewise"

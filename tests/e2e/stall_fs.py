@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # A FUSE file system for the tests of stalled mounts (fusepy over libfuse): one folder
-# holding song.txt, a short tablature; statfs, and every read of song.txt, can be made to
-# stall for a given number of seconds. Runs in the foreground until it is killed.
-import argparse, errno, os, stat, sys, threading, time
+# holding song.txt, a short tablature; statfs, the listing of the folder and every read of
+# song.txt can each be made to stall for a given number of seconds. Runs in the foreground
+# until it is killed.
+import argparse, errno, os, stat, time
 try:
     from fusepy import FUSE, FuseOSError, Operations
 except ImportError:
@@ -11,8 +12,9 @@ except ImportError:
 SONG = b"Intro\ne|-----0-----|\nB|---1---1---|\n"
 
 class StallFs(Operations):
-    def __init__(self, statfs_stall, read_stall):
+    def __init__(self, statfs_stall, readdir_stall, read_stall):
         self.statfs_stall = statfs_stall
+        self.readdir_stall = readdir_stall
         self.read_stall = read_stall
         self.now = time.time()
 
@@ -26,6 +28,8 @@ class StallFs(Operations):
         raise FuseOSError(errno.ENOENT)
 
     def readdir(self, path, fh):
+        if self.readdir_stall:
+            time.sleep(self.readdir_stall)
         return [".", "..", "song.txt"]
 
     def open(self, path, flags):
@@ -46,9 +50,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("mountpoint")
     parser.add_argument("--stall-statfs", type=float, default=0)
+    parser.add_argument("--stall-readdir", type=float, default=0)
     parser.add_argument("--stall-read", type=float, default=0)
     args = parser.parse_args()
-    FUSE(StallFs(args.stall_statfs, args.stall_read), args.mountpoint, foreground=True, nothreads=False,
+    FUSE(StallFs(args.stall_statfs, args.stall_readdir, args.stall_read), args.mountpoint, foreground=True, nothreads=False,
          fsname="stallfs", allow_other=False, direct_io=True)
 
 if __name__ == "__main__":
