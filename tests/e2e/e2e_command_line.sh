@@ -47,10 +47,20 @@ for row in "-reverse" "-style song.txt" "-platform song.txt" "-stylesheet song.t
   rm -f "$work/$row"
 done
 
+# A blank typed at the end of the name, when no file has it: the file without it opens.
+write_tab "$work/song.txt"
+"$ONDRIVEL" "song.txt " >"$work/out" 2>&1 &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+eval "$(xdotool getwindowgeometry --shell "$win")"
+shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
+[ "$teal" -gt 200 ] || fail "ondrivel 'song.txt ': song.txt is not shown: only $teal teal pixels"
+exit_by_button "ondrivel 'song.txt '"
+
 # Qt's configuration still comes from the environment: a platform named there is the one
 # Qt looks for.
 status=0
 (ulimit -c 0; QT_QPA_PLATFORM=no-such-platform "$ONDRIVEL" >"$work/out" 2>&1) || status=$?
 [ "$status" -ne 0 ] || fail "the program ran on the platform no-such-platform"
 grep -q "no-such-platform" "$work/out" || fail "QT_QPA_PLATFORM was not read: $(cat "$work/out")"
-echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened; Qt's options name files"
+echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened; Qt's options name files; a typed trailing blank is dropped"
