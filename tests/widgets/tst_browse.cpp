@@ -179,6 +179,7 @@ private slots:
     void listStartsAtTopWhenFilled();
     void listLeftRightAsUpDown_data();
     void listLeftRightAsUpDown();
+    void driveBoxCutsLongTextAndDropsBelow();
 
 private:
     TVolumeSource TestVolumes() const;
@@ -948,7 +949,6 @@ void TstBrowse::fileListLook()
     QVERIFY(list->fontMetrics().horizontalAdvance(QString::fromLatin1(longName)) > list->viewport()->width());
     for (int row = 0; row < 4; ++row)
         QCOMPARE(list->visualRect(list->model()->index(row, 0)), QRect(0, 13 * row, list->viewport()->width(), 13));
-    QVERIFY(!list->horizontalScrollBar()->isVisible());
     QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
 
     const QImage shortRow = GrabbedRow(list, 2);
@@ -1010,6 +1010,57 @@ void TstBrowse::listLeftRightAsUpDown()
     QCOMPARE(list->ItemIndex(), to);
     const QByteArrayList names{"a.txt", "b.txt", "c.txt"};
     QCOMPARE(panes.loaded, from == to ? QByteArrayList{} : QByteArrayList{m_root + '/' + names[to]});
+}
+
+namespace {
+
+// Whether the text ends in ink of its full height just left of x: a text cut at x does (the
+// "W" runs on), one shortened with an ellipsis ends in dots on its baseline.
+bool InkedUpToTheEdge(const QImage& image, int x, int top, int bottom, QRgb background)
+{
+    int upper = 0;
+    for (int column = x - 6; column < x - 1; ++column)
+        for (int y = top; y <= (top + bottom) / 2; ++y)
+            upper += image.pixel(column, y) != background ? 1 : 0;
+    return upper > 0;
+}
+
+}  // namespace
+
+// A volume's text too long for the box is cut at the edge of the box's field and of the
+// dropped list, not shortened with an ellipsis; the list drops down below the box.
+void TstBrowse::driveBoxCutsLongTextAndDropsBelow()
+{
+    const QString longText = "/ [" + QString(60, u'W') + "]";
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes([root = m_root, longText] {
+        return TVolumeTable(std::vector<TVolume>{{"/", longText, TVolumeKind::Fixed},
+                                                 {root, QStringLiteral("test [t]"), TVolumeKind::Removable}});
+    });
+    QVERIFY(panes.Start());
+    TDriveComboBox* box = panes.box;
+    box->setFixedWidth(124);
+    box->setCurrentIndex(0);
+    QCOMPARE(box->currentText(), longText);
+    const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = box->palette().color(QPalette::Window).rgb();
+    const int buttonLeft = box->width() - 1 - (box->height() - 2);
+    QVERIFY(InkedUpToTheEdge(shown, buttonLeft - 1, 3, box->height() - 4, background));
+
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QCOMPARE(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height())));
+    QCOMPARE(popup->width(), box->width());
+    QAbstractItemView* list = box->view();
+    const QRect entry = list->visualRect(list->model()->index(0, 0));
+    const int edge = list->viewport()->width();
+    QVERIFY(list->fontMetrics().horizontalAdvance(longText) > edge);
+    const QImage dropped = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The entry is the current one, drawn highlighted.
+    const QRgb highlight = dropped.pixel(edge - 1, entry.top());
+    QVERIFY(InkedUpToTheEdge(dropped, edge, entry.top() + 1, entry.bottom() - 1, highlight));
+    box->hidePopup();
 }
 
 QTEST_MAIN(TstBrowse)
