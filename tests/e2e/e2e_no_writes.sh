@@ -70,6 +70,7 @@ run_session() {
   wait_idle "$win"
   # Exit, as exit_by_button does; strace waits for every program started under it, so a
   # daemon started by the program keeps it running: the traces then tell what it was.
+  xdotool mousemove 0 0
   xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
