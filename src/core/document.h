@@ -98,6 +98,11 @@ public:
     // character has the colour from the colour to, all in one pass and one change. Returns
     // the last occurrence found, whatever its colour, or -1.
     TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
+    // Gives the colour to to every character of colour from that is one of the ASCII
+    // characters [lo, hi], in one walk over the runs and the bytes. Returns whether any changed.
+    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    // The last position of the ASCII character c, or -1.
+    TCharPos LastOfAscii(char c) const;
 
     // Bumped by every change of text or attributes; the view caches its layouts by it.
     std::uint64_t Revision() const { return m_revision; }

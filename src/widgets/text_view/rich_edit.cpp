@@ -314,6 +314,14 @@ TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor
     return last;
 }
 
+void TRichEdit::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    if (m_document.RecolourAsciiRange(lo, hi, from, to)) {
+        TextChanged();
+        m_notifier.AttributesChanged();  // accessibility
+    }
+}
+
 TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const
 {
     TFindOptions find;

@@ -96,6 +96,10 @@ public:
     // and gives those whose first character has the colour from the colour to, in one pass;
     // the selection stays. Returns the last occurrence found, or -1.
     TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
+    // Every character of colour from that is one of the ASCII characters [lo, hi] in colour
+    // to, in one walk; the selection stays. LastOfAscii: the last position of c, or -1.
+    void RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    TCharPos LastOfAscii(char c) const { return m_document.LastOfAscii(c); }
 
     void SetFocus();  // the keyboard focus, and the window made active
     void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
