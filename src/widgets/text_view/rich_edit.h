@@ -58,6 +58,7 @@ public:
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
+    void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) override;
     void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
 
@@ -157,7 +158,7 @@ protected:
 
 private:
     template <typename Char>
-    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
+    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak = true);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
