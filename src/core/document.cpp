@@ -49,7 +49,7 @@ void TDocument::Clear()
     m_units.Release();
     std::vector<TDecodedStretch>().swap(m_stretches);
     m_lineStarts.Release();
-    m_lineStarts.PushBack(0);  // 16 elements: never fails in practice, and Clear must not
+    m_lineStarts.PushBack(0);  // a few elements: never fails in practice, and Clear must not
     m_runs.Clear();
     m_ranges.Release();
     ++m_revision;
@@ -262,8 +262,7 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
 TLineNo TDocument::LineOf(TCharPos pos) const
 {
     Q_ASSERT(pos >= 0 && pos <= Length());
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
-    return TLineNo(it - m_lineStarts.begin()) - 1;
+    return TLineNo(std::int64_t(m_lineStarts.CountUpTo(pos))) - 1;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "attribute_runs.h"
+#include "line_index.h"
 #include "pod_buffer.h"
 #include "text_attributes.h"
 #include "text_position.h"
@@ -128,7 +129,7 @@ private:
     TPodBuffer<char> m_bytes;                  // one per character
     TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
     std::vector<TDecodedStretch> m_stretches;  // in order of their start
-    TPodBuffer<TCharPos> m_lineStarts;         // start of every line; the first is 0
+    TLineIndex m_lineStarts;                   // start of every line; the first is 0
     TAttributeRuns m_runs;
     TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
     std::uint64_t m_revision = 0;
