@@ -98,9 +98,31 @@ void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attri
     AppendStored(bytes, {}, false, attributes, mayHoldLf);
 }
 
+// A load's every line: bytes without an LF, with room for them and their line start made
+// already, go in without the bookkeeping of the general case; only the runs may allocate,
+// and should they fail, the bytes and the line start are taken back.
 void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, true, attributes, mayHoldLf);
+    const std::size_t base = m_bytes.Size();
+    const std::size_t count = bytes.size() + 2;
+    if (mayHoldLf || count > m_bytes.Capacity() - base || !m_lineStarts.TryPushBack(TCharPos(base + count))) {
+        AppendStored(bytes, {}, true, attributes, mayHoldLf);
+        return;
+    }
+    m_bytes.Resize(base + count);  // within the capacity: never allocates
+    char* out = m_bytes.Data() + base;
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
+    out[count - 2] = '\r';
+    out[count - 1] = '\n';
+    try {
+        m_runs.Append(TCharPos(count), attributes);
+    } catch (...) {
+        m_bytes.Truncate(base);
+        m_lineStarts.Truncate(m_lineStarts.Size() - 1);
+        throw;
+    }
+    ++m_revision;
 }
 
 // Appends either bytes or units (the other empty), and the break. Memory running out

@@ -47,6 +47,18 @@ public:
         }
         PushBackSlowly(start);
     }
+    // The same, only where that needs no memory: false, with nothing added, where it would.
+    bool TryPushBack(TCharPos start)
+    {
+        if (m_wide || (m_size & kMask) == 0 || m_offsets.Size() == m_offsets.Capacity())
+            return false;
+        const TCharPos offset = start - m_bases[m_size >> kShift];
+        if (offset > TCharPos(std::int64_t(UINT32_MAX)))
+            return false;
+        m_offsets.PushBack(std::uint32_t(offset.Value()));
+        ++m_size;
+        return true;
+    }
     void Reserve(std::size_t lines);
     void ReserveMore(std::size_t lines);
     void Truncate(std::size_t lines) noexcept;
