@@ -60,17 +60,39 @@ bool IsUserInput(QEvent::Type type)
     ::_exit(0);
 }
 
+// Whether a modal box or an open menu keeps input from the receiver.
+bool IsKeptFrom(QObject* receiver)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (widget == nullptr)
+        return false;
+    for (QWidget* above : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+        if (above != nullptr && above != widget && !above->isAncestorOf(widget))
+            return true;
+    }
+    return false;
+}
+
 // Watches every event while a read is waited for.
 class TInputHold : public QObject {
 public:
     explicit TInputHold(QWidget* exitControl) : m_exitControl(exitControl) {}
 
-    // The input held back, for the event loop to handle once the read has ended.
+    // The input held back, for the event loop to handle once the read has ended, in order.
+    // Each is judged when its turn comes, as the window system's own input would be: what
+    // a modal box or an open menu that came up since keeps from its window is dropped (the
+    // first event handed on may well open one).
     void HandOn()
     {
         for (auto& [receiver, event] : m_held) {
-            if (receiver)
-                QCoreApplication::postEvent(receiver, event.release());
+            std::shared_ptr<QEvent> held(event.release());
+            QMetaObject::invokeMethod(
+                qApp,
+                [receiver = receiver, held] {
+                    if (receiver && !IsKeptFrom(receiver))
+                        QCoreApplication::sendEvent(receiver, held.get());
+                },
+                Qt::QueuedConnection);
         }
         m_held.clear();
     }
