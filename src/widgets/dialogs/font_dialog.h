@@ -8,8 +8,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 class QWidget;
+struct TSizeRange;
 
 enum class TFontDialogOption : std::uint8_t { fdEffects };
 
@@ -43,6 +45,9 @@ public:
     int MaxFontSize() const { return m_maxFontSize; }
     void SetMaxFontSize(int points) { m_maxFontSize = points; }
 
+    // The sizes the chooser lists for Font's face within the size limits, smallest first.
+    std::vector<int> OfferedSizes() const;
+
     // Shows the chooser modally over parent (the owner when null); true after OK.
     bool Execute(QWidget* parent = nullptr);
 
@@ -50,6 +55,8 @@ public:
     static constexpr int LargestSize = 999;
 
 private:
+    TSizeRange SizeRange() const;
+
     QWidget* m_owner;
     TFont m_font;
     TFontDialogOptions m_options{TFontDialogOption::fdEffects};

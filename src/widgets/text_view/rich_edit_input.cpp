@@ -151,9 +151,12 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
         [this, event, &handled](QObject*) {
             const TCharPos anchor = m_selection.Anchor();
             const TCharPos caret = m_selection.Caret();
+            const TLineNo top = FirstVisibleLine();
             handled = HandleKey(*event);
             if (m_selection.Anchor() != anchor || m_selection.Caret() != caret)
                 OfferSelection(QClipboard::Selection);  // a selection made with the keys
+            if (m_selection.Caret() != caret || FirstVisibleLine() != top)
+                UserMoved();
         },
         this);
     event->setAccepted(handled);
@@ -161,6 +164,7 @@ void TRichEdit::keyPressEvent(QKeyEvent* event)
 
 void TRichEdit::mousePressEvent(QMouseEvent* event)
 {
+    MouseDown(event->button());
     if (event->button() != Qt::LeftButton)
         return;
     const QPoint point = event->position().toPoint();
@@ -223,6 +227,7 @@ void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     QAction* selectAll = menu.addAction(tr("Select &All"));
     selectAll->setEnabled(m_document.Length() > 0);
+    AddMenuActions(menu);
     QAction* chosen = menu.exec(event->globalPos());
     if (chosen == copy)
         Fire([this](QObject*) { CopyToClipboard(); }, this);

@@ -1,0 +1,73 @@
+// The commands for playing from the screen, wired to the main window.
+#include "music_stand.h"
+
+#include "Unit1.h"
+#include "browse/file_list_box.h"
+#include "platform/application.h"
+#include "command_line.h"
+#include "text_view/rich_edit.h"
+
+#include <vector>
+
+TMusicStand::TMusicStand(TForm1& form)
+    : Zoom(form),
+      HandsFree(*form.RichEdit1),
+      Screen(form),
+      Reloading(form),
+      NextSong(form, [this] { return Reloading.ShownFile(); }),
+      m_form(form)
+{
+    WireView();
+    WireLoads();
+}
+
+void TMusicStand::WireView()
+{
+    TRichEdit* view = m_form.RichEdit1;
+    view->OnMouseWheel = [this](QObject*, bool ctrl, int wheelDelta, bool& handled) {
+        if (!ctrl)
+            return;  // the view scrolls, which stops the hands-free scrolling
+        Zoom.Wheel(wheelDelta);
+        handled = true;
+    };
+    view->OnMouseDown = [this](QObject*, TMouseButton button) {
+        if (button == TMouseButton::mbMiddle)
+            HandsFree.Toggle();
+    };
+    view->OnUserMove = [this](QObject*) { HandsFree.Stop(); };
+    // In groups: the size, the scrolling, the window, the files.
+    for (TAction* action :
+         {&Zoom.Larger, &Zoom.Smaller, &Zoom.Normal, static_cast<TAction*>(nullptr), &HandsFree.StartStop,
+          &HandsFree.FasterAction, &HandsFree.SlowerAction, static_cast<TAction*>(nullptr), &Screen.FullScreen,
+          &Screen.BareView, static_cast<TAction*>(nullptr), &NextSong.Next, &NextSong.Previous, &Reloading.Action})
+        view->AddMenuAction(action);
+}
+
+void TMusicStand::WireLoads()
+{
+    // The command line's load has run already (FormCreate), with the joined arguments.
+    if (const int count = Application->ParamCount(); count > 0) {
+        std::vector<QByteArray> arguments;
+        for (int i = 1; i <= count; ++i)
+            arguments.push_back(Application->ParamStr(i));
+        Reloading.Remember(JoinArguments(arguments), true);
+    }
+    TFileListBox* list = m_form.FileListBox1;
+    list->OnClick = [this, list, click = list->OnClick](QObject* sender) {
+        HandsFree.Stop();
+        if (const QByteArray path = list->FileName(); !path.isEmpty())
+            Reloading.Remember(path, false);
+        if (click)
+            click(sender);
+    };
+    m_form.OnDropFile = [this, drop = m_form.OnDropFile](QObject* sender, const QByteArray& path) {
+        HandsFree.Stop();
+        Reloading.Remember(path, false);
+        if (drop)
+            drop(sender, path);
+    };
+    Reloading.Action.OnExecute = [this](QObject*) {
+        HandsFree.Stop();
+        Reloading.Reload();
+    };
+}
