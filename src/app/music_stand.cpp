@@ -21,6 +21,25 @@ TMusicStand::TMusicStand(TForm1& form)
     WireLoads();
 }
 
+std::vector<TAction*> TMusicStand::Actions()
+{
+    // In groups: the size, the scrolling, the window, the files.
+    return {&Zoom.Larger,
+            &Zoom.Smaller,
+            &Zoom.Normal,
+            nullptr,
+            &HandsFree.StartStop,
+            &HandsFree.FasterAction,
+            &HandsFree.SlowerAction,
+            nullptr,
+            &Screen.FullScreen,
+            &Screen.BareView,
+            nullptr,
+            &NextSong.Next,
+            &NextSong.Previous,
+            &Reloading.Action};
+}
+
 void TMusicStand::WireView()
 {
     TRichEdit* view = m_form.RichEdit1;

@@ -8,6 +8,8 @@
 #include "reload.h"
 #include "zoom.h"
 
+#include <vector>
+
 class TForm1;
 
 // Made for the main window once it exists, and destroyed before it. The commands drive the
@@ -19,6 +21,9 @@ class TForm1;
 class TMusicStand {
 public:
     explicit TMusicStand(TForm1& form);
+
+    // Every command, in the context menu's order: null between groups.
+    std::vector<TAction*> Actions();
 
     TZoom Zoom;
     THandsFree HandsFree;

@@ -10,6 +10,7 @@
 #include "files/dir_listing.h"
 #include "files/display_name.h"
 #include "music_stand.h"
+#include "usage.h"
 
 #include <QDir>
 #include <QScrollBar>
@@ -304,6 +305,38 @@ private slots:
             QCOMPARE(StatusPanel(), DisplayName(JoinPath(folder, loaded.toUtf8())));
             QCOMPARE(View()->Text(), loaded + QStringLiteral(" text\r\n"));
             QCOMPARE(list->Items().value(list->ItemIndex()), loaded);
+        }
+    }
+
+    // The README's key table, the man page and --help name every key of every command (and
+    // Esc, which stops the scrolling), as people write them.
+    void everyKeyIsDocumented()
+    {
+        Start();
+        QStringList keys{QStringLiteral("Esc")};
+        for (TAction* action : MusicStand().Actions())
+            if (action != nullptr)
+                keys << action->Keys();
+        QVERIFY(keys.size() > 10);
+        const QString sources = qEnvironmentVariable("ONDRIVEL_FIXTURES") + QStringLiteral("/../..");
+        const auto read = [&](const QString& name) {
+            QFile file(sources + '/' + name);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const struct {
+            const char* name;
+            QString text;
+        } documents[] = {{"README.md", read(QStringLiteral("README.md"))},
+                         {"packaging/ondrivel.1", read(QStringLiteral("packaging/ondrivel.1"))},
+                         {"--help", QString::fromStdString(UsageText())}};
+        for (const auto& document : documents) {
+            QVERIFY2(!document.text.isEmpty(), document.name);
+            for (QString key : keys) {
+                key.replace(QStringLiteral("Ctrl++"), QStringLiteral("Ctrl+Plus"));
+                key.replace(QStringLiteral("Ctrl+-"), QStringLiteral("Ctrl+Minus"));
+                QVERIFY2(document.text.contains(key),
+                         qPrintable(QStringLiteral("%1 lacks %2").arg(document.name, key)));
+            }
         }
     }
 
