@@ -27,9 +27,8 @@ THandsFree::THandsFree(TRichEdit& view)
       SlowerAction(&view, QStringLiteral("Scroll Slower"), {QStringLiteral("Ctrl+Shift+Up")}, TActionScope::Control),
       EscAction(&view, QStringLiteral("Stop Scrolling"), {QStringLiteral("Esc")}, TActionScope::Control),
       m_view(view),
-      m_timer(&view),
       m_note(new TCornerNote(&view)),
-      m_screenSaver(QStringLiteral("Ondrivel"), QStringLiteral("Scrolling a text hands-free"), &view)
+      m_screenSaver(QStringLiteral("Ondrivel"), QStringLiteral("Scrolling a text hands-free"))
 {
     StartStop.SetAutoRepeat(false);
     EscAction.SetAutoRepeat(false);

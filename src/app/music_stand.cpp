@@ -62,6 +62,17 @@ void TMusicStand::WireView()
         view->AddMenuAction(action);
 }
 
+TMusicStand::~TMusicStand()
+{
+    TRichEdit* view = m_form.RichEdit1;
+    view->OnMouseWheel = nullptr;
+    view->OnMouseDown = nullptr;
+    view->OnUserMove = nullptr;
+    view->ClearMenuActions();
+    m_form.FileListBox1->OnClick = m_listClick;
+    m_form.OnDropFile = m_drop;
+}
+
 void TMusicStand::WireLoads()
 {
     // The command line's load has run already (FormCreate), with the joined arguments.
@@ -72,18 +83,20 @@ void TMusicStand::WireLoads()
         Reloading.Remember(JoinArguments(arguments), true);
     }
     TFileListBox* list = m_form.FileListBox1;
-    list->OnClick = [this, list, click = list->OnClick](QObject* sender) {
+    m_listClick = list->OnClick;
+    m_drop = m_form.OnDropFile;
+    list->OnClick = [this, list](QObject* sender) {
         HandsFree.Stop();
         if (const QByteArray path = list->FileName(); !path.isEmpty())
             Reloading.Remember(path, false);
-        if (click)
-            click(sender);
+        if (m_listClick)
+            m_listClick(sender);
     };
-    m_form.OnDropFile = [this, drop = m_form.OnDropFile](QObject* sender, const QByteArray& path) {
+    m_form.OnDropFile = [this](QObject* sender, const QByteArray& path) {
         HandsFree.Stop();
         Reloading.Remember(path, false);
-        if (drop)
-            drop(sender, path);
+        if (m_drop)
+            m_drop(sender, path);
     };
     Reloading.Action.OnExecute = [this](QObject*) {
         HandsFree.Stop();

@@ -10,6 +10,9 @@
 
 #include <vector>
 
+#include "controls/form.h"
+#include "platform/notify_event.h"
+
 class TForm1;
 
 // Made for the main window once it exists, and destroyed before it. The commands drive the
@@ -21,6 +24,10 @@ class TForm1;
 class TMusicStand {
 public:
     explicit TMusicStand(TForm1& form);
+    // Gives the window back its own events, untouched by the commands.
+    ~TMusicStand();
+    TMusicStand(const TMusicStand&) = delete;
+    TMusicStand& operator=(const TMusicStand&) = delete;
 
     // Every command, in the context menu's order: null between groups.
     std::vector<TAction*> Actions();
@@ -36,4 +43,6 @@ private:
     void WireLoads();
 
     TForm1& m_form;
+    TNotifyEvent m_listClick;  // the window's own handlers of the events the commands watch
+    TDropFileEvent m_drop;
 };

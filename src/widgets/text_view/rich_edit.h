@@ -159,6 +159,7 @@ public:
     TMouseWheelEvent OnMouseWheel;
     TNotifyEvent OnUserMove;
     void AddMenuAction(TAction* action) { m_menuActions.push_back(action); }
+    void ClearMenuActions() { m_menuActions.clear(); }
 
 protected:
     bool event(QEvent* event) override;
