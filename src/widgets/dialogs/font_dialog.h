@@ -40,9 +40,7 @@ public:
 
     // The smallest and largest size in points the size box accepts; 0 is no limit. A
     // maximum below the minimum counts as the minimum.
-    int MinFontSize() const { return m_minFontSize; }
     void SetMinFontSize(int points) { m_minFontSize = points; }
-    int MaxFontSize() const { return m_maxFontSize; }
     void SetMaxFontSize(int points) { m_maxFontSize = points; }
 
     // The sizes the chooser lists for Font's face within the size limits, smallest first.

@@ -42,7 +42,7 @@ bool TRichEdit::ScrollByPixels(int pixels)
 void TRichEdit::SetFirstVisibleLine(TLineNo line)
 {
     UpdateScrollBars();
-    m_scrollPending = false;
+    m_pending.ScrollTo.reset();
     QScrollBar* vertical = verticalScrollBar();
     const int value = int(std::clamp<TLineNo>(line, 0, vertical->maximum()));
     m_topOffset = 0;
