@@ -4,7 +4,7 @@
 # it faster, Esc stops it where it is; a note shows in the view's corner. The screen saver is
 # held off over the session bus while it runs: a stand-in service on a private bus hears
 # one Inhibit and one UnInhibit, and another pair for a start by middle click ended by the
-# program's end. Without a session bus it scrolls all the same.
+# program's end. Where the session bus is missing it scrolls all the same.
 for tool in dbus-run-session /usr/bin/python3; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/setup test installs it)"; exit 77; }
 done
@@ -33,17 +33,14 @@ song="$work/song.txt"
   for i in $(seq 300); do echo "e|--$i--|-----|"; done
 } >"$song"
 
-# The top row of the teal pixels in the view left of its scroll bar (from the box around
-# them, "WxH+X+Y").
+# The top row of the teal pixels in the view left of its scroll bar, from a screenshot taken
+# now (the box around them, "WxH+X+Y"); one pipeline, as the loops below sample it often.
 teal_top() {
   local box
-  box=$(/usr/bin/convert "$work/view.png" -crop 500x263+0+0 +repage -fuzz 12% -fill black +opaque "rgb(85,166,168)" -fill white \
-    -opaque "rgb(85,166,168)" -fuzz 0 -format '%@' info: 2>/dev/null) || box=+-1
+  box=$(xwd -root -silent | /usr/bin/convert xwd:- -crop "500x263+$((X + 12))+$((Y + 12))" +repage -fuzz 12% \
+    -fill black +opaque "rgb(85,166,168)" -fill white -opaque "rgb(85,166,168)" -fuzz 0 -format '%@' info: \
+    2>/dev/null) || box=+-1
   echo "${box##*+}"
-}
-shoot() {
-  screenshot "$work/shot.png"
-  crop "$work/shot.png" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
 }
 count_calls() { grep -c "^$1" "$calls" || true; }
 wait_calls() {  # wait_calls WHAT COUNT
@@ -58,41 +55,39 @@ wait_calls() {  # wait_calls WHAT COUNT
 app_pid=$!
 win=$(wait_for_window "$CAPTION")
 eval "$(xdotool getwindowgeometry --shell "$win")"
-shoot_view_until '[ "$(teal_top)" -gt 100 ]'
-top0=$(teal_top)
+for _ in $(seq 100); do
+  top0=$(teal_top)
+  [ "$top0" -gt 100 ] && break
+  sleep 0.1
+done
 [ "$top0" -gt 100 ] || fail "the staff lines start at $top0 in the view, below the ten verse lines expected"
 
 xdotool mousemove --sync $((X + 300)) $((Y + 40)) click 1
 xdotool key ctrl+space
 wait_idle "$win"
-shoot
+screenshot "$work/shot.png"
+crop "$work/shot.png" $((X + 12)) $((Y + 12)) 584 263 "$work/view.png"
 note=$(count_colour "$work/view.png" 255 255 220 3%)
 [ "$note" -gt 300 ] || fail "no note in the view's corner after Ctrl+Space ($note pixels of its colour)"
 # The first move seen is a few pixels: the slowest speed moves about 4 pixels a second.
 top=$top0
-for _ in $(seq 100); do
-  shoot
+for _ in $(seq 200); do
   top=$(teal_top)
   [ "$top" -lt "$top0" ] && break
-  sleep 0.05
 done
 first=$((top0 - top))
 [ "$first" -ge 1 ] && [ "$first" -lt 8 ] || fail "at the slowest speed the first move seen was $first pixels"
 
 for _ in $(seq 7); do xdotool key ctrl+shift+Down; done
 for _ in $(seq 100); do
-  shoot
   [ "$(teal_top)" -lt $((top - 48)) ] && break
-  sleep 0.1
 done
 [ "$(teal_top)" -lt $((top - 48)) ] || fail "at the fastest speed the text did not move on (teal at $(teal_top))"
 
 xdotool key Escape
 wait_idle "$win"
-shoot
 stopped=$(teal_top)
 sleep 1
-shoot
 [ "$(teal_top)" -eq "$stopped" ] || fail "the text moved on after Esc: teal at $stopped, then $(teal_top)"
 [ "$stopped" -lt "$top0" ] || fail "after Esc the text is back at the start"
 wait_calls UnInhibit 1
@@ -109,15 +104,19 @@ exit_by_button "hands-free scrolling"
 wait_calls UnInhibit 2
 grep -q '^UnInhibit 2$' "$calls" || fail "the program's end did not release the screen saver: $(tr '\n' '/' <"$calls")"
 
-# Without a session bus: it scrolls, and nothing reaches any bus.
-DBUS_SESSION_BUS_ADDRESS= "$ONDRIVEL" "$song" &
+# Without a session bus: it scrolls, and nothing reaches any bus. The address names a
+# socket that is not there: with none at all, Qt's accessibility bridge would have libdbus
+# start a bus of its own (autolaunch), which this test is not about.
+DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$ONDRIVEL" "$song" &
 app_pid=$!
 win=$(wait_for_window "$CAPTION")
-shoot_view_until '[ "$(teal_top)" -gt 100 ]'
+for _ in $(seq 100); do
+  [ "$(teal_top)" -gt 100 ] && break
+  sleep 0.1
+done
 xdotool mousemove --sync $((X + 300)) $((Y + 40)) click 1
 for _ in $(seq 7); do xdotool key ctrl+shift+Down; done
 for _ in $(seq 100); do
-  shoot
   [ "$(teal_top)" -lt $((top0 - 16)) ] && break
   sleep 0.1
 done
