@@ -8,7 +8,7 @@ command -v openbox >/dev/null || { echo "SKIP: openbox is not installed (scripts
 
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null; cleanup' EXIT
+trap 'kill "$wm_pid" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1

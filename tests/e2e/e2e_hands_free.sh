@@ -19,7 +19,7 @@ calls="$work/screensaver.log"
 : >"$calls"
 /usr/bin/python3 "$(dirname "$0")/fake_screen_saver.py" "$calls" >"$work/service.out" &
 service_pid=$!
-trap 'kill "$service_pid" 2>/dev/null; cleanup' EXIT
+trap 'kill "$service_pid" 2>/dev/null || true; cleanup' EXIT
 for _ in $(seq 100); do
   grep -q ready "$work/service.out" && break
   sleep 0.1
