@@ -2,6 +2,7 @@
 #include "reload.h"
 
 #include "Unit1.h"
+#include "command_line.h"
 #include "controls/status_bar.h"
 #include "files/display_name.h"
 #include "text_view/rich_edit.h"
@@ -29,7 +30,7 @@ QByteArray TReload::ShownFile() const
 {
     if (!PanelShowsRemembered())
         return {};
-    return m_fromCommandLine && m_path.endsWith(' ') ? m_path.chopped(1) : m_path;
+    return m_fromCommandLine ? CommandLineFileName(m_path) : m_path;
 }
 
 void TReload::Reload()

@@ -20,8 +20,8 @@ public:
     // A load of path is about to start; fromCommandLine: the path of the command line,
     // which the loader opens without the blank its joining added.
     void Remember(const QByteArray& path, bool fromCommandLine);
-    // The path of the file shown, as the file system names it (the command line's without
-    // its last blank); empty when none is known.
+    // The path of the file shown, as the loader opened it (the command line's without the
+    // blanks the loader drops); empty when none is known.
     QByteArray ShownFile() const;
 
     void Reload();

@@ -29,4 +29,38 @@ shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal
 [ "$teal" -gt 200 ] || fail "the file named --help is not shown: only $teal teal pixels"
 grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named --help is here"
 exit_by_button "file named --help"
-echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened"
+
+# Qt's own options are words of the file name like any other: Qt sees none of them. Each
+# row names a file by those words, joined with one blank, and the window opens with it in
+# the view and laid out left to right (Exit is clicked where it stands in that layout).
+for row in "-reverse" "-style song.txt" "-platform song.txt" "-stylesheet song.txt" \
+           "-platformpluginpath song.txt"; do
+  write_tab "$work/$row"
+  read -r -a words <<<"$row"
+  "$ONDRIVEL" "${words[@]}" >"$work/out" 2>&1 &
+  app_pid=$!
+  win=$(wait_for_window "$CAPTION") || fail "ondrivel $row: no main window: $(cat "$work/out")"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
+  [ "$teal" -gt 200 ] || fail "ondrivel $row: the file '$row' is not shown: only $teal teal pixels"
+  exit_by_button "ondrivel $row"
+  rm -f "$work/$row"
+done
+
+# A blank typed at the end of the name, when no file has it: the file without it opens.
+write_tab "$work/song.txt"
+"$ONDRIVEL" "song.txt " >"$work/out" 2>&1 &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+eval "$(xdotool getwindowgeometry --shell "$win")"
+shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
+[ "$teal" -gt 200 ] || fail "ondrivel 'song.txt ': song.txt is not shown: only $teal teal pixels"
+exit_by_button "ondrivel 'song.txt '"
+
+# Qt's configuration still comes from the environment: a platform named there is the one
+# Qt looks for.
+status=0
+(ulimit -c 0; QT_QPA_PLATFORM=no-such-platform "$ONDRIVEL" >"$work/out" 2>&1) || status=$?
+[ "$status" -ne 0 ] || fail "the program ran on the platform no-such-platform"
+grep -q "no-such-platform" "$work/out" || fail "QT_QPA_PLATFORM was not read: $(cat "$work/out")"
+echo "ok: --version and --help print and end with 0 without a display; a file named --help is opened; Qt's options name files; a typed trailing blank is dropped"

@@ -5,6 +5,7 @@
 #include "controls/font.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -46,6 +47,12 @@ public:
     // The sizes the chooser lists for Font's face within the size limits, smallest first.
     std::vector<int> OfferedSizes() const;
 
+    // Faces the chooser lists at every showing even though no installed font has them
+    // (such as a face the program's own text is set in), each marked as drawn in the face
+    // the screen puts in its place; the font's own face is listed that way in any case.
+    QStringList ListedFaces() const { return m_listedFaces; }
+    void SetListedFaces(const QStringList& faces) { m_listedFaces = faces; }
+
     // Shows the chooser modally over parent (the owner when null); true after OK.
     bool Execute(QWidget* parent = nullptr);
 
@@ -60,4 +67,5 @@ private:
     TFontDialogOptions m_options{TFontDialogOption::fdEffects};
     int m_minFontSize = 0;
     int m_maxFontSize = 0;
+    QStringList m_listedFaces;
 };
