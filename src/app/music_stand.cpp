@@ -54,11 +54,7 @@ void TMusicStand::WireView()
             HandsFree.Toggle();
     };
     view->OnUserMove = [this](QObject*) { HandsFree.Stop(); };
-    // In groups: the size, the scrolling, the window, the files.
-    for (TAction* action :
-         {&Zoom.Larger, &Zoom.Smaller, &Zoom.Normal, static_cast<TAction*>(nullptr), &HandsFree.StartStop,
-          &HandsFree.FasterAction, &HandsFree.SlowerAction, static_cast<TAction*>(nullptr), &Screen.FullScreen,
-          &Screen.BareView, static_cast<TAction*>(nullptr), &NextSong.Next, &NextSong.Previous, &Reloading.Action})
+    for (TAction* action : Actions())
         view->AddMenuAction(action);
 }
 
