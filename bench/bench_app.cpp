@@ -357,7 +357,15 @@ void BM_Zoom(benchmark::State& state)
         return;
     }
     EnsureLoaded(path);
+    // Painting needs the window on the (offscreen) screen; the benchmarks before this one
+    // never show it.
+    Form1->Show();
+    QCoreApplication::processEvents();
     TRichEdit* view = Form1->RichEdit1;
+    if (!view->viewport()->isVisible()) {
+        state.SkipWithError("the view is not shown, so nothing would be painted");
+        return;
+    }
     view->SetFirstVisibleLine(TLineNo(view->Document().LineCount().Value() / 2));
     int direction = 1;
     for (auto _ : state) {
