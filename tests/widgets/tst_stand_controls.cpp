@@ -155,7 +155,8 @@ private slots:
         QCOMPARE(runs, 1);
     }
 
-    // The note sits over the text's top right corner and screen readers hear its text.
+    // The note sits over the text's top right corner; screen readers see a notification of
+    // its text and hear an alert.
     void cornerNoteIsHeard()
     {
         auto* note = new TCornerNote(m_view.get());
@@ -165,6 +166,10 @@ private slots:
         QVERIFY(text.contains(note->geometry()));
         QVERIFY(note->geometry().right() > text.center().x());
         QVERIFY(note->geometry().top() < text.center().y());
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(note);
+        QVERIFY(heard != nullptr);
+        QCOMPARE(heard->role(), QAccessible::Notification);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Scrolling: speed 3 of 8"));
         if (!m_eventsActive)
             QSKIP("accessibility events cannot be switched on here (no Qt private headers)");
         QCOMPARE(g_alerts, QStringList({"Scrolling: speed 3 of 8"}));

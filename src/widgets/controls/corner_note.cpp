@@ -1,6 +1,8 @@
 // TCornerNote: a label over a control's corner, hidden again by a single-shot timer.
 #include "controls/corner_note.h"
 
+#include "accessibility/control_accessible.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QEvent>
@@ -30,10 +32,14 @@ TCornerNote::TCornerNote(QWidget* control) : QLabel(control)
     m_hide.setSingleShot(true);
     connect(&m_hide, &QTimer::timeout, this, &QWidget::hide);
     control->installEventFilter(this);
+    // A notification, which screen readers speak when it shows, not a label they pass over.
+    InstallControlAccessible<TCornerNote, QAccessibleWidget, QAccessible::Notification>();
 }
 
 void TCornerNote::Show(const QString& text, int milliseconds)
 {
+    // Shown afresh each time, so a screen reader speaks a note that replaces one in sight.
+    hide();
     setText(text);
     setAccessibleName(text);
     adjustSize();

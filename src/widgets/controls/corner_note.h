@@ -9,7 +9,7 @@
 // The note is a child of the control, over the top right corner of its text area, raised
 // above everything else in it; it takes no input, so clicks and the wheel reach the control.
 // Show puts up a text for a while (a later Show replaces it and restarts the time); screen
-// readers hear it as an alert with the note's text as its name.
+// readers see a notification named by the text, shown, and an alert raised by it.
 class TCornerNote : public QLabel {
 public:
     explicit TCornerNote(QWidget* control);
