@@ -1,5 +1,6 @@
 // The program body: the application title, the two windows, the message loop.
 #include "platform/application.h"
+#include "platform/display.h"
 #include "command_line.h"
 #include "start_up.h"
 #include "usage.h"
@@ -10,6 +11,20 @@
 #include <cstdio>
 #include <vector>
 
+namespace {
+
+// Qt's platform aborts the program when it finds no display: before Qt starts, the program
+// says so in one line instead, and main ends with 1.
+bool ReportUnreachableDisplay()
+{
+    if (DisplayReachable())
+        return false;
+    std::fputs("ondrivel: cannot open a display (DISPLAY or WAYLAND_DISPLAY)\n", stderr);
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[])
 {
     // --help and --version answer on standard output before any window (or display) exists.
@@ -19,6 +34,8 @@ int main(int argc, char* argv[])
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
+    if (ReportUnreachableDisplay())
+        return 1;
     QApplication qtApplication(argc, argv);
     TApplication application;
     StartProgram(application, argc, argv);

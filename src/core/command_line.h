@@ -19,7 +19,7 @@ std::string ParamStr(std::string_view commandLine, int index);
 // Each argument followed by one blank; empty when there is none.
 QByteArray JoinArguments(const std::vector<QByteArray>& arguments);
 
-// What a command line of exactly one argument "--help" or "--version" asks for, unless a
+// What a command line of exactly one argument "--help" (or "-h") or "--version" asks for, unless a
 // file of that name exists in the current folder (then it names that file, like any other
 // argument). Every other command line asks for neither.
 enum class TInfoRequest { None, Help, Version };

@@ -105,7 +105,7 @@ if [ -f "$man_page" ]; then
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
   for text in SYNOPSIS FILE "Tablature Mode" "Text Viewer Mode" "Find Notes" "Search Text" \
               "Font Settings" Default KEYS --help --version Ctrl+F F3 \
-              "GNU General Public License"; do
+              "GNU General Public License" "cannot open a display (DISPLAY or WAYLAND_DISPLAY)"; do
     grep -qF -e "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
   done
   lexgrog "$man_page" | grep -q 'ondrivel - ' || fail "lexgrog finds no NAME line: $(lexgrog "$man_page")"

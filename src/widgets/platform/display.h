@@ -1,0 +1,10 @@
+// display: whether the window system the program is about to start on can be reached at all,
+// asked before Qt starts (Qt's platform aborts the program when it finds no display).
+#pragma once
+
+// Whether a display of a platform that Qt may load can be reached: the X server that DISPLAY
+// names, or the Wayland compositor of WAYLAND_SOCKET or WAYLAND_DISPLAY (by default
+// "wayland-0" in XDG_RUNTIME_DIR), each found by connecting to it. QT_QPA_PLATFORM narrows
+// the choice to the platforms it lists; when it lists one that needs neither display
+// (offscreen, for one), the answer is yes.
+bool DisplayReachable();
