@@ -83,9 +83,11 @@ pixel() {
 }
 
 # count_colour FILE R G B [FUZZ]: how many pixels lie within FUZZ (default 0%) of this
-# colour. Text is drawn antialiased, so its colour is best counted with some fuzz.
+# colour. Text is drawn antialiased, so its colour is best counted with some fuzz. (The
+# matching pixels are made transparent and counted in the alpha channel: painting the others
+# black first would count every pixel when the colour is black.)
 count_colour() {
-  /usr/bin/convert "$1" -fuzz "${5:-0%}" -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
+  /usr/bin/convert "$1" -alpha off -fuzz "${5:-0%}" -transparent "rgb($2,$3,$4)" -alpha extract -negate \
     -format '%[fx:mean*w*h]' info: | xargs printf '%.0f\n'
 }
 
