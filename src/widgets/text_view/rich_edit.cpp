@@ -1,10 +1,9 @@
-// The program's text view: text, selection, attributes, search, scrolling and painting.
+// The program's text view: text, selection, attributes, search, scrolling, painting and the
+// caret's blink.
 #include "text_view/rich_edit.h"
 
 #include "platform/application.h"
 #include "controls/colour_map.h"
-#include "decoding.h"
-#include "huge_pages.h"
 #include "text_view/rich_edit_accessible.h"
 #include "text_search.h"
 #include "utf16.h"
@@ -12,17 +11,22 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace {
 
 constexpr int kMargin = 1;  // the text's inset from the viewport's left edge
 constexpr qreal kMaxScroll = 1 << 30;
+constexpr int kPaintRetryInterval = 200;  // milliseconds from a paint that ran out of memory to the next
 
 }  // namespace
 
@@ -62,7 +66,7 @@ void TRichEdit::Clear()
     m_document.Clear();
     m_selection.Reset();
     m_layout.ResetFonts(m_default);
-    m_scrollPending = false;
+    m_pending.ScrollTo.reset();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     TextChanged();
@@ -76,58 +80,6 @@ QString TRichEdit::Text() const
 QString TRichEdit::SelText() const
 {
     return TextOf(SelStart(), SelLength());
-}
-
-QString TRichEdit::ClipboardText(TCharPos start, TCharPos length) const
-{
-    start = std::clamp<TCharPos>(start, 0, m_document.Length());
-    const TCharPos end = start + std::clamp<TCharPos>(length, 0, m_document.Length() - start);
-    QString out(qsizetype(end - start), Qt::Uninitialized);
-    AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
-    char16_t* const first = WritableUtf16(out);
-    char16_t* write = first;
-    // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the
-    // bytes, any other is decoded by the document, as the view shows it.
-    const std::string_view stored = m_document.Bytes(start, end - start);
-    const auto copy = [&](TCharPos from, TCharPos to) {
-        const std::string_view bytes = stored.substr(std::size_t(from - start),
-                                                     std::size_t(std::max<TCharPos>(0, to - from)));
-        if (IsAscii(bytes)) {
-            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                write[i] = char16_t(source[i]);
-            write += bytes.size();
-        } else {
-            const std::u16string text = m_document.Text(from, to - from);
-            write = std::copy(text.begin(), text.end(), write);
-        }
-    };
-    // Line by line through the index: the text before each break is copied whole, and a
-    // break that lies in the range as a whole becomes one LF. A break cut by the range's
-    // edge keeps the part that lies inside.
-    const TLineNo lines = m_document.LineCount();
-    for (TLineNo line = m_document.LineOf(start); line < lines; ++line) {
-        const TCharPos lineStart = m_document.LineStart(line);
-        const TCharPos from = std::max(start, lineStart);
-        if (from >= end)
-            break;
-        const TCharPos next = line + 1 < lines ? m_document.LineStart(line + 1) : m_document.Length();
-        TCharPos breakStart = next;
-        if (line + 1 < lines) {
-            breakStart = next - 1;  // the LF, and the CR before it
-            if (breakStart > lineStart && m_document.Bytes(breakStart - 1, 1) == "\r")
-                --breakStart;
-        }
-        const TCharPos breakFrom = std::max(from, breakStart);
-        const TCharPos breakTo = std::min(end, next);
-        copy(from, std::min(end, breakFrom));
-        if (breakFrom == breakStart && breakTo == next && breakStart < next)
-            *write++ = u'\n';
-        else if (breakFrom < breakTo)
-            copy(breakFrom, breakTo);
-    }
-    out.truncate(qsizetype(write - first));
-    return out;
 }
 
 QString TRichEdit::TextOf(TCharPos start, TCharPos length) const
@@ -153,7 +105,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     const TCharPos pos = m_document.Length();
     // Inside an update the caret stands at the end after every append: placing it there again
     // changes nothing, and what it would tell is told after the append.
-    const bool told = m_updates > 0 && m_updateTold;
+    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
     if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
         PlaceSelection(pos, pos);
     // What the facts say a line does not hold holds for every part of it too.
@@ -193,10 +145,10 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
         m_layout.NoteAppended(text, lineBreak);
     m_selection.FollowAppend();
     if (told) {
-        m_updateStale = true;
+        m_pending.UpdateStale = true;
     } else {
-        TellAppended();
-        m_updateTold = m_updates > 0;
+        RequestRepaintAndNotifyAppend();
+        m_pending.UpdateTold = m_pending.Updates > 0;
     }
     if (m_selection.Caret() != pos + TCharPos(line.size()) + 2) {
         m_document.ShrinkToFit();
@@ -204,7 +156,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     }
 }
 
-void TRichEdit::TellAppended()
+void TRichEdit::RequestRepaintAndNotifyAppend()
 {
     TextChanged();
     m_notifier.TextAppended();  // accessibility
@@ -215,12 +167,12 @@ void TRichEdit::TellAppended()
 // state at once while accessibility is inactive, so it is told once more.
 void TRichEdit::EndUpdate()
 {
-    Q_ASSERT(m_updates > 0);
-    if (--m_updates > 0)
+    Q_ASSERT(m_pending.Updates > 0);
+    if (--m_pending.Updates > 0)
         return;
-    m_updateTold = false;
-    if (std::exchange(m_updateStale, false))
-        TellAppended();
+    m_pending.UpdateTold = false;
+    if (std::exchange(m_pending.UpdateStale, false))
+        RequestRepaintAndNotifyAppend();
 }
 
 void TRichEdit::TextChanged()
@@ -233,10 +185,10 @@ void TRichEdit::TextChanged()
 // request stands until the viewport is painted or control returns to the event loop.
 void TRichEdit::RequestRepaint()
 {
-    ScheduleSettle();
-    if (m_repaintRequested)
+    ScheduleFlush();
+    if (m_pending.Repaint)
         return;
-    m_repaintRequested = true;
+    m_pending.Repaint = true;
     viewport()->update();
 }
 
@@ -260,14 +212,50 @@ void TRichEdit::SetSelLength(TCharPos length)
     const TCharPos start = SelStart();
     length = std::clamp<TCharPos>(length, 0, m_document.Length() - start);
     PlaceSelection(start, start + length);
-    m_scrollTarget = start + length;
-    m_scrollPending = true;
-    ScheduleSettle();
+    m_pending.ScrollTo = start + length;
+    ScheduleFlush();
 }
 
 void TRichEdit::SelectAll()
 {
     PlaceSelection(0, m_document.Length());
+}
+
+void TRichEdit::Place(TCharPos anchor, TCharPos caret)
+{
+    m_selection.ForgetDesiredX();
+    PlaceSelection(anchor, caret);
+}
+
+void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
+{
+    if (!keepColumn)
+        m_selection.ForgetDesiredX();
+    PlaceSelection(extend ? m_selection.Anchor() : pos, pos);
+    ScrollToPosition(m_selection.Caret());
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+TCharPos TRichEdit::VerticalTarget(std::int64_t delta)
+{
+    const TCharPos caret = m_selection.Caret();
+    const TLineNo line = m_document.LineOf(caret);
+    const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
+    if (!m_selection.HasDesiredX())
+        m_selection.SetDesiredX(m_layout.XOf(line, caret));
+    return target == line ? caret : m_layout.PositionAt(target, m_selection.DesiredX());
+}
+
+void TRichEdit::OfferSelection(QClipboard::Mode mode)
+{
+    if (SelLength() == 0)
+        return;
+    // The text is made only when a program asks; the view's text only grows until Clear,
+    // which settles the offers first, so the range still names the same characters then.
+    m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
+        return view ? view->ClipboardText(start, length) : QString();
+    });
 }
 
 void TRichEdit::Select(TCharPos anchor, TCharPos caret)
@@ -336,9 +324,9 @@ void TRichEdit::SetFocus()
     // another of our windows may already have made that one active. So the window system is
     // asked itself, once until control returns to the event loop (a run of Find Notes calls
     // this for every note it marks).
-    if (!m_activationRequested) {
-        m_activationRequested = true;
-        ScheduleSettle();
+    if (!m_pending.Activation) {
+        m_pending.Activation = true;
+        ScheduleFlush();
         if (!IsActiveInWindowSystem(top))
             top->activateWindow();
     }
@@ -412,26 +400,25 @@ TCharPos TRichEdit::PointToPosition(QPoint point) const
     return m_layout.PositionAt(line, point.x() - kMargin + ScrollX());
 }
 
-void TRichEdit::ScheduleSettle()
+void TRichEdit::ScheduleFlush()
 {
-    if (m_settlePosted)
+    if (m_pending.FlushPosted)
         return;
-    m_settlePosted = true;
+    m_pending.FlushPosted = true;
     QMetaObject::invokeMethod(
-        this, [this] { Fire([this](QObject*) { Settle(); }, this); }, Qt::QueuedConnection);
+        this, [this] { Fire([this](QObject*) { FlushPendingWork(); }, this); }, Qt::QueuedConnection);
 }
 
-void TRichEdit::Settle()
+// The update's counters stay: an update may span several turns of the event loop.
+void TRichEdit::FlushPendingWork()
 {
-    m_settlePosted = false;
-    m_activationRequested = false;
-    m_repaintRequested = false;
-    if (m_scrollPending) {
-        m_scrollPending = false;
-        ScrollToPosition(m_scrollTarget);
-    } else {
+    m_pending.FlushPosted = false;
+    m_pending.Activation = false;
+    m_pending.Repaint = false;
+    if (const std::optional<TCharPos> target = std::exchange(m_pending.ScrollTo, std::nullopt))
+        ScrollToPosition(*target);
+    else
         UpdateScrollBars();
-    }
 }
 
 void TRichEdit::UpdateScrollBars()
@@ -486,9 +473,29 @@ void TRichEdit::resizeEvent(QResizeEvent* event)
 
 void TRichEdit::paintEvent(QPaintEvent* event)
 {
-    m_repaintRequested = false;
+    m_pending.Repaint = false;
     QPainter painter(viewport());
     const QRect area = event->rect();
+    try {
+        PaintText(painter, area);
+    } catch (const std::bad_alloc&) {
+        // What was drawn before the failure is covered: a part of the text would pass for all.
+        painter.fillRect(area, viewport()->palette().brush(viewport()->backgroundRole()));
+        RetryAfterShortage();
+    }
+}
+
+void TRichEdit::RetryAfterShortage() noexcept
+{
+    m_layout.DropCache();
+    try {
+        m_paintRetry.start(kPaintRetryInterval, this);
+    } catch (...) {  // no timer to be had: the next change or expose paints again
+    }
+}
+
+void TRichEdit::PaintText(QPainter& painter, const QRect& area)
+{
     const int lineHeight = LineHeight();
     const TLineNo first = FirstVisibleLine();
     const TLineNo from = first + std::max(0, area.top()) / lineHeight;
@@ -514,5 +521,101 @@ void TRichEdit::paintEvent(QPaintEvent* event)
         paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight);
         const bool dark = ColorToQColor(m_color).lightness() < 128;
         m_layout.DrawCaret(painter, caretLine, caret, paint, dark ? Qt::white : Qt::black);
+    }
+}
+
+// ---- Events: keys and mouse go to the input; focus and the caret's blink ------------
+
+bool TRichEdit::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        if (m_input.ShortcutOverride(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+    } else if (event->type() == QEvent::Show) {
+        UpdateLayoutSettings();
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event)
+{
+    m_input.KeyPress(*event);
+}
+
+void TRichEdit::mousePressEvent(QMouseEvent* event)
+{
+    m_input.MousePress(*event);
+}
+
+void TRichEdit::mouseMoveEvent(QMouseEvent* event)
+{
+    m_input.MouseMove(*event);
+}
+
+void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_input.MouseRelease(*event);
+}
+
+void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_input.MouseDoubleClick(*event);
+}
+
+void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_input.ContextMenu(*event);
+}
+
+void TRichEdit::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    RestartCaretBlink();
+    viewport()->update();
+}
+
+void TRichEdit::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    m_caretTimer.stop();
+    viewport()->update();
+}
+
+void TRichEdit::RestartCaretBlink()
+{
+    m_caretOn = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_caretTimer.start(flash / 2, this);
+    else
+        m_caretTimer.stop();
+}
+
+void TRichEdit::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == m_caretTimer.timerId()) {
+        m_caretOn = !m_caretOn;
+        try {
+            const QPoint at = PositionToPoint(m_selection.Caret());  // may lay out the caret's line
+            viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
+        } catch (const std::bad_alloc&) {
+            RetryAfterShortage();
+        }
+    } else if (event->timerId() == m_paintRetry.timerId()) {
+        m_paintRetry.stop();
+        viewport()->update();
+    } else if (!m_input.Timer(*event)) {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}
+
+void TRichEdit::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        UpdateLayoutSettings();
+        viewport()->update();
     }
 }

@@ -6,6 +6,8 @@
 #include "controls/font.h"
 #include "platform/lazy_mime_data.h"
 #include "text_view/rich_edit_attributes.h"
+#include "text_view/rich_edit_clipboard.h"
+#include "text_view/rich_edit_input.h"
 #include "text_view/rich_edit_layout.h"
 #include "text_view/rich_edit_model.h"
 #include "text_view/rich_edit_notifier.h"
@@ -15,6 +17,7 @@
 #include <QBasicTimer>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -55,7 +58,7 @@ public:
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
-    void BeginUpdate() override { ++m_updates; }
+    void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
 
     const TRichEditSelection& Selection() const override { return m_selection; }
@@ -66,14 +69,17 @@ public:
     // the caret at the end of the selection, and brings the caret into sight (done when
     // control returns to the event loop, for where the caret stood at this call).
     void SetSelLength(TCharPos length);
-    void SelectAll();
+    void SelectAll() override;
     QString SelText() const;
     // The characters [start, start + length), clamped, each decoded through the character set
     // of its attributes: what the view shows there, for copying and reading aloud.
     QString TextOf(TCharPos start, TCharPos length) const override;
     // The characters [start, start + length) as programs that paste take them: each whole
     // CR LF break as LF. One pass, in time linear in the length.
-    QString ClipboardText(TCharPos start, TCharPos length) const;
+    QString ClipboardText(TCharPos start, TCharPos length) const
+    {
+        return ::ClipboardText(m_document, start, length);
+    }
     // The offers on the clipboard (the last copy) and the primary selection (the user's last
     // selection); for tests.
     const TLazyClipboard& ClipboardOffers() const { return m_offers; }
@@ -112,7 +118,7 @@ public:
     // Geometry in viewport coordinates, for the mouse and for tests.
     QWidget* TextArea() const override { return viewport(); }
     TLineNo FirstVisibleLine() const override;
-    int VisibleLineCount() const;  // whole lines that fit the viewport, at least 1
+    int VisibleLineCount() const override;  // whole lines that fit the viewport, at least 1
     int LineHeight() const override { return m_layout.LineHeight(); }
     QPoint PositionToPoint(TCharPos pos) const override;  // top-left of the caret before pos
     TCharPos PointToPosition(QPoint point) const override;
@@ -121,9 +127,13 @@ public:
     QFont FontFor(const TTextAttributes& attributes) const override { return m_layout.FontFor(attributes); }
 
     // The user's movements as assistive technologies make them (see TRichEditModel).
-    void MoveCaretTo(TCharPos pos) override { MoveCaret(pos, false); }
+    void MoveCaretTo(TCharPos pos) override { MoveCaret(pos, false, false); }
     void Select(TCharPos anchor, TCharPos caret) override;
     void ScrollToPosition(TCharPos pos) override;
+    void MoveCaret(TCharPos pos, bool extend, bool keepColumn) override;
+    void Place(TCharPos anchor, TCharPos caret) override;
+    TCharPos VerticalTarget(std::int64_t delta) override;
+    void OfferSelection(QClipboard::Mode mode) override;  // the selection's text, produced when asked
 
 protected:
     bool event(QEvent* event) override;
@@ -147,24 +157,23 @@ private:
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
-    void TellAppended();  // the repaint, and accessibility told of appended text
+    void RequestRepaintAndNotifyAppend();  // the repaint, and accessibility told of appended text
     void RequestRepaint();
 
     // Scrolling and the pending work done when control returns to the event loop.
-    void ScheduleSettle();
-    void Settle();
+    void ScheduleFlush();
+    void FlushPendingWork();
     void UpdateScrollBars();
     qreal ScrollX() const;
     void SetScrollX(qreal x);
 
-    // The user's side.
-    bool HandleKey(const QKeyEvent& event);
-    TCharPos VerticalTarget(std::int64_t delta);  // delta: a count of lines, up when negative
-    void MoveCaret(TCharPos pos, bool extend, bool keepColumn = false);
-    void CopyToClipboard();
-    void OfferSelection(QClipboard::Mode mode);  // the selection's text, produced when asked
-    void AutoScroll();
     void RestartCaretBlink();
+
+    // Painting, and what is left when memory runs out outside any handler, where nothing may
+    // throw into Qt's event loop: the laid-out lines dropped and a paint asked for after a
+    // pause, so that a shortage that lasts repaints now and then, not in a tight loop.
+    void PaintText(QPainter& painter, const QRect& area);
+    void RetryAfterShortage() noexcept;
     void UpdateLayoutSettings();
 
     TDocument m_document;
@@ -178,22 +187,25 @@ private:
     TColor m_color = clBlack;
     TCharPos m_maxLength = 0;
 
-    // Appends inside an update (BeginUpdate): after the first has asked for the repaint and
-    // told accessibility, the others leave that to EndUpdate.
-    int m_updates = 0;
-    bool m_updateTold = false;   // the repaint and accessibility's turn asked for in this update
-    bool m_updateStale = false;  // appended since, not told yet
+    // What the view leaves for when control returns to the event loop, where one queued
+    // FlushPendingWork does it, and how far the appends of an update have been told.
+    struct TPendingWork {
+        // Appends inside an update (BeginUpdate): after the first has asked for the repaint
+        // and told accessibility, the others leave that to EndUpdate.
+        int Updates = 0;
+        bool UpdateTold = false;   // the repaint and accessibility's turn asked for in this update
+        bool UpdateStale = false;  // appended since, not told yet
 
-    bool m_settlePosted = false;
-    bool m_repaintRequested = false;     // viewport()->update() asked since the last paint
-    bool m_activationRequested = false;  // the window's activation seen to, not yet settled
-    bool m_scrollPending = false;
-    TCharPos m_scrollTarget = 0;
-    int m_xScale = 1;  // pixels per unit of the horizontal scroll bar
-    bool m_dragging = false;
-    QPoint m_dragPoint;
-    QBasicTimer m_dragTimer;
+        bool FlushPosted = false;
+        bool Repaint = false;              // viewport()->update() asked since the last paint
+        bool Activation = false;           // the window's activation seen to, not yet flushed
+        std::optional<TCharPos> ScrollTo;  // the caret's position to bring into sight
+    };
+    TPendingWork m_pending;
+    int m_xScale = 1;                      // pixels per unit of the horizontal scroll bar
+    TRichEditInput m_input{*this, *this};  // keys and mouse
     QBasicTimer m_caretTimer;
+    QBasicTimer m_paintRetry;
     bool m_caretOn = true;
 
     TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes

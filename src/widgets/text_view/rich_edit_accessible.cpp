@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,39 @@ constexpr TCharPos kRunWindow = 4096;
 int ToOffset(TCharPos pos)
 {
     return int(std::clamp<TCharPos>(pos, -1, INT_MAX));
+}
+
+// Qt's accessibility bridge asks its questions outside any handler, where nothing may throw
+// into Qt: one that runs out of memory (the whole text of a large file, say) is answered as
+// one about nothing.
+template <typename Query>
+auto AnswerOr(decltype(std::declval<Query&>()()) nothing, Query&& query) -> decltype(query())
+{
+    try {
+        return query();
+    } catch (const std::bad_alloc&) {
+        return nothing;
+    }
+}
+
+// The same, for an answer that also names the offsets [*startOffset, *endOffset) it covers.
+template <typename Query>
+QString SpanOr(int* startOffset, int* endOffset, Query&& query)
+{
+    try {
+        return query();
+    } catch (const std::bad_alloc&) {
+        *startOffset = *endOffset = -1;
+        return QString();
+    }
+}
+
+QString TextBetween(const TRichEditModel& view, int startOffset, int endOffset)
+{
+    const TCharPos length = view.Document().Length();
+    const TCharPos start = std::clamp<TCharPos>(startOffset, 0, length);
+    const TCharPos end = endOffset < 0 ? length : std::clamp<TCharPos>(endOffset, start, length);
+    return view.TextOf(start, end - start);
 }
 
 QAccessibleInterface* RichEditFactory(const QString&, QObject* object)
@@ -185,11 +220,6 @@ TCharPos TRichEditAccessible::QueryPos(int offset) const
     return offset < -2 ? -1 : offset < 0 ? Resolve(offset) : TCharPos(offset);
 }
 
-QString TRichEditAccessible::Slice(TCharPos start, TCharPos end) const
-{
-    return View()->TextOf(start, end - start);
-}
-
 int TRichEditAccessible::characterCount() const
 {
     return ToOffset(View()->Document().Length());
@@ -197,17 +227,15 @@ int TRichEditAccessible::characterCount() const
 
 QString TRichEditAccessible::text(int startOffset, int endOffset) const
 {
-    const TCharPos length = View()->Document().Length();
-    const TCharPos start = std::clamp<TCharPos>(startOffset, 0, length);
-    const TCharPos end = endOffset < 0 ? length : std::clamp<TCharPos>(endOffset, start, length);
-    return Slice(start, end);
+    return AnswerOr(QString(), [&] { return TextBetween(*View(), startOffset, endOffset); });
 }
 
 namespace {
 
-QString ItemText(const TRichEditAccessible& self, const TDocument& document, TCharPos pos,
-                 QAccessible::TextBoundaryType boundaryType, TWhich which, int* startOffset, int* endOffset)
+QString ItemText(const TRichEditModel& view, TCharPos pos, QAccessible::TextBoundaryType boundaryType,
+                 TWhich which, int* startOffset, int* endOffset)
 {
+    const TDocument& document = view.Document();
     TTextSpan span;
     switch (boundaryType) {
     case QAccessible::CharBoundary:
@@ -230,7 +258,7 @@ QString ItemText(const TRichEditAccessible& self, const TDocument& document, TCh
     }
     *startOffset = ToOffset(span.Start);
     *endOffset = ToOffset(span.End);
-    return span.Start < 0 ? QString() : self.text(*startOffset, *endOffset);
+    return span.Start < 0 ? QString() : TextBetween(view, *startOffset, *endOffset);
 }
 
 }  // namespace
@@ -243,7 +271,8 @@ QString TRichEditAccessible::textBeforeOffset(int offset, QAccessible::TextBound
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos <= 0 || pos > document.Length())
         return QString();
-    return ItemText(*this, document, pos, boundaryType, TWhich::Before, startOffset, endOffset);
+    return SpanOr(startOffset, endOffset,
+                  [&] { return ItemText(*View(), pos, boundaryType, TWhich::Before, startOffset, endOffset); });
 }
 
 QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int* startOffset,
@@ -256,7 +285,8 @@ QString TRichEditAccessible::textAtOffset(int offset, QAccessible::TextBoundaryT
         return QString();
     if (pos == document.Length() && boundaryType == QAccessible::CharBoundary)
         return QString();
-    return ItemText(*this, document, pos, boundaryType, TWhich::At, startOffset, endOffset);
+    return SpanOr(startOffset, endOffset,
+                  [&] { return ItemText(*View(), pos, boundaryType, TWhich::At, startOffset, endOffset); });
 }
 
 QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
@@ -267,7 +297,8 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
     const TCharPos pos = QueryPos(offset);
     if (document.Length() == 0 || pos < 0 || pos >= document.Length())
         return QString();
-    return ItemText(*this, document, pos, boundaryType, TWhich::After, startOffset, endOffset);
+    return SpanOr(startOffset, endOffset,
+                  [&] { return ItemText(*View(), pos, boundaryType, TWhich::After, startOffset, endOffset); });
 }
 
 // ---- Attributes -----------------------------------------------------------------------
@@ -275,6 +306,11 @@ QString TRichEditAccessible::textAfterOffset(int offset, QAccessible::TextBounda
 QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOffset) const
 {
     *startOffset = *endOffset = -1;
+    return SpanOr(startOffset, endOffset, [&] { return AttributesAt(offset, startOffset, endOffset); });
+}
+
+QString TRichEditAccessible::AttributesAt(int offset, int* startOffset, int* endOffset) const
+{
     const TRichEditModel* view = View();
     const TDocument& document = view->Document();
     const TCharPos length = document.Length();
@@ -303,6 +339,11 @@ QString TRichEditAccessible::attributes(int offset, int* startOffset, int* endOf
 
 QRect TRichEditAccessible::characterRect(int offset) const
 {
+    return AnswerOr(QRect(), [&] { return CharacterRect(offset); });
+}
+
+QRect TRichEditAccessible::CharacterRect(int offset) const
+{
     const TRichEditModel* view = View();
     const TDocument& document = view->Document();
     if (offset < 0 || offset > document.Length())
@@ -319,6 +360,11 @@ QRect TRichEditAccessible::characterRect(int offset) const
 }
 
 int TRichEditAccessible::offsetAtPoint(const QPoint& point) const
+{
+    return AnswerOr(-1, [&] { return OffsetAtPoint(point); });
+}
+
+int TRichEditAccessible::OffsetAtPoint(const QPoint& point) const
 {
     const TRichEditModel* view = View();
     const QPoint local = view->TextArea()->mapFromGlobal(point);

@@ -12,6 +12,9 @@
 // the end of the text and -2 for the caret, as the accessibility bridges use them. The user
 // (and so a screen reader) may move the caret and select, never edit.
 //
+// A query that runs out of memory answers as one about nothing (an empty text, offsets of
+// -1, an empty rectangle) instead of throwing into Qt's accessibility bridge.
+//
 // Every query costs time independent of the document's size, except those that ask for the
 // whole text: a word, sentence or character is found in a window of the text around the
 // offset (widened only while the item reaches the window's edge), a line through the
@@ -61,7 +64,10 @@ private:
     TRichEditModel* View() const { return m_view; }
     TCharPos Resolve(int offset) const;   // -1 and -2 to real positions, the rest clamped
     TCharPos QueryPos(int offset) const;  // the same unclamped; -1 for an invalid offset
-    QString Slice(TCharPos start, TCharPos end) const;
+    // The answers, which may run out of memory; the public ones guard them.
+    QString AttributesAt(int offset, int* startOffset, int* endOffset) const;
+    QRect CharacterRect(int offset) const;
+    int OffsetAtPoint(const QPoint& point) const;
     QList<QWidget*> Children() const;
 
     TRichEditModel* m_view;

@@ -1,19 +1,15 @@
-// The user's side of the text view: keys, mouse, the context menu, focus and the caret's
-// blink, and what a selection offers to other programs.
-#include "text_view/rich_edit.h"
+// The user's side of the text view: keys, mouse, the context menu and autoscroll by dragging.
+#include "text_view/rich_edit_input.h"
 
 #include "platform/application.h"
 #include "text_view/rich_edit_words.h"
 
-#include <QApplication>
-#include <QClipboard>
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QStyleHints>
 
 #include <algorithm>
 
@@ -35,58 +31,47 @@ bool IsSelectAllKey(const QKeyEvent& key)
 
 }  // namespace
 
-bool TRichEdit::event(QEvent* event)
+bool TRichEditInput::ShortcutOverride(const QKeyEvent& event) const
 {
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (IsCopyKey(*key) || IsSelectAllKey(*key)) {
-            event->accept();
-            return true;
-        }
-    } else if (event->type() == QEvent::Show) {
-        UpdateLayoutSettings();
-    }
-    return QAbstractScrollArea::event(event);
+    return IsCopyKey(event) || IsSelectAllKey(event);
 }
 
-TCharPos TRichEdit::VerticalTarget(std::int64_t delta)
+void TRichEditInput::Copy()
 {
-    const TCharPos caret = m_selection.Caret();
-    const TLineNo line = m_document.LineOf(caret);
-    const TLineNo target = std::clamp<TLineNo>(line + delta, 0, m_document.LineCount() - 1);
-    if (!m_selection.HasDesiredX())
-        m_selection.SetDesiredX(m_layout.XOf(line, caret));
-    return target == line ? caret : m_layout.PositionAt(target, m_selection.DesiredX());
+    if (m_view.Selection().Length() > 0)
+        m_view.OfferSelection(QClipboard::Clipboard);
 }
 
-bool TRichEdit::HandleKey(const QKeyEvent& event)
+bool TRichEditInput::HandleKey(const QKeyEvent& event)
 {
     if (IsCopyKey(event)) {
-        CopyToClipboard();
+        Copy();
         return true;
     }
     if (IsSelectAllKey(event)) {
-        SelectAll();
+        m_view.SelectAll();
         return true;
     }
+    const TDocument& document = m_view.Document();
+    const TRichEditSelection& selection = m_view.Selection();
     const bool ctrl = event.modifiers() & Qt::ControlModifier;
     const bool shift = event.modifiers() & Qt::ShiftModifier;
-    const TCharPos caret = m_selection.Caret();
-    const bool collapse = !shift && !m_selection.Empty();
-    const TCharPos selEnd = SelStart() + SelLength();
-    QScrollBar* vertical = verticalScrollBar();
+    const TCharPos caret = selection.Caret();
+    const bool collapse = !shift && !selection.Empty();
+    const TCharPos selEnd = selection.Start() + selection.Length();
+    QScrollBar* vertical = m_area.verticalScrollBar();
     switch (event.key()) {
     case Qt::Key_Left:
-        MoveCaret(ctrl           ? PrevWordPos(m_document, caret)
-                      : collapse ? SelStart()
-                                 : PrevCharPos(m_document, caret),
-                  shift);
+        m_view.MoveCaret(ctrl           ? PrevWordPos(document, caret)
+                             : collapse ? selection.Start()
+                                        : PrevCharPos(document, caret),
+                         shift, false);
         return true;
     case Qt::Key_Right:
-        MoveCaret(ctrl           ? NextWordPos(m_document, caret)
-                      : collapse ? selEnd
-                                 : NextCharPos(m_document, caret),
-                  shift);
+        m_view.MoveCaret(ctrl           ? NextWordPos(document, caret)
+                             : collapse ? selEnd
+                                        : NextCharPos(document, caret),
+                         shift, false);
         return true;
     case Qt::Key_Up:
     case Qt::Key_Down: {
@@ -94,22 +79,22 @@ bool TRichEdit::HandleKey(const QKeyEvent& event)
         if (ctrl)
             vertical->setValue(vertical->value() + int(delta));
         else
-            MoveCaret(VerticalTarget(delta), shift, true);
+            m_view.MoveCaret(m_view.VerticalTarget(delta), shift, true);
         return true;
     }
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const int page = VisibleLineCount() * (event.key() == Qt::Key_PageUp ? -1 : 1);
-        const TCharPos target = VerticalTarget(page);
+        const int page = m_view.VisibleLineCount() * (event.key() == Qt::Key_PageUp ? -1 : 1);
+        const TCharPos target = m_view.VerticalTarget(page);
         vertical->setValue(vertical->value() + page);
-        MoveCaret(target, shift, true);
+        m_view.MoveCaret(target, shift, true);
         return true;
     }
     case Qt::Key_Home:
-        MoveCaret(ctrl ? 0 : m_document.LineStart(m_document.LineOf(caret)), shift);
+        m_view.MoveCaret(ctrl ? 0 : document.LineStart(document.LineOf(caret)), shift, false);
         return true;
     case Qt::Key_End:
-        MoveCaret(ctrl ? m_document.Length() : m_document.LineEnd(m_document.LineOf(caret)), shift);
+        m_view.MoveCaret(ctrl ? document.Length() : document.LineEnd(document.LineOf(caret)), shift, false);
         return true;
     default:
         // Typing, Delete, Backspace and the editing shortcuts do nothing in a read-only view.
@@ -117,166 +102,102 @@ bool TRichEdit::HandleKey(const QKeyEvent& event)
     }
 }
 
-void TRichEdit::MoveCaret(TCharPos pos, bool extend, bool keepColumn)
-{
-    if (!keepColumn)
-        m_selection.ForgetDesiredX();
-    PlaceSelection(extend ? m_selection.Anchor() : pos, pos);
-    ScrollToPosition(m_selection.Caret());
-    RestartCaretBlink();
-    viewport()->update();
-}
-
-void TRichEdit::CopyToClipboard()
-{
-    if (SelLength() > 0)
-        OfferSelection(QClipboard::Clipboard);
-}
-
-void TRichEdit::OfferSelection(QClipboard::Mode mode)
-{
-    if (SelLength() == 0)
-        return;
-    // The text is made only when a program asks; the view's text only grows until Clear,
-    // which settles the offers first, so the range still names the same characters then.
-    m_offers.Offer(mode, [view = QPointer<const TRichEdit>(this), start = SelStart(), length = SelLength()] {
-        return view ? view->ClipboardText(start, length) : QString();
-    });
-}
-
-void TRichEdit::keyPressEvent(QKeyEvent* event)
+void TRichEditInput::KeyPress(QKeyEvent& event)
 {
     bool handled = false;
     Fire(
-        [this, event, &handled](QObject*) {
-            const TCharPos anchor = m_selection.Anchor();
-            const TCharPos caret = m_selection.Caret();
-            handled = HandleKey(*event);
-            if (m_selection.Anchor() != anchor || m_selection.Caret() != caret)
-                OfferSelection(QClipboard::Selection);  // a selection made with the keys
+        [this, &event, &handled](QObject*) {
+            const TRichEditSelection& selection = m_view.Selection();
+            const TCharPos anchor = selection.Anchor();
+            const TCharPos caret = selection.Caret();
+            handled = HandleKey(event);
+            if (selection.Anchor() != anchor || selection.Caret() != caret)
+                m_view.OfferSelection(QClipboard::Selection);  // a selection made with the keys
         },
-        this);
-    event->setAccepted(handled);
+        &m_area);
+    event.setAccepted(handled);
 }
 
-void TRichEdit::mousePressEvent(QMouseEvent* event)
+void TRichEditInput::MousePress(const QMouseEvent& event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event.button() != Qt::LeftButton)
         return;
-    const QPoint point = event->position().toPoint();
-    const bool extend = event->modifiers() & Qt::ShiftModifier;
-    Fire([this, point, extend](QObject*) { MoveCaret(PointToPosition(point), extend); }, this);
+    const QPoint point = event.position().toPoint();
+    const bool extend = event.modifiers() & Qt::ShiftModifier;
+    Fire([this, point, extend](QObject*) { m_view.MoveCaret(m_view.PointToPosition(point), extend, false); },
+         &m_area);
     m_dragging = true;
     m_dragPoint = point;
 }
 
-void TRichEdit::mouseMoveEvent(QMouseEvent* event)
+void TRichEditInput::MouseMove(const QMouseEvent& event)
 {
-    if (!m_dragging || !(event->buttons() & Qt::LeftButton))
+    if (!m_dragging || !(event.buttons() & Qt::LeftButton))
         return;
-    m_dragPoint = event->position().toPoint();
-    Fire([this](QObject*) { MoveCaret(PointToPosition(m_dragPoint), true); }, this);
-    if (viewport()->rect().contains(m_dragPoint))
+    m_dragPoint = event.position().toPoint();
+    Fire([this](QObject*) { m_view.MoveCaret(m_view.PointToPosition(m_dragPoint), true, false); }, &m_area);
+    if (m_area.viewport()->rect().contains(m_dragPoint))
         m_dragTimer.stop();
     else if (!m_dragTimer.isActive())
-        m_dragTimer.start(kDragInterval, this);
+        m_dragTimer.start(kDragInterval, &m_area);
 }
 
-void TRichEdit::mouseReleaseEvent(QMouseEvent* event)
+void TRichEditInput::MouseRelease(const QMouseEvent& event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event.button() == Qt::LeftButton) {
         if (m_dragging)  // a selection made by dragging or a Shift+click
-            Fire([this](QObject*) { OfferSelection(QClipboard::Selection); }, this);
+            Fire([this](QObject*) { m_view.OfferSelection(QClipboard::Selection); }, &m_area);
         m_dragging = false;
         m_dragTimer.stop();
     }
 }
 
-void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
+void TRichEditInput::MouseDoubleClick(const QMouseEvent& event)
 {
-    if (event->button() != Qt::LeftButton)
+    if (event.button() != Qt::LeftButton)
         return;
-    const QPoint point = event->position().toPoint();
+    const QPoint point = event.position().toPoint();
     Fire(
         [this, point](QObject*) {
-            const auto [first, last] = WordAt(m_document, PointToPosition(point));
-            m_selection.ForgetDesiredX();
-            PlaceSelection(first, last);
-            OfferSelection(QClipboard::Selection);
-            viewport()->update();
+            const auto [first, last] = WordAt(m_view.Document(), m_view.PointToPosition(point));
+            m_view.Place(first, last);
+            m_view.OfferSelection(QClipboard::Selection);
+            m_area.viewport()->update();
         },
-        this);
+        &m_area);
     m_dragging = false;
 }
 
-void TRichEdit::AutoScroll()
+void TRichEditInput::AutoScroll()
 {
     // Moving the caret to the point outside the viewport scrolls towards it.
-    MoveCaret(PointToPosition(m_dragPoint), true);
+    m_view.MoveCaret(m_view.PointToPosition(m_dragPoint), true, false);
 }
 
-void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
+bool TRichEditInput::Timer(const QTimerEvent& event)
 {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(tr("&Copy"));
-    copy->setEnabled(SelLength() > 0);
+    if (event.timerId() != m_dragTimer.timerId())
+        return false;
+    Fire([this](QObject*) { AutoScroll(); }, &m_area);
+    return true;
+}
+
+void TRichEditInput::ContextMenu(const QContextMenuEvent& event)
+{
+    QMenu menu(&m_area);
+    QAction* copy = menu.addAction(QAbstractScrollArea::tr("&Copy"));
+    copy->setEnabled(m_view.Selection().Length() > 0);
     menu.addSeparator();
-    QAction* selectAll = menu.addAction(tr("Select &All"));
-    selectAll->setEnabled(m_document.Length() > 0);
-    QAction* chosen = menu.exec(event->globalPos());
+    QAction* selectAll = menu.addAction(QAbstractScrollArea::tr("Select &All"));
+    selectAll->setEnabled(m_view.Document().Length() > 0);
+    QAction* chosen = menu.exec(event.globalPos());
     if (chosen == copy)
-        Fire([this](QObject*) { CopyToClipboard(); }, this);
+        Fire([this](QObject*) { Copy(); }, &m_area);
     else if (chosen == selectAll)
         Fire(
             [this](QObject*) {
-                SelectAll();
-                OfferSelection(QClipboard::Selection);
+                m_view.SelectAll();
+                m_view.OfferSelection(QClipboard::Selection);
             },
-            this);
-}
-
-void TRichEdit::focusInEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusInEvent(event);
-    RestartCaretBlink();
-    viewport()->update();
-}
-
-void TRichEdit::focusOutEvent(QFocusEvent* event)
-{
-    QAbstractScrollArea::focusOutEvent(event);
-    m_caretTimer.stop();
-    viewport()->update();
-}
-
-void TRichEdit::RestartCaretBlink()
-{
-    m_caretOn = true;
-    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
-    if (hasFocus() && flash > 0)
-        m_caretTimer.start(flash / 2, this);
-    else
-        m_caretTimer.stop();
-}
-
-void TRichEdit::timerEvent(QTimerEvent* event)
-{
-    if (event->timerId() == m_caretTimer.timerId()) {
-        m_caretOn = !m_caretOn;
-        const QPoint at = PositionToPoint(m_selection.Caret());
-        viewport()->update(QRect(at.x() - 2, at.y(), 6, LineHeight()));
-    } else if (event->timerId() == m_dragTimer.timerId()) {
-        Fire([this](QObject*) { AutoScroll(); }, this);
-    } else {
-        QAbstractScrollArea::timerEvent(event);
-    }
-}
-
-void TRichEdit::changeEvent(QEvent* event)
-{
-    QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
-        UpdateLayoutSettings();
-        viewport()->update();
-    }
+            &m_area);
 }

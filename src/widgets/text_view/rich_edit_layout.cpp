@@ -65,9 +65,14 @@ void TRichEditLayout::SetPalette(const QPalette& palette)
 
 void TRichEditLayout::Invalidate()
 {
+    DropCache();
+    m_seenWidth = 0;
+}
+
+void TRichEditLayout::DropCache() noexcept
+{
     m_cache.clear();
     m_cachedCharacters = 0;
-    m_seenWidth = 0;
 }
 
 void TRichEditLayout::ResetFonts(const TTextAttributes& fallback)
@@ -312,17 +317,16 @@ const TLineSlice& TRichEditLayout::Slice(TLineNo line, TCharPos start, TCharPos 
     const TKey key{line, start, end};
     if (auto found = m_cache.find(key); found != m_cache.end())
         return *found->second;
-    if (m_cache.size() >= kCacheLimit || m_cachedCharacters >= kCacheCharacters) {
-        m_cache.clear();
-        m_cachedCharacters = 0;
-    }
-    m_cachedCharacters += end - start;
+    if (m_cache.size() >= kCacheLimit || m_cachedCharacters >= kCacheCharacters)
+        DropCache();
     auto slice = std::make_unique<TLineSlice>();
     slice->Line = line;
     slice->Start = start;
     slice->End = end;
     Build(*slice, cell);
-    return *m_cache.emplace(key, std::move(slice)).first->second;
+    const TLineSlice& made = *m_cache.emplace(key, std::move(slice)).first->second;
+    m_cachedCharacters += end - start;  // counted once it is held
+    return made;
 }
 
 const TTextAttributes& TRichEditLayout::LineAttributes(TLineNo line) const
@@ -443,11 +447,16 @@ void TRichEditLayout::DrawPiece(QPainter& painter, const TLineSlice& slice, cons
     if (slice.Scale == 1) {
         slice.Layout.draw(&painter, at, selections);
     } else {
-        painter.save();
+        // Restored also when the drawing runs out of memory: the view paints its background
+        // with the same painter then.
+        struct TSaved {
+            QPainter& Painter;
+            explicit TSaved(QPainter& painter) : Painter(painter) { Painter.save(); }
+            ~TSaved() { Painter.restore(); }
+        } saved(painter);
         painter.translate(at);
         painter.scale(slice.Scale, 1);
         slice.Layout.draw(&painter, QPointF(0, 0), selections);
-        painter.restore();
     }
 
     // A selected break shows as a highlighted cell after the line's last character.

@@ -66,6 +66,9 @@ public:
     void SetTabStopDistance(qreal distance);
     void SetPalette(const QPalette& palette);  // for the automatic text colour
     void Invalidate();
+    // Frees the laid-out lines (what memory runs short of first); they are laid out again as
+    // they are asked for. Allocates nothing.
+    void DropCache() noexcept;
 
     // Fonts of the document.
     void ResetFonts(const TTextAttributes& fallback);  // the document was emptied

@@ -5,6 +5,7 @@
 #include "line_facts.h"
 #include "text_view/rich_edit_selection.h"
 
+#include <QClipboard>
 #include <QFont>
 #include <QPoint>
 #include <QString>
@@ -69,6 +70,21 @@ public:
     virtual void MoveCaretTo(TCharPos pos) = 0;
     virtual void Select(TCharPos anchor, TCharPos caret) = 0;
     virtual void ScrollToPosition(TCharPos pos) = 0;  // at once, by whole lines and by pixels
+
+    // The user's movements with the keys and the mouse. MoveCaret takes the caret to pos,
+    // the anchor with it unless extend, forgets the column unless keepColumn, restarts the
+    // blink and brings the caret into sight; Place selects from anchor to caret and forgets
+    // the column, scrolling nothing. VerticalTarget is the position delta lines from the
+    // caret's (up when negative, clamped to the text) at the column Up and Down keep, which it
+    // sets from the caret when none is kept.
+    virtual void MoveCaret(TCharPos pos, bool extend, bool keepColumn) = 0;
+    virtual void Place(TCharPos anchor, TCharPos caret) = 0;
+    virtual void SelectAll() = 0;
+    virtual TCharPos VerticalTarget(std::int64_t delta) = 0;
+    virtual int VisibleLineCount() const = 0;  // whole lines that fit the text area, at least 1
+    // The selection's text on offer to other programs in that mode, made when one asks;
+    // nothing while nothing is selected.
+    virtual void OfferSelection(QClipboard::Mode mode) = 0;
 
 protected:
     ~TRichEditModel() = default;
