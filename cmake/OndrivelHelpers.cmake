@@ -43,7 +43,10 @@ set(ONDRIVEL_TEST_ENV
     "ONDRIVEL_FIXTURES=${PROJECT_SOURCE_DIR}/tests/data"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+# Qt wants the runtime folder to be its owner's alone (0700), as the session's is, and warns
+# on every start otherwise.
 file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/xdg-runtime")
+file(CHMOD "${CMAKE_BINARY_DIR}/xdg-runtime" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 # ondrivel_add_qt_test(NAME SOURCES src... LIBS lib... [TIMEOUT seconds])
 # A source that is missing stops the configure, so a renamed test cannot drop out unseen.

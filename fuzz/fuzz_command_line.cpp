@@ -1,58 +1,46 @@
-// Fuzz target: splitting a command line never crashes and takes every character of every
-// argument, in order, from the command line itself.
+// Fuzz target: the arguments the program is started with, as the system hands them over
+// (strings without NUL, any bytes else), are joined into the one path it opens with every
+// byte kept in order, and only a lone "--help" or "--version" asks for information.
 #include "command_line.h"
 
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view line(reinterpret_cast<const char*>(data), size);
-    const std::vector<std::string> arguments = SplitCommandLine(line);
-
-    // All arguments together are a subsequence of the input, and no quote survives.
-    std::size_t at = 0;
-    for (const std::string& argument : arguments) {
-        for (char c : argument) {
-            if (c == '"')
-                std::abort();
-            while (at < line.size() && line[at] != c)
-                ++at;
-            if (at == line.size())
-                std::abort();
-            ++at;
-        }
-    }
-    // Without quotes, an argument is a run of characters above 32 and never empty.
-    if (line.find('"') == std::string_view::npos) {
-        for (const std::string& argument : arguments) {
-            if (argument.empty())
-                std::abort();
-            for (char c : argument) {
-                if (static_cast<unsigned char>(c) <= 32)
-                    std::abort();
-            }
-        }
+    // The input is the argument strings after the program's name, each ended by a NUL as in
+    // argv; a last one without its NUL counts too.
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::vector<QByteArray> arguments;
+    for (std::size_t start = 0; start < input.size();) {
+        const std::size_t end = std::min(input.find('\0', start), input.size());
+        arguments.push_back(QByteArray(input.data() + start, qsizetype(end - start)));
+        start = end + 1;
     }
 
-    const int count = ParamCount(line);
-    if (count != (arguments.empty() ? 0 : int(arguments.size()) - 1))
-        std::abort();
-    // Each ParamStr splits the whole line again, so only a few indices are compared.
-    for (int i : {0, 1, 2, count}) {
-        if (i <= count && !arguments.empty() && ParamStr(line, i) != arguments[std::size_t(i)])
+    // Each argument, then one blank, in order and nothing else.
+    const QByteArray path = JoinArguments(arguments);
+    qsizetype at = 0;
+    for (const QByteArray& argument : arguments) {
+        if (path.mid(at, argument.size()) != argument || path.mid(at + argument.size(), 1) != " ")
             std::abort();
+        at += argument.size() + 1;
     }
-    std::vector<QByteArray> joined;
-    std::size_t expected = 0;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        joined.push_back(QByteArray::fromStdString(arguments[i]));
-        expected += arguments[i].size() + 1;
-    }
-    const QByteArray path = JoinArguments(joined);
-    if (std::size_t(path.size()) != expected || (expected > 0 && !path.endsWith(' ')))
+    if (at != path.size())
+        std::abort();
+
+    // Information is asked for by one exact argument alone; a file of that name may still
+    // turn it into a path, but nothing else ever asks.
+    const TInfoRequest request = InfoRequest(arguments);
+    const bool alone = arguments.size() == 1;
+    if (request == TInfoRequest::Help && !(alone && arguments.front() == "--help"))
+        std::abort();
+    if (request == TInfoRequest::Version && !(alone && arguments.front() == "--version"))
         std::abort();
     return 0;
 }

@@ -1,20 +1,10 @@
-// The command line: cutting one command-line string into arguments, and joining arguments
-// into the one path the program opens.
+// The command line: joining the arguments into the one path the program opens, and the
+// information a lone option asks for.
 #pragma once
 
 #include <QByteArray>
 
-#include <string>
-#include <string_view>
 #include <vector>
-
-// Every argument of the string, the program's name first. Quotes group, with no escape
-// character; a pair of quotes standing before an argument is skipped.
-std::vector<std::string> SplitCommandLine(std::string_view commandLine);
-
-// The number of arguments after the program's name, and argument index (0 = the name).
-int ParamCount(std::string_view commandLine);
-std::string ParamStr(std::string_view commandLine, int index);
 
 // Each argument followed by one blank; empty when there is none.
 QByteArray JoinArguments(const std::vector<QByteArray>& arguments);

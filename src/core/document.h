@@ -115,8 +115,8 @@ private:
     void AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
                       const TTextAttributes& attributes, bool mayHoldLf = true);
     const TDecodedStretch* StretchAt(TCharPos pos) const;
-    // Takes an append back (never allocates).
     void GrowLineIndex();  // room for at least one more line start
+    // Takes an append back (never allocates).
     void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,
                   std::size_t lines);
 

@@ -8,6 +8,7 @@
 #include "text_view/rich_edit.h"
 #include "start_up.h"
 #include "../modal_watcher.h"
+#include "../quiet_platform.h"
 
 #include <QApplication>
 #include <QFile>
@@ -45,6 +46,7 @@ class TProgram {
 public:
     explicit TProgram(const std::vector<QByteArray>& arguments = {})
     {
+        QuietOffscreenNotices();
         m_storage.push_back(QByteArray("ondrivel"));
         for (const QByteArray& argument : arguments)
             m_storage.push_back(argument);

@@ -173,9 +173,6 @@ private slots:
         QCOMPARE(ColourMask(), QStringLiteral("tttn"));
     }
 
-    // The bar stands still while the first message is up, steps by 10 after each pass (the
-    // pass for d having marked every digit up to d), is full during the second message and
-    // empty after it.
     // Real files: every digit that stood on a staff line ends as a note and nothing else
     // changes colour; while "Processing Completed" is up the last 9 of the text is selected.
     void realFiles_data()
@@ -213,6 +210,9 @@ private slots:
         QCOMPARE(Form1->RichEdit1->Text(), text);
     }
 
+    // The bar stands still while the first message is up, steps by 10 after each pass (the
+    // pass for d having marked every digit up to d), is full during the second message and
+    // empty after it.
     void progressAndOrderOfPasses()
     {
         Load("|0123456789|\n");

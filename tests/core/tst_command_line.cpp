@@ -1,4 +1,5 @@
-// Tests of the command-line splitter and of joining the arguments into the opened path.
+// Tests of joining the arguments into the opened path, and of the information a lone option
+// asks for.
 #include "command_line.h"
 
 #include <QDir>
@@ -6,113 +7,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <string>
 #include <vector>
-
-namespace {
-
-QByteArrayList ToList(const std::vector<std::string>& arguments)
-{
-    QByteArrayList list;
-    for (const auto& argument : arguments)
-        list << QByteArray::fromStdString(argument);
-    return list;
-}
-
-}  // namespace
 
 class TstCommandLine : public QObject {
     Q_OBJECT
 
 private slots:
-    void split_data();
-    void split();
-    void paramStrOutOfRange();
     void join_data();
     void join();
     void infoRequest_data();
     void infoRequest();
 };
-
-// Each row is a whole command line, the program's name first; "arguments" are those after it.
-void TstCommandLine::split_data()
-{
-    QTest::addColumn<QByteArray>("commandLine");
-    QTest::addColumn<QByteArrayList>("arguments");
-    QTest::addColumn<QByteArray>("path");  // joined, before its final blank; empty: no load
-
-    const auto row = [](const char* name, const QByteArray& line, const QByteArrayList& arguments,
-                        const QByteArray& path) { QTest::newRow(name) << line << arguments << path; };
-    // The examples of start-up, as typed on Windows.
-    row("nothing", "ondrivel.exe", {}, "");
-    row("one path", "ondrivel.exe C:\\Tabs\\song.txt", {"C:\\Tabs\\song.txt"}, "C:\\Tabs\\song.txt");
-    row("single blanks, no quotes", "ondrivel.exe C:\\My Tabs\\song one.txt", {"C:\\My", "Tabs\\song", "one.txt"},
-        "C:\\My Tabs\\song one.txt");
-    row("two blanks, no quotes", "ondrivel.exe C:\\My  Tabs\\song one.txt", {"C:\\My", "Tabs\\song", "one.txt"},
-        "C:\\My Tabs\\song one.txt");
-    row("two blanks in quotes", "ondrivel.exe \"C:\\My  Tabs\\a.txt\"", {"C:\\My  Tabs\\a.txt"},
-        "C:\\My  Tabs\\a.txt");
-    row("quotes then more", "ondrivel.exe \"C:\\My Tabs\"\\a.txt", {"C:\\My Tabs\\a.txt"}, "C:\\My Tabs\\a.txt");
-    row("pair of quotes first", "ondrivel.exe \"\" C:\\a.txt", {"C:\\a.txt"}, "C:\\a.txt");
-    row("tab between", "ondrivel.exe a.txt\tb.txt", {"a.txt", "b.txt"}, "a.txt b.txt");
-    // Around them.
-    row("empty command line", "", {}, "");
-    row("name only, blanks after", "ondrivel.exe   \t ", {}, "");
-    row("quoted program name", "\"C:\\Program Files\\Ondrivel\\ondrivel.exe\" song.txt", {"song.txt"}, "song.txt");
-    row("blanks before the name", "  ondrivel a", {"a"}, "a");
-    row("pair of quotes alone", "ondrivel \"\"", {}, "");
-    row("pairs of quotes alone", "ondrivel \"\" \"\"\"\"", {}, "");
-    row("pairs glued before", "ondrivel \"\"\"\"a.txt", {"a.txt"}, "a.txt");
-    row("pair of quotes inside", "ondrivel a\"\"b", {"ab"}, "ab");
-    row("pair of quotes last", "ondrivel a\"\"", {"a"}, "a");
-    row("lone quote at the end", "ondrivel a.txt \"", {"a.txt"}, "a.txt");
-    row("lone quote alone", "ondrivel \"", {}, "");
-    row("three quotes", "ondrivel \"\"\"", {}, "");
-    row("unclosed quote runs to the end", "ondrivel \"My Tabs\\a b.txt", {"My Tabs\\a b.txt"}, "My Tabs\\a b.txt");
-    row("quoted blank", "ondrivel \" \"", {" "}, " ");
-    row("quoted blanks kept at the ends", "ondrivel \"  a  \"", {"  a  "}, "  a  ");
-    row("quotes in the middle", "ondrivel a\"b c\"d e", {"ab cd", "e"}, "ab cd e");
-    row("several quoted stretches", "ondrivel \"a b\"\"c d\"", {"a bc d"}, "a bc d");
-    row("backslash is no escape", "ondrivel \"C:\\My Tabs\\\" x", {"C:\\My Tabs\\", "x"}, "C:\\My Tabs\\ x");
-    row("backslash before quote inside", "ondrivel a\\\"b c\"", {"a\\b c"}, "a\\b c");
-    row("control characters separate",
-        "ondrivel a\x01\x1f"
-        "b\rc\nd",
-        {"a", "b", "c", "d"}, "a b c d");
-    row("control characters inside quotes", "ondrivel \"a\tb\"", {"a\tb"}, "a\tb");
-    row("bytes above 127", "ondrivel caf\xc3\xa9.txt \xe9t\xe9", {"caf\xc3\xa9.txt", "\xe9t\xe9"},
-        "caf\xc3\xa9.txt \xe9t\xe9");
-    row("bracket at the end", "ondrivel [tabs]", {"[tabs]"}, "[tabs]");
-    row("trailing blanks dropped", "ondrivel a   ", {"a"}, "a");
-}
-
-void TstCommandLine::split()
-{
-    QFETCH(QByteArray, commandLine);
-    QFETCH(QByteArrayList, arguments);
-    QFETCH(QByteArray, path);
-    const std::string_view line(commandLine.constData(), std::size_t(commandLine.size()));
-
-    const auto all = SplitCommandLine(line);
-    QCOMPARE(ToList(all).mid(1), arguments);
-    QCOMPARE(ParamCount(line), int(arguments.size()));
-    for (int i = 1; i <= int(arguments.size()); ++i)
-        QCOMPARE(QByteArray::fromStdString(ParamStr(line, i)), arguments[i - 1]);
-    if (!all.empty())
-        QCOMPARE(ParamStr(line, 0), all.front());
-
-    std::vector<QByteArray> joined(arguments.begin(), arguments.end());
-    QCOMPARE(JoinArguments(joined), path.isEmpty() && arguments.isEmpty() ? QByteArray() : path + ' ');
-}
-
-void TstCommandLine::paramStrOutOfRange()
-{
-    QCOMPARE(ParamStr("ondrivel a b", 3), std::string());
-    QCOMPARE(ParamStr("ondrivel a b", -1), std::string());
-    QCOMPARE(ParamStr("", 0), std::string());
-    QCOMPARE(ParamStr("ondrivel", 0), std::string("ondrivel"));
-    QCOMPARE(ParamCount(""), 0);
-}
 
 void TstCommandLine::join_data()
 {

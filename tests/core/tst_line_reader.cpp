@@ -44,14 +44,15 @@ std::string FactsOf(const TLineFacts& facts)
     return {bit(facts.Lf), bit(facts.Cr), bit(facts.Nul), bit(facts.Tab), bit(facts.Bar), bit(facts.High)};
 }
 
-// Reads every line as the loader does: the first line is always read, then the end is
-// tested after each line. Both ways of reading a line are used, one pass each; should they
+// Reads every line as the loader does, with the line limit given: the first line is always
+// read, then the end is tested after each line. Both ways of reading a line are used, one pass each; should they
 // disagree, a line saying so is added, so every comparison of the result fails.
-TLines ReadAll(const QByteArray& path)
+TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
 {
     TLines copied;
     {
         TLineReader reader(path);
+        reader.SetLineLimit(lineLimit);
         std::string line;
         do {
             reader.ReadLine(line);
@@ -62,6 +63,7 @@ TLines ReadAll(const QByteArray& path)
     bool factsAgree = true;
     {
         TLineReader reader(path);
+        reader.SetLineLimit(lineLimit);
         do {
             const std::string_view line = reader.ReadLine();
             factsAgree = factsAgree && FactsOf(reader.Facts()) == ReferenceFacts(line);
@@ -147,6 +149,8 @@ private slots:
     void staffLine_data();
     void staffLine();
     void lineFacts();
+    void cutAtTheLimit_data();
+    void cutAtTheLimit();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -597,6 +601,52 @@ void TstLineReader::lineFacts()
             }
         }
     }
+}
+
+// Lines around a limit of 8 bytes. A longer line keeps as many of its first bytes as it can
+// up to 12 (the limit + 4), at least 9, and never part of a character; the input ends after
+// it. Each character row shifts the characters by one byte against the bound at 12, so
+// the cut falls on every byte of a 2-, 3- and 4-byte character in turn.
+void TstLineReader::cutAtTheLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArrayList>("expected");
+    const QByteArray e("\xC3\xA9");              // 2 bytes
+    const QByteArray euro("\xE2\x82\xAC");       // 3 bytes
+    const QByteArray smile("\xF0\x9F\x98\x80");  // 4 bytes
+    const auto row = [](const char* name, const QByteArray& bytes, const QByteArrayList& expected) {
+        QTest::newRow(name) << bytes << expected;
+    };
+    row("ASCII", QByteArray(20, 'a') + "\nnext", {QByteArray(12, 'a')});
+    row("exactly the limit is not cut", "12345678\nnext", {"12345678", "next"});
+    row("one over the limit is whole", "123456789\nnext", {"123456789"});
+    row("four over the limit is whole", "123456789abc\nnext", {"123456789abc"});
+    row("CRs do not count", "1234\r5678\r\r\nnext", {"12345678", "next"});
+    row("CRs go before the cut", "\r\r\r\r" + QByteArray(20, 'a'), {QByteArray(12, 'a')});
+    row("2-byte, ending at the bound", e.repeated(10), {e.repeated(6)});
+    row("2-byte, straddling the bound", "a" + e.repeated(10), {"a" + e.repeated(5)});
+    row("3-byte, ending at the bound", euro.repeated(6), {euro.repeated(4)});
+    row("3-byte, one byte over the bound", "a" + euro.repeated(6), {"a" + euro.repeated(3)});
+    row("3-byte, two bytes over the bound", "aa" + euro.repeated(6), {"aa" + euro.repeated(3)});
+    row("4-byte, ending at the bound", smile.repeated(5), {smile.repeated(3)});
+    row("4-byte, starting just past the limit", "a" + smile.repeated(5), {"a" + smile.repeated(2)});
+    row("4-byte, two bytes over the bound", "aa" + smile.repeated(5), {"aa" + smile.repeated(2)});
+    row("4-byte, one byte over the bound", "aaa" + smile.repeated(5), {"aaa" + smile.repeated(2)});
+    row("2-byte ending at the limit", "aaaaaa" + e + smile.repeated(3), {"aaaaaa" + e + smile});
+    row("4-byte ending at the limit", "aaaa" + smile + "bcdefgh", {"aaaa" + smile + "bcde"});
+    row("whole character at the end of the file", "aaaaaaa" + smile, {"aaaaaaa" + smile});
+}
+
+void TstLineReader::cutAtTheLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArrayList, expected);
+    WriteFile(Path("long.txt"), bytes.toStdString());
+    TLines lines = ReadAll(Path("long.txt"), 8);
+    QByteArrayList got;
+    for (const std::string& line : lines)
+        got << QByteArray::fromStdString(line);
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(TstLineReader)

@@ -2,6 +2,7 @@
 // report, the dispatch of handlers and the main-form rule of the message loop.
 #include "platform/application.h"
 #include "controls/form.h"
+#include "../quiet_platform.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -104,6 +105,7 @@ private:
 
 void TestApplication::init()
 {
+    QuietOffscreenNotices();
     m_app = new TApplication;
     m_app->SetTitle(QStringLiteral("Ondrivel V1.0"));
 }

@@ -9,6 +9,7 @@
 #include "browse/file_list_box.h"
 
 #include "../temp_tree.h"
+#include "../quiet_platform.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -166,6 +167,7 @@ private:
 
 void TstBrowse::init()
 {
+    QuietOffscreenNotices();
     m_startFolder = CurrentFolder();
     m_temp = std::make_unique<TTempTree>();
     QVERIFY(m_temp->IsValid());

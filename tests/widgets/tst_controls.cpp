@@ -11,6 +11,7 @@
 #include "controls/radio_button.h"
 #include "controls/splitter.h"
 #include "controls/status_bar.h"
+#include "../quiet_platform.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -168,6 +169,7 @@ private:
 
 void TestControls::init()
 {
+    QuietOffscreenNotices();
     m_app = std::make_unique<TApplication>();
     m_app->SetTitle(QStringLiteral("Ondrivel V1.0"));
 }

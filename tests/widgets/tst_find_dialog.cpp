@@ -1,6 +1,7 @@
 // Tests of TFindDialog, driven with real key and mouse events.
 #include "platform/application.h"
 #include "dialogs/find_dialog.h"
+#include "../quiet_platform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,6 +90,7 @@ private:
 
 void TestFindDialog::init()
 {
+    QuietOffscreenNotices();
     m_owner = std::make_unique<QWidget>();
     m_owner->setWindowTitle(QStringLiteral("Owner"));
     m_owner->setGeometry(100, 100, 616, 466);

@@ -1,6 +1,7 @@
 // Tests of TFontDialog: the real modal chooser, driven with key and mouse events.
 #include "dialogs/font_choices.h"
 #include "dialogs/font_dialog.h"
+#include "../quiet_platform.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -191,6 +192,7 @@ void TestFontDialog::initTestCase()
 
 void TestFontDialog::init()
 {
+    QuietOffscreenNotices();
     m_owner = std::make_unique<QWidget>();
     m_owner->setGeometry(100, 100, 640, 480);
     m_owner->show();

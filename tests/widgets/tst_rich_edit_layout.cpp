@@ -206,7 +206,7 @@ void TstRichEditLayout::positionsNeverFallInsideAPair()
     TFixture fixture(PairLine(int(5 * kChunk)));
     TLayout& layout = *fixture.layout;
     const qreal charWidth = layout.CharWidth();
-    for (TCharPos chunk = 1; chunk < 10; ++chunk) {
+    for (int chunk = 1; chunk < 10; ++chunk) {
         for (qreal step = -6; step <= 6; step += 0.5) {
             const qreal x = (qreal(chunk * kChunk) + step) * charWidth;
             const TCharPos pos = layout.PositionAt(TFixture::kLine, x);
@@ -223,7 +223,7 @@ void TstRichEditLayout::positionAndXAgreeAcrossWindows()
     TLayout& layout = *fixture.layout;
     const TCharPos lineStart = fixture.LineStart();
     qreal previous = -1;
-    for (TCharPos chunk = 0; chunk <= 20; ++chunk) {
+    for (int chunk = 0; chunk <= 20; ++chunk) {
         for (TCharPos delta = -2; delta <= 2; ++delta) {
             const TCharPos offset = chunk * kChunk + delta;
             if (offset < 0 || offset > fixture.Length())

@@ -23,19 +23,6 @@ void SetControlColor(QWidget* control, TColor color)
     control->setAutoFillBackground(true);
 }
 
-void SetControlParentColor(QWidget* control)
-{
-    control->setProperty(kColorProperty, QVariant());
-    // A palette that resolves no role makes Qt drop the widget's own palette, so the
-    // parent's propagates to it again.
-    control->setPalette(QPalette());
-}
-
-bool ControlHasParentColor(const QWidget* control)
-{
-    return !control->property(kColorProperty).isValid();
-}
-
 TColor ControlColor(const QWidget* control)
 {
     for (const QWidget* widget = control; widget != nullptr; widget = widget->parentWidget()) {

@@ -12,13 +12,11 @@ class QKeyEvent;
 
 // Colour of a control. A control with its own colour paints its background with it (the
 // palette's Window role with autoFillBackground; never a style sheet, whose gradients the
-// Fusion style would add). A control with the parent colour sets no palette of its own, so
+// Fusion style would add). A control not given a colour sets no palette of its own, so
 // Qt's palette propagation gives it the colour of the nearest parent that has one.
 void SetControlColor(QWidget* control, TColor color);
-void SetControlParentColor(QWidget* control);
 // The control's own colour, or the inherited one; clBtnFace where no parent names one.
 TColor ControlColor(const QWidget* control);
-bool ControlHasParentColor(const QWidget* control);
 
 // What screen readers call a control that shows no caption of its own (buttons and radio
 // buttons are named by their captions), and what they say of it: the widget's accessible
@@ -71,14 +69,6 @@ public:
 
     TColor Color() const { return ControlColor(this); }
     void SetColor(TColor color) { SetControlColor(this, color); }
-    bool ParentColor() const { return ControlHasParentColor(this); }
-    void SetParentColor(bool parentColor)
-    {
-        if (parentColor)
-            SetControlParentColor(this);
-        else
-            SetControlColor(this, ControlColor(this));
-    }
 
     void SetFocus() { this->setFocus(Qt::OtherFocusReason); }
 };

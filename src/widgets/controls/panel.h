@@ -18,9 +18,7 @@ class TPanel : public TControl<QWidget> {
 public:
     explicit TPanel(QWidget* parent = nullptr);
 
-    TBevelCut BevelOuter() const { return m_bevelOuter; }
     void SetBevelOuter(TBevelCut bevel);
-    TBevelCut BevelInner() const { return m_bevelInner; }
     void SetBevelInner(TBevelCut bevel);
     int BorderWidth() const { return m_borderWidth; }
     void SetBorderWidth(int width);

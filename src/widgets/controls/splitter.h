@@ -28,7 +28,6 @@ public:
     explicit TSplitter(QWidget* parent = nullptr);
 
     static constexpr int MinSize = 30;
-    TResizeStyle ResizeStyle() const { return m_resizeStyle; }
     void SetResizeStyle(TResizeStyle style) { m_resizeStyle = style; }
 
     // The control a drag resizes now, or null.

@@ -38,9 +38,7 @@ public:
 
     // The smallest and largest size in points the size box accepts; 0 is no limit. A
     // maximum below the minimum counts as the minimum.
-    int MinFontSize() const { return m_minFontSize; }
     void SetMinFontSize(int points) { m_minFontSize = points; }
-    int MaxFontSize() const { return m_maxFontSize; }
     void SetMaxFontSize(int points) { m_maxFontSize = points; }
 
     // Shows the chooser modally over parent (the owner when null); true after OK.

@@ -83,8 +83,8 @@ void TApplication::SetIcon(const QIcon& icon)
 void TApplication::SetArguments(int argc, char* argv[])
 {
     m_arguments.clear();
-    // A shell hands over "" as an empty argument; like a pair of quotes standing alone on a
-    // command line split by the program's own rules, it adds no argument.
+    // A shell hands over "" as an empty argument; it adds no argument, so a "" typed
+    // before a path changes nothing.
     for (int i = 0; i < argc; ++i) {
         if (i == 0 || argv[i][0] != '\0')
             m_arguments.emplace_back(argv[i]);

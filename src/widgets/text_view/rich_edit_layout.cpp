@@ -265,7 +265,7 @@ TCharPos TRichEditLayout::Cut(TLineNo line, TCharPos length, TCharPos index) con
         return 0;
     if (index >= PiecesOf(length))
         return length;
-    const TCharPos cut = index * kChunk;
+    const TCharPos cut = kChunk * index.Value();
     return IsLowSurrogate(m_document.CharAt(m_document.LineStart(line) + cut)) ? cut - 1 : cut;
 }
 
@@ -276,7 +276,7 @@ TCharPos TRichEditLayout::PieceOf(TLineNo line, TCharPos pos) const
     if (count == 1)
         return 0;
     const TCharPos offset = std::clamp<TCharPos>(pos - m_document.LineStart(line), 0, length);
-    TCharPos index = std::min(offset / kChunk, count - 1);
+    TCharPos index = std::min<TCharPos>(offset / kChunk, count - 1);
     if (index + 1 < count && offset >= Cut(line, length, index + 1))
         ++index;
     return index;
