@@ -16,9 +16,11 @@
 #include <QKeyEvent>
 #include <QEvent>
 
+#include <emmintrin.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <cstdio>
@@ -113,7 +115,8 @@ long long AvailableMemory()
     return 0;
 }
 
-void BM_LoadTextFile(benchmark::State& state)
+// Loads the file into the main window again and again, with the peak resident memory.
+void LoadFile(benchmark::State& state, const std::string& path)
 {
     // The file is generated in memory before it is written, and then loaded: about four
     // times its size at once.
@@ -122,9 +125,8 @@ void BM_LoadTextFile(benchmark::State& state)
         state.SkipWithError(("skipped: " + std::to_string(needed >> 20) + " MB of available memory needed").c_str());
         return;
     }
-    const std::string& path = FileOf(state);
     if (path.empty()) {
-        state.SkipWithError("cannot write the tablature file");
+        state.SkipWithError("cannot write the file");
         return;
     }
     // The peak counts from a view emptied of whatever an earlier benchmark left in it.
@@ -147,8 +149,25 @@ void BM_LoadTextFile(benchmark::State& state)
     state.counters["growth_per_file_byte"] = double(peak - before) / fileBytes;
 }
 
-// The floor of Find Notes: one pass over the view's text that counts the digits standing on
-// lines with a "|".
+void BM_LoadTextFile(benchmark::State& state)
+{
+    LoadFile(state, FileOf(state));
+}
+
+// Tablature with a character beyond ASCII on nearly every line.
+void BM_LoadTextFile_Utf8(benchmark::State& state)
+{
+    LoadFile(state, Utf8TablatureFile(std::size_t(state.range(0)) * kMegabyte));
+}
+
+// Nothing but LF breaks: a line for every byte.
+void BM_LoadTextFile_EmptyLines(benchmark::State& state)
+{
+    LoadFile(state, EmptyLinesFile(std::size_t(state.range(0)) * kMegabyte));
+}
+
+// The floor of Find Notes: one pass over the view's text that counts its digits, sixteen
+// bytes at a time (marking them can be no cheaper than finding them).
 void BM_DigitScanLimit(benchmark::State& state)
 {
     const std::string& path = FileOf(state);
@@ -158,23 +177,20 @@ void BM_DigitScanLimit(benchmark::State& state)
     }
     EnsureLoaded(path);
     const std::string_view text = StoredText();
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
     for (auto _ : state) {
-        std::size_t notes = 0;
         std::size_t digits = 0;
-        bool staff = false;
-        for (char c : text) {
-            if (c == '\n') {
-                notes += staff ? digits : 0;
-                digits = 0;
-                staff = false;
-            } else if (c == '|') {
-                staff = true;
-            } else if (c >= '0' && c <= '9') {
-                ++digits;
-            }
+        std::size_t i = 0;
+        for (; i + 16 <= text.size(); i += 16) {
+            // b - '0' <= 9, unsigned: min(b - '0', 9) == b - '0'.
+            const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i)), zero);
+            digits += std::size_t(
+                std::popcount(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x)))));
         }
-        notes += staff ? digits : 0;
-        benchmark::DoNotOptimize(notes);
+        for (; i < text.size(); ++i)
+            digits += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
+        benchmark::DoNotOptimize(digits);
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
@@ -338,6 +354,8 @@ void BM_CopyAll(benchmark::State& state)
 BENCHMARK(BM_CopyAll)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextFile_Utf8)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTextFile_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 #include "decoding.h"
 #include "document.h"
 #include "line_reader.h"
+#include "staff_line.h"
 #include "tab_generator.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +58,38 @@ void BM_SplitLimit(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
 }
 
+// The floor of holding the text: the file read whole into a buffer of its size, freshly
+// allocated (so its pages are faulted in as a load's are), and every line break found.
+void BM_HoldLimit(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    const std::size_t size = std::size_t(state.range(0)) * kMegabyte;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        char* held = static_cast<char*>(std::malloc(size));
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, held + got, std::min<std::size_t>(size - got, kMegabyte));
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        ::close(fd);
+        std::size_t breaks = 0;
+        for (const char* p = held; const void* lf = std::memchr(p, '\n', std::size_t(held + got - p));) {
+            ++breaks;
+            p = static_cast<const char*>(lf) + 1;
+        }
+        benchmark::DoNotOptimize(breaks);
+        std::free(held);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * state.range(0) * std::int64_t(kMegabyte));
+}
+
 // What a load in Tablature Mode does with every line: read, test for a staff line, validate,
 // append with CR LF in the line's colour.
 void BM_LoadDocument(benchmark::State& state)
@@ -78,9 +113,8 @@ void BM_LoadDocument(benchmark::State& state)
         for (;;) {
             // As the view appends: bytes as they are, UTF-8 beyond ASCII decoded.
             // The tests come from the reader's one pass over the line, as the view's do.
-            const std::string_view line = reader.ReadLine();
-            const TLineFacts& facts = reader.Facts();
-            const TTextAttributes& attributes = facts.Bar ? teal : silver;
+            const auto [line, facts] = reader.ReadLine();
+            const TTextAttributes& attributes = IsStaffLine(facts) ? teal : silver;
             if (!facts.High || !IsValidUtf8(line)) {
                 document.AppendBytesLine(line, attributes, facts.Lf);
             } else {
@@ -98,4 +132,5 @@ void BM_LoadDocument(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_SplitLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HoldLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadDocument)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -173,20 +174,21 @@ std::string GenerateTablature(std::size_t bytes, bool crlf, std::uint32_t seed)
     return TTabWriter(bytes, crlf, seed).Take();
 }
 
-std::string TablatureFile(std::size_t bytes, bool crlf, std::uint32_t seed)
+namespace {
+
+// The file of that name in the temporary folder, written once from generate() and reused by
+// later calls and later runs while its size is right.
+std::string CachedFile(const std::string& name, std::size_t bytes, const std::function<std::string()>& generate)
 {
     namespace fs = std::filesystem;
-    // The version in the name retires files written by an older generator.
-    const fs::path path = fs::temp_directory_path()
-        / ("ondrivel-bench-tab-v1-" + std::to_string(bytes) + (crlf ? "-crlf-" : "-lf-") + std::to_string(seed)
-           + ".txt");
+    const fs::path path = fs::temp_directory_path() / name;
     std::error_code error;
     if (fs::is_regular_file(path, error) && fs::file_size(path, error) == bytes && !error)
         return path.string();
     // Written beside and renamed into place, so a concurrent run never reads half a file.
     const fs::path partial = path.string() + "." + std::to_string(::getpid()) + ".part";
     {
-        const std::string text = GenerateTablature(bytes, crlf, seed);
+        const std::string text = generate();
         std::ofstream out(partial, std::ios::binary | std::ios::trunc);
         out.write(text.data(), std::streamsize(text.size()));
         if (!out.flush())
@@ -198,4 +200,52 @@ std::string TablatureFile(std::size_t bytes, bool crlf, std::uint32_t seed)
         return {};
     }
     return path.string();
+}
+
+// Tablature whose lines nearly all hold a character beyond ASCII: "\u266A " opens every
+// line but every eighth; the end is filled up to the size with CR LF breaks.
+std::string Utf8Tablature(std::size_t bytes)
+{
+    const std::string tab = GenerateTablature(bytes, true, 1);
+    std::string out;
+    out.reserve(bytes);
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < tab.size();) {
+        const std::size_t end = std::min(tab.find('\n', at), tab.size() - 1) + 1;
+        const std::string_view text(tab.data() + at, end - at);
+        const std::size_t prefix = line++ % 8 != 7 ? 4 : 0;
+        if (out.size() + prefix + text.size() > bytes)
+            break;
+        if (prefix > 0)
+            out += "\xE2\x99\xAA ";
+        out += text;
+        at = end;
+    }
+    while (out.size() + 2 <= bytes)
+        out += "\r\n";
+    if (out.size() < bytes)
+        out += '-';
+    return out;
+}
+
+}  // namespace
+
+std::string TablatureFile(std::size_t bytes, bool crlf, std::uint32_t seed)
+{
+    // The version in the name retires files written by an older generator.
+    return CachedFile("ondrivel-bench-tab-v1-" + std::to_string(bytes) + (crlf ? "-crlf-" : "-lf-")
+                          + std::to_string(seed) + ".txt",
+                      bytes, [=] { return GenerateTablature(bytes, crlf, seed); });
+}
+
+std::string Utf8TablatureFile(std::size_t bytes)
+{
+    return CachedFile("ondrivel-bench-utf8-tab-v1-" + std::to_string(bytes) + ".txt", bytes,
+                      [=] { return Utf8Tablature(bytes); });
+}
+
+std::string EmptyLinesFile(std::size_t bytes)
+{
+    return CachedFile("ondrivel-bench-empty-lines-" + std::to_string(bytes) + ".txt", bytes,
+                      [=] { return std::string(bytes, '\n'); });
 }

@@ -15,3 +15,8 @@ std::string GenerateTablature(std::size_t bytes, bool crlf, std::uint32_t seed =
 // seed). The file is written once and reused by later calls and later runs; a file of the
 // wrong size (an interrupted write) is written anew.
 std::string TablatureFile(std::size_t bytes, bool crlf, std::uint32_t seed = 1);
+
+// The same for tablature whose lines nearly all hold a character beyond ASCII (UTF-8, CR LF
+// breaks), and for a file of nothing but LF breaks: exactly `bytes` bytes each.
+std::string Utf8TablatureFile(std::size_t bytes);
+std::string EmptyLinesFile(std::size_t bytes);

@@ -14,6 +14,7 @@
 #include "dialogs/find_dialog.h"
 #include "dialogs/font_dialog.h"
 #include "line_reader.h"
+#include "staff_line.h"
 #include "controls/progress_bar.h"
 #include "controls/radio_button.h"
 #include "text_view/rich_edit.h"
@@ -89,16 +90,15 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // Nothing can change the mode while the file is read, and the view hears of the
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();
-        std::optional<TColor> insertion;  // the insertion colour as the loader last set it
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
         for (;;) {
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
-            const std::string_view line = reader.ReadLine();
             // The reader found what the staff-line test and the view look for in one pass.
+            const TLine line = reader.ReadLine();
             if (tablature)
-                ColourTabLine(reader.Facts(), insertion);
-            RichEdit1->Lines().Add(line, reader.Facts());
+                ColourTabLine(line);
+            RichEdit1->Lines().Add(line);
             if (reader.AtEnd())
                 break;
         }
@@ -106,16 +106,11 @@ void TForm1::LoadTextFile(const QByteArray& path)
     RichEdit1->SetSelStart(0);
 }
 
-void TForm1::ColourTabLine(const TLineFacts& line, std::optional<TColor>& insertion)
+void TForm1::ColourTabLine(const TLine& line)
 {
-    // A staff line (it holds a "|") in the staff colour, any other in the line colour. Nothing
-    // is selected while the lines go in, so the colour is the insertion colour; each line
-    // leaves it as it found it and nothing else sets it, so it is set only where it changes.
-    const TColor colour = line.Bar ? clTabLine : LineColour;
-    if (insertion != colour) {
-        RichEdit1->SelAttributes().SetColor(colour);
-        insertion = colour;
-    }
+    // A staff line in the staff colour, any other in the line colour. Nothing is selected
+    // while the lines go in, so the colour is the insertion colour.
+    RichEdit1->SelAttributes().SetColor(IsStaffLine(line.Facts) ? clTabLine : LineColour);
 }
 
 void TForm1::RadioButton1Click(QObject*)

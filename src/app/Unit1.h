@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 
-#include <optional>
 #include <string_view>
 
 class TButton;
@@ -72,7 +71,7 @@ public:
     void Button6Click(QObject* sender);
 
     void LoadTextFile(const QByteArray& path);
-    void ColourTabLine(const TLineFacts& line, std::optional<TColor>& insertion);
+    void ColourTabLine(const TLine& line);
     void ApplyDefaults();
 
 private:

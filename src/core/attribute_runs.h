@@ -1,6 +1,7 @@
 // The attributes of a text held as runs: maximal stretches of characters with equal attributes.
 #pragma once
 
+#include "attribute_palette.h"
 #include "pod_buffer.h"
 #include "text_attributes.h"
 #include "text_position.h"
@@ -19,9 +20,9 @@ struct TCharRange {
 };
 
 // TAttributeRuns gives every position of [0, Length()) one set of attributes, kept as runs
-// that name an entry of a small palette of distinct sets. Reading a position is O(log runs);
-// a change costs in proportion to the runs it touches (plus moving the runs after it), so
-// restyling a whole text costs its runs, not its characters.
+// that name an entry of a palette of distinct sets (TAttributePalette). Reading a position
+// is O(log runs); a change costs in proportion to the runs it touches (plus moving the runs
+// after it), so restyling a whole text costs its runs, not its characters.
 //
 // Invariants (CheckInvariants): runs start at 0, in strictly increasing order, each before
 // Length(); two neighbouring runs never have the same entry; every entry named is in the
@@ -31,9 +32,7 @@ struct TCharRange {
 // attributes as they were.
 class TAttributeRuns {
 public:
-    static constexpr std::size_t kPaletteLimit = 256;
-
-    TAttributeRuns();
+    static constexpr std::size_t kPaletteLimit = TAttributePalette::kLimit;
 
     TCharPos Length() const { return m_length; }
     void Clear();
@@ -47,14 +46,9 @@ public:
         }
         AppendRun(count, attributes);
     }
-    // Equal attributes. A load hands in the same face name line after line, and an entry
-    // holds a copy of it: a name that shares its characters is the same name without
-    // comparing them.
     static bool SameAttributes(const TTextAttributes& a, const TTextAttributes& b)
     {
-        const auto& [color, name, charset, size, style, pitch] = a;  // every field: none is missed
-        return color == b.Color && charset == b.Charset && size == b.Size && style == b.Style && pitch == b.Pitch
-            && ((name.constData() == b.Name.constData() && name.size() == b.Name.size()) || name == b.Name);
+        return TAttributePalette::Same(a, b);
     }
     // Positions removed from the end (a load's last append taken back).
     void Truncate(TCharPos length);
@@ -100,27 +94,26 @@ public:
     std::string CheckInvariants() const;
 
 private:
-    using TAttrIndex = std::uint8_t;
-    std::size_t RebuildWithCompaction(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
-                                      const TAttributeChange& change,
-                                      std::array<TAttrIndex, kPaletteLimit>& renumber);
+    using TAttrIndex = TAttributePalette::TIndex;
+    class TRunWriter;
+    bool Rebuild(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
+                 const TAttributeChange& change, TAttributePalette& into,
+                 const TAttributePalette::TRenumber* renumber, bool& changedAny);
+    void Commit(std::size_t r0, std::size_t r1, bool whole);
+    void SwapInSpare();
+    bool RecolourTargets(TColor from, TColor to, std::array<int, kPaletteLimit>& target);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
-    int Find(const TTextAttributes& attributes) const;
     TAttrIndex Intern(const TTextAttributes& attributes);
-    void Compact();
 
+    // The run list: where each run starts, and its entry in the palette.
     TPodBuffer<TCharPos> m_starts;
     TPodBuffer<TAttrIndex> m_attrs;
+    TCharPos m_length = 0;
     // Where a change writes the runs it rebuilds; a change of the whole text swaps them in.
     TPodBuffer<TCharPos> m_spareStarts;
     TPodBuffer<TAttrIndex> m_spareAttrs;
-    std::vector<TTextAttributes> m_sparePalette;  // the rebuilt palette of a change, until made
-    std::vector<TTextAttributes> m_palette;
-    TCharPos m_length = 0;
-    // The last two entries found: a load's lines alternate between two sets (staff lines and
-    // the others) more often than not.
-    std::size_t m_lastFound = 0;
-    std::size_t m_lastButOne = 0;
+    TAttributePalette m_palette;
+    TAttributePalette m_sparePalette;  // the rebuilt palette of a change, until made
 };

@@ -2,7 +2,6 @@
 #include "document.h"
 
 #include "decoding.h"
-#include "huge_pages.h"
 #include "two_way_search.h"
 
 #include <algorithm>
@@ -93,7 +92,6 @@ void TDocument::Reserve(TCharPos characters)
     // written at once, so there the hint is taken only in part.
     try {
         m_bytes.Reserve(std::size_t(std::min(characters, kMostReserved)));
-        AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
     } catch (const std::bad_alloc&) {
     }
 }
@@ -150,10 +148,7 @@ void TDocument::AppendStored(std::string_view bytes, std::u16string_view units, 
     const std::size_t stretches = m_stretches.size();
     const TCharPos stretchLength = stretches > 0 ? m_stretches.back().Length : 0;
     try {
-        const std::size_t capacity = m_bytes.Capacity();
         m_bytes.Resize(base + count);
-        if (m_bytes.Capacity() != capacity)
-            AdviseHugePages(m_bytes.Data(), m_bytes.Capacity());
         char* out = m_bytes.Data() + base;
         if (!bytes.empty()) {
             std::memcpy(out, bytes.data(), bytes.size());

@@ -15,6 +15,13 @@ struct TLineFacts {
     bool High = false;  // a byte of 128 or more: the line is not ASCII
 };
 
+// A line as the reader hands it out: its bytes, without the break, and what they hold. The
+// bytes stay valid until the reader reads on.
+struct TLine {
+    std::string_view Bytes;
+    TLineFacts Facts;
+};
+
 TLineFacts ScanLine(std::string_view line);
 
 // The reader's pass: finds the first LF of the n bytes at data and returns its offset (n when

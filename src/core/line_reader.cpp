@@ -134,23 +134,27 @@ bool TLineReader::CutAtLimit(std::string& line)
     return true;
 }
 
-std::string_view TLineReader::ReadLine()
+TLine TLineReader::ReadLine()
 {
+    // One line object, returned in place: the scan writes the facts where the caller reads them.
+    TLine line;
     if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
         const char* data = m_buffer.data() + m_pos;
         // One pass finds the break and what this test and the consumer of the line look for.
-        const std::size_t chunk = ScanToLf(data, m_end - m_pos, m_facts);
+        const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
         if (chunk < m_end - m_pos) {
             // The CR of a CR LF break is no part of the line, nor counted in its facts.
             const std::size_t length = chunk > 0 && data[chunk - 1] == '\r' ? chunk - 1 : chunk;
-            const bool plain = !m_facts.Cr && length <= m_lineLimit && !(m_stopAtNul && m_facts.Nul);
+            const bool plain = !line.Facts.Cr && length <= m_lineLimit && !(m_stopAtNul && line.Facts.Nul);
             if (plain) {
                 m_pos += chunk + 1;
-                return std::string_view(data, length);
+                line.Bytes = std::string_view(data, length);
+                return line;
             }
         }
     }
     ReadLine(m_line);
-    m_facts = ScanLine(m_line);
-    return m_line;
+    line.Bytes = m_line;
+    line.Facts = ScanLine(m_line);
+    return line;
 }

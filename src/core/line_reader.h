@@ -40,11 +40,10 @@ public:
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
     void ReadLine(std::string& line);
-    // The same, as a view that stays valid until the next ReadLine or AtEnd. A line that lies
-    // whole inside the block read last, as most do, is not copied.
-    std::string_view ReadLine();
-    // What the line the last ReadLine() view gave holds, found while it was read.
-    const TLineFacts& Facts() const { return m_facts; }
+    // The same, with what the line holds (found while it was read), its bytes a view that
+    // stays valid until the next ReadLine or AtEnd. A line that lies whole inside the block
+    // read last, as most do, is not copied.
+    TLine ReadLine();
     // True when no byte follows the last line read (with its break), or the next byte is 26.
     // Inline: a load asks after every line.
     bool AtEnd()
@@ -69,5 +68,4 @@ private:
     bool m_stopAtNul = false;
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
-    TLineFacts m_facts;
 };

@@ -65,9 +65,9 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
         TLineReader reader(path);
         reader.SetLineLimit(lineLimit);
         do {
-            const std::string_view line = reader.ReadLine();
-            factsAgree = factsAgree && FactsOf(reader.Facts()) == ReferenceFacts(line);
-            viewed.emplace_back(line);
+            const TLine line = reader.ReadLine();
+            factsAgree = factsAgree && FactsOf(line.Facts) == ReferenceFacts(line.Bytes);
+            viewed.emplace_back(line.Bytes);
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
     if (viewed != copied)

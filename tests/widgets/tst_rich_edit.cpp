@@ -133,6 +133,7 @@ private slots:
     void setFontOnEmptyAndFilledView();
     void selAttributesChangeOneAttribute_data();
     void selAttributesChangeOneAttribute();
+    void selColourReachesAllOfASelectionThatStartsInIt();
     void assignFontOverSelection();
 
     void findText_data();
@@ -459,6 +460,22 @@ void TstRichEdit::setFontOnEmptyAndFilledView()
     Edit().SetFont(font);
     QCOMPARE(Edit().DefAttributes().Color(), kRed);
     QCOMPARE(Edit().SelAttributes().Color(), kBlue);
+}
+
+// The colour of a selection reads as that of its first character; setting that colour
+// still reaches the characters after it that have another.
+void TstRichEdit::selColourReachesAllOfASelectionThatStartsInIt()
+{
+    Edit().SelAttributes().SetColor(kBlue);
+    Edit().Lines().Add(QStringLiteral("a"));
+    Edit().SelAttributes().SetColor(kRed);
+    Edit().Lines().Add(QStringLiteral("bcd"));
+    Edit().SetSelStart(0);
+    Edit().SetSelLength(6);
+    QCOMPARE(Edit().SelAttributes().Color(), kBlue);
+    Edit().SelAttributes().SetColor(kBlue);
+    for (TCharPos pos = 0; pos < 6; ++pos)
+        QCOMPARE(Edit().Document().AttributesAt(pos).Color, kBlue);
 }
 
 void TstRichEdit::selAttributesChangeOneAttribute_data()

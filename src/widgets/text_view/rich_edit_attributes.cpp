@@ -6,7 +6,7 @@ void TRichEditAttributes::Change(TAttributeField field, const TTextAttributes& v
     m_view.ChangeAttributes(m_target, TAttributeChange{field, value});
 }
 
-void TRichEditAttributes::SetColor(TColor color)
+void TRichEditAttributes::ChangeColor(TColor color)
 {
     TTextAttributes value;
     value.Color = color;

@@ -7,7 +7,8 @@
 
 // The attributes of the selection (SelAttributes) or the default attributes (DefAttributes)
 // of a view. A setter changes that one attribute and leaves the others; the view decides
-// where the change goes (see TRichEdit).
+// where the change goes (see TRichEdit). Setting the insertion colour to what it is already
+// does nothing at all.
 class TRichEditAttributes {
 public:
     TRichEditAttributes(TRichEditModel& view, TAttributeTarget target) : m_view(view), m_target(target) {}
@@ -15,7 +16,16 @@ public:
     TRichEditAttributes& operator=(const TRichEditAttributes&) = delete;
 
     TColor Color() const { return Current().Color; }
-    void SetColor(TColor color);
+    void SetColor(TColor color)
+    {
+        // Inline: a load sets the insertion colour before every line, mostly as it is.
+        if (m_target == TAttributeTarget::Selection) {
+            const TRichEditSelection& selection = m_view.Selection();
+            if (selection.Empty() && selection.Insertion().Color == color)
+                return;
+        }
+        ChangeColor(color);
+    }
     QString Name() const { return Current().Name; }
     void SetName(const QString& name);
     TFontCharset Charset() const { return Current().Charset; }
@@ -33,6 +43,7 @@ public:
 private:
     const TTextAttributes& Current() const { return m_view.ReadAttributes(m_target); }
     void Change(TAttributeField field, const TTextAttributes& value);  // the view applies it
+    void ChangeColor(TColor color);
 
     TRichEditModel& m_view;
     TAttributeTarget m_target;

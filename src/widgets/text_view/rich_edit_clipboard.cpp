@@ -2,7 +2,6 @@
 #include "text_view/rich_edit_clipboard.h"
 
 #include "decoding.h"
-#include "huge_pages.h"
 #include "utf16.h"
 
 #include <algorithm>
@@ -12,7 +11,6 @@ QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length
     start = std::clamp<TCharPos>(start, 0, document.Length());
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, document.Length() - start);
     QString out(qsizetype(end - start), Qt::Uninitialized);
-    AdviseHugePages(out.data(), std::size_t(end - start) * sizeof(char16_t));
     char16_t* const first = WritableUtf16(out);
     char16_t* write = first;
     // ASCII is its own stored byte wherever it lies: a stretch of ASCII is widened from the

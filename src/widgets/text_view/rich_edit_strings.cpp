@@ -13,11 +13,13 @@ void TRichEditStrings::Add(const QString& line)
 
 void TRichEditStrings::Add(std::string_view bytes)
 {
-    Add(bytes, ScanLine(bytes));
+    Add(TLine{bytes, ScanLine(bytes)});
 }
 
-void TRichEditStrings::AddHigh(std::string_view bytes, const TLineFacts& facts)
+void TRichEditStrings::AddHigh(const TLine& line)
 {
+    const std::string_view bytes = line.Bytes;
+    const TLineFacts& facts = line.Facts;
     // The line is taken as it was read: one validation pass decides its form. A line that
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.

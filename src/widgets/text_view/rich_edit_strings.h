@@ -28,14 +28,14 @@ public:
     // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
     // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
-    // The same, with the facts of the bytes (ScanLine) already found. A line of ASCII goes
-    // straight to the view (a load's every line passes here).
-    void Add(std::string_view bytes, const TLineFacts& facts)
+    // The same for a line as the reader gives it, with what its bytes hold already found. A
+    // line of ASCII goes straight to the view (a load's every line passes here).
+    void Add(const TLine& line)
     {
-        if (!facts.High)
-            m_view.AppendBytesLine(bytes, &facts);
+        if (!line.Facts.High)
+            m_view.AppendBytesLine(line.Bytes, &line.Facts);
         else
-            AddHigh(bytes, facts);
+            AddHigh(line);
     }
 
     // The most bytes a line can have and still be taken whole, break included: the room
@@ -68,7 +68,7 @@ public:
     QString Strings(TLineNo index) const;  // throws std::out_of_range outside [0, Count())
 
 private:
-    void AddHigh(std::string_view bytes, const TLineFacts& facts);  // bytes above 127
+    void AddHigh(const TLine& line);  // bytes above 127
 
     TRichEditModel& m_view;
     const TDocument& m_document;
