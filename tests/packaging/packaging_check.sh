@@ -118,6 +118,14 @@ fi
 [ -f "$stage/usr/bin/ondrivel" ] && check_no_runpath "$stage/usr/bin/ondrivel" "the installed binary"
 
 # --- The Debian package ------------------------------------------------------------------
+# The source package asks for what scripts/setup installs to build the program, and no more:
+# a package missing from Build-Depends breaks the build on a clean Debian machine only.
+setup_build=$(sed -n 's/^build_packages=(\(.*\))$/\1/p' "$top/scripts/setup" | tr ' ' '\n' | grep -vx 'g++' | sort)
+control_build=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$top/debian/control" | sed 's/^Build-Depends://; /^[A-Z]/d' |
+  tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$' | grep -vx 'debhelper-compat' | sort)
+[ -n "$setup_build" ] || fail "scripts/setup names no build_packages"
+[ "$setup_build" = "$control_build" ] \
+  || fail "debian/control's Build-Depends and scripts/setup's build packages differ: $(diff <(echo "$control_build") <(echo "$setup_build") | grep '^[<>]' | tr '\n' ' ')"
 # Two builds at once, in folders of other names, the second from a copy of the sources whose
 # files carry the time of the copy: the packages must still be the same bytes.
 copy=$work/sources
