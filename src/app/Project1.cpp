@@ -36,7 +36,13 @@ int main(int argc, char* argv[])
     }
     if (ReportUnreachableDisplay())
         return 1;
-    QApplication qtApplication(argc, argv);
+    // Qt is handed the program's name alone: its own options ("-style", "-reverse",
+    // "-platform" and the rest) would take words out of the file name, or let an argument
+    // load plugins and style sheets. Qt's configuration comes from the environment.
+    static char fallbackName[] = "ondrivel";
+    char* qtArgv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : fallbackName, nullptr};
+    int qtArgc = 1;
+    QApplication qtApplication(qtArgc, qtArgv);
     TApplication application;
     StartProgram(application, argc, argv);
     application.Run();

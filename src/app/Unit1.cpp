@@ -69,10 +69,11 @@ void TForm1::LoadTextFile(const QByteArray& path)
 {
     const TBusyCursor busy;
     // The file system keeps trailing blanks in names: the command-line path names the file
-    // without the blank its joining added, every other path names exactly itself.
-    const bool dropBlank = std::exchange(m_dropJoiningBlank, false);
-    Q_ASSERT(!dropBlank || path.endsWith(' '));
-    const QByteArray name = dropBlank ? path.chopped(1) : path;
+    // without the blank its joining added (or, when there is none, without any blank at its
+    // end), every other path names exactly itself.
+    const bool commandLine = std::exchange(m_dropJoiningBlank, false);
+    Q_ASSERT(!commandLine || path.endsWith(' '));
+    const QByteArray name = commandLine ? CommandLineFileName(path) : path;
     StatusBar1->Panels(0).SetText(DisplayName(path));
     RichEdit1->Clear();
     if (RadioButton1->Checked()) {

@@ -82,7 +82,8 @@ private:
     void WireEvents();
 
     // Set by FormCreate for the one load of the command-line path, whose last blank the
-    // joining added: that load opens the name without it. Taken back by LoadTextFile.
+    // joining added: that load opens the name without it, or without every blank at its end
+    // when no file has that name (CommandLineFileName). Taken back by LoadTextFile.
     bool m_dropJoiningBlank = false;
 };
 

@@ -114,6 +114,8 @@ void TForm1::CreateControls()
     FindDialog1 = new TFindDialog(this);
     FindDialog2 = new TFindDialog(this);
     FontDialog1 = new TFontDialog(this);
+    // The face of the view's own text stays in the chooser's list whatever face is chosen.
+    FontDialog1->SetListedFaces({ViewFont().Name()});
 
     SetTabOrder({RichEdit1, DirectoryOutLine1, Button3, Button5, Button1, Button2, Button6, RadioButton1,
                  RadioButton2, Button4, FileListBox1, DriveComboBox1});

@@ -1,7 +1,9 @@
 // Joining the arguments into one path, and the information a lone option asks for.
 #include "command_line.h"
 
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 QByteArray JoinArguments(const std::vector<QByteArray>& arguments)
@@ -12,6 +14,29 @@ QByteArray JoinArguments(const std::vector<QByteArray>& arguments)
         path += ' ';
     }
     return path;
+}
+
+namespace {
+
+// A name that cannot be looked at for another reason than its absence (no permission to
+// search a folder on the way) may exist: it is opened as it is.
+bool EntryMayExist(const QByteArray& name)
+{
+    struct stat info {};
+    return ::lstat(name.constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
+}  // namespace
+
+QByteArray CommandLineFileName(const QByteArray& joined)
+{
+    const QByteArray exact = joined.endsWith(' ') ? joined.chopped(1) : joined;
+    if (exact.isEmpty() || exact.contains('\0') || EntryMayExist(exact))
+        return exact;
+    qsizetype length = exact.size();
+    while (length > 0 && exact.at(length - 1) == ' ')
+        --length;
+    return length > 0 ? exact.left(length) : exact;
 }
 
 TInfoRequest InfoRequest(const std::vector<QByteArray>& arguments)

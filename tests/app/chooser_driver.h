@@ -29,6 +29,7 @@ struct TChooserSeen {
     bool Shown = false;
     QString Title;
     QString Face;
+    QStringList Faces;  // the face box's list
     QString Size;
     int StyleRow = -1;
     bool OffersColour = false;
@@ -94,7 +95,10 @@ private:
     {
         seen.Shown = true;
         seen.Title = box->windowTitle();
-        seen.Face = Child<QComboBox>(box, "faceBox")->currentText();
+        auto* faces = Child<QComboBox>(box, "faceBox");
+        seen.Face = faces->currentText();
+        for (int row = 0; row < faces->count(); ++row)
+            seen.Faces << faces->itemText(row);
         seen.Size = Child<QComboBox>(box, "sizeBox")->currentText();
         seen.StyleRow = Child<QListWidget>(box, "styleList")->currentRow();
         auto* colour = Child<QComboBox>(box, "colourBox");

@@ -511,10 +511,14 @@ private slots:
         QCOMPARE(Runs().size(), 1);
         QCOMPARE(View()->Document().AttributesAt(0).Name, QStringLiteral("Liberation Serif"));
         QCOMPARE(Runs(), Uniform(Form1->FontDialog1->Font().Attributes()));
-        // The chooser now opens on it, with the effects.
+        // The chooser now opens on it, with the effects, and still lists the view's face,
+        // which can be chosen again.
         const TChooserSeen seen = FontSettings({}, TClose::Cancel);
         QCOMPARE(seen.Face, QStringLiteral("Liberation Serif"));
         QVERIFY(seen.OffersColour);
+        QCOMPARE(seen.Faces.count(QStringLiteral("Courier New")), 1);
+        QVERIFY(Chosen({.Face = QStringLiteral("Courier New")}));
+        QCOMPARE(Form1->FontDialog1->Font().Name(), QStringLiteral("Courier New"));
     }
 
     void fileLoadedAfterDefault()

@@ -123,7 +123,8 @@ private slots:
     }
 
     // Which file start-up opens: an empty argument adds none, and the joined path names the
-    // file without the blank its joining added; a path from the list names itself.
+    // file without the blank its joining added, or when there is none, without any of the
+    // blanks at its end; a path from the list names itself.
     void commandLineNames_data()
     {
         QTest::addColumn<QByteArrayList>("files");      // created in the folder, each holding its name
@@ -150,6 +151,18 @@ private slots:
         QTest::newRow("only t blank exists: t opens nothing")
             << QByteArrayList{"t "} << QByteArrayList{"t"} << QByteArray() << "\r\n"
             << QByteArray("t ");
+        QTest::newRow("typed blank, only the name exists")
+            << QByteArrayList{"song.txt"} << QByteArrayList{"song.txt "} << QByteArray() << "song.txt\r\n"
+            << QByteArray("song.txt  ");
+        QTest::newRow("typed blanks, words, only the name exists")
+            << QByteArrayList{"my song"} << QByteArrayList{"my", "song   "} << QByteArray() << "my song\r\n"
+            << QByteArray("my song    ");
+        QTest::newRow("typed blanks, t blank exists: all blanks go")
+            << both << QByteArrayList{"t   "} << QByteArray() << "t\r\n"
+            << QByteArray("t    ");
+        QTest::newRow("blanks alone open nothing")
+            << QByteArrayList{"t"} << QByteArrayList{"  "} << QByteArray() << "\r\n"
+            << QByteArray("   ");
         QTest::newRow("list: t blank opens itself") << both << QByteArrayList{} << QByteArray("t ") << "t \r\n"
                                                     << QByteArray("t ");
         QTest::newRow("list: t blank gone, t not tried")

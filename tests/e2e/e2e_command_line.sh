@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The real program's --help (-h) and --version: the text on standard output and exit code 0,
 # with no display at all (so no window can have been opened); a file named --help or -h in
-# the current folder is opened instead, as any other file named on the command line. And
-# without a display that can be reached the program says so in one line and ends with 1.
+# the current folder is opened instead, as any other file named on the command line. Without
+# a display that can be reached the program says so in one line and ends with 1. Qt's own
+# options are words of the file name, a typed trailing blank no file has is dropped, and
+# QT_QPA_PLATFORM still chooses Qt's platform.
 source "$(dirname "$0")/xvfb_session.sh"
 version=${ONDRIVEL_VERSION:?the version the program reports}
 
@@ -60,7 +62,44 @@ shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal
 grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named --help is here"
 exit_by_button "file named --help"
 
-# So is a file named -h.
+# Qt's own options are words of the file name like any other: Qt sees none of them. Each
+# row names a file by those words, joined with one blank, and the window opens with it in
+# the view and laid out left to right (Exit is clicked where it stands in that layout).
+for row in "-reverse" "-style song.txt" "-platform song.txt" "-stylesheet song.txt" \
+           "-platformpluginpath song.txt"; do
+  xdotool mousemove 0 0  # off Exit: the click on it moves the pointer with --sync, which waits for a move
+  write_tab "$work/$row"
+  read -r -a words <<<"$row"
+  "$ONDRIVEL" "${words[@]}" >"$work/out" 2>&1 &
+  app_pid=$!
+  win=$(wait_for_window "$CAPTION") || fail "ondrivel $row: no main window: $(cat "$work/out")"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
+  [ "$teal" -gt 200 ] || fail "ondrivel $row: the file '$row' is not shown: only $teal teal pixels"
+  exit_by_button "ondrivel $row"
+  rm -f "$work/$row"
+done
+
+# A blank typed at the end of the name, when no file has it: the file without it opens.
+xdotool mousemove 0 0
+write_tab "$work/song.txt"
+"$ONDRIVEL" "song.txt " >"$work/out" 2>&1 &
+app_pid=$!
+win=$(wait_for_window "$CAPTION")
+eval "$(xdotool getwindowgeometry --shell "$win")"
+shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal" -gt 200 ]'
+[ "$teal" -gt 200 ] || fail "ondrivel 'song.txt ': song.txt is not shown: only $teal teal pixels"
+exit_by_button "ondrivel 'song.txt '"
+
+# Qt's configuration still comes from the environment: a platform named there is the one
+# Qt looks for.
+status=0
+(ulimit -c 0; QT_QPA_PLATFORM=no-such-platform "$ONDRIVEL" >"$work/out" 2>&1) || status=$?
+[ "$status" -ne 0 ] || fail "the program ran on the platform no-such-platform"
+grep -q "no-such-platform" "$work/out" || fail "QT_QPA_PLATFORM was not read: $(cat "$work/out")"
+
+# A file named -h is opened too, as the file named --help is.
+xdotool mousemove 0 0
 write_tab "$work/-h"
 "$ONDRIVEL" -h >"$work/out" 2>&1 &
 app_pid=$!
@@ -71,4 +110,4 @@ shoot_view_until 'teal=$(count_colour "$work/view.png" 85 166 168 12%); [ "$teal
 grep -q "Usage:" "$work/out" && fail "the usage text was printed although a file named -h is here"
 exit_by_button "file named -h"
 echo "ok: --version, --help and -h print and end with 0 without a display; files named --help and -h are opened;" \
-  "without a display the program says so and ends with 1"
+  "without a display the program says so and ends with 1; Qt's options name files; a typed trailing blank is dropped"

@@ -14,7 +14,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -53,6 +55,28 @@ QStringList ChildTexts(const TNode* node)
     for (int i = 0; i < node->childCount(); ++i)
         texts.push_back(node->child(i)->text(0));
     return texts;
+}
+
+// Row of the file list as grabbed from its viewport, and the same row as it must look: the
+// list's background with the text in the list's font and text colour, from 2 pixels in,
+// cut at the list's right edge.
+QImage GrabbedRow(TFileListBox* list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    return list->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage RowAsDrawn(TFileListBox* list, int row, QRgb background)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    QImage image(rect.size(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    painter.setFont(list->font());
+    painter.setPen(list->palette().color(QPalette::Active, QPalette::Text));
+    painter.drawText(QRect(2, 0, rect.width() + 1000, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, list->Items().at(row));
+    return image;
 }
 
 // The three panes in one window, wired as the main window wires them.
@@ -152,6 +176,11 @@ private slots:
     void arrowKeysOnlyMove_data();
     void arrowKeysOnlyMove();
     void outlineLook();
+    void fileListLook();
+    void listStartsAtTopWhenFilled();
+    void listLeftRightAsUpDown_data();
+    void listLeftRightAsUpDown();
+    void driveBoxCutsLongTextAndDropsBelow();
 
 private:
     TVolumeSource TestVolumes() const;
@@ -828,9 +857,12 @@ void TstBrowse::arrowKeysOnlyMove_data()
     QTest::newRow("Right on the last row stays") << "c" << int(Qt::Key_Right) << "c";
     QTest::newRow("Down as Right") << "a" << int(Qt::Key_Down) << "b";
     QTest::newRow("Up as Left") << "b" << int(Qt::Key_Up) << "a";
+    QTest::newRow("a letter does not jump to its folder") << "a" << int(Qt::Key_C) << "a";
+    QTest::newRow("a letter on the top node") << "" << int(Qt::Key_B) << "";
 }
 
 // The arrow keys move the selection, with its change of folder; none expands or collapses.
+// Letters move nothing.
 void TstBrowse::arrowKeysOnlyMove()
 {
     QFETCH(QString, from);
@@ -844,8 +876,10 @@ void TstBrowse::arrowKeysOnlyMove()
         return name.isEmpty() ? top : top->child(ChildTexts(top).indexOf(name));
     };
     panes.tree->setCurrentItem(node(from));
+    const int changes = panes.treeChanges;
     QTest::keyClick(panes.tree, Qt::Key(key));
     QCOMPARE(panes.tree->currentItem(), node(to));
+    QCOMPARE(panes.treeChanges, changes + (from == to ? 0 : 1));
     QCOMPARE(panes.tree->Directory(), to.isEmpty() ? m_root : m_root + '/' + to.toLatin1());
     QVERIFY(top->isExpanded());
     for (int i = 0; i < top->childCount(); ++i)
@@ -901,6 +935,134 @@ void TstBrowse::outlineLook()
     QCOMPARE(tree->currentItem(), a);
     QVERIFY(!a->isExpanded());
     QCOMPARE(tree->Directory(), m_root + "/a");
+}
+
+// Rows of 13 pixels, the text 2 pixels in and cut at the list's edge (no ellipsis, no
+// horizontal scroll bar).
+void TstBrowse::fileListLook()
+{
+    const QByteArray longName(80, 'w');
+    MakeTree(m_root, {"dir/", "dir/a.txt", "dir/" + longName});
+    QVERIFY(EnterFolder(m_root + "/dir"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    TFileListBox* list = panes.list;
+    QCOMPARE(list->Items(), (QStringList{"[.]", "[..]", "a.txt", QString::fromLatin1(longName)}));
+    QVERIFY(list->fontMetrics().horizontalAdvance(QString::fromLatin1(longName)) > list->viewport()->width());
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(list->visualRect(list->model()->index(row, 0)), QRect(0, 13 * row, list->viewport()->width(), 13));
+    QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+
+    const QImage shortRow = GrabbedRow(list, 2);
+    const QRgb background = shortRow.pixel(shortRow.width() - 1, 0);
+    for (int row : {0, 2, 3})
+        QCOMPARE(GrabbedRow(list, row), RowAsDrawn(list, row, background));
+}
+
+// A new folder's list starts at its first entry, whatever part of the old list was in view.
+void TstBrowse::listStartsAtTopWhenFilled()
+{
+    QByteArrayList entries{"up/", "up/deep/"};
+    for (int i = 0; i < 80; ++i)
+        entries.push_back("up/deep/f" + QByteArray::number(100 + i));
+    MakeTree(m_root, entries);
+    QVERIFY(EnterFolder(m_root + "/up/deep"));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    TFileListBox* list = panes.list;
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_End);
+    QVERIFY(list->verticalScrollBar()->value() > 0);
+    panes.tree->setFocus();  // the list's focus mark stays out of the picture
+    panes.ClickNode(panes.tree->NodeOf(m_root + "/up"));
+    QCOMPARE(list->Directory(), m_root + "/up");
+    QCOMPARE(list->Items(), (QStringList{"[.]", "[..]", "[deep]"}));
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+    const QImage last = GrabbedRow(list, 2);
+    const QRgb background = last.pixel(last.width() - 1, 0);
+    QCOMPARE(list->visualRect(list->model()->index(0, 0)).top(), 0);
+    QCOMPARE(GrabbedRow(list, 0), RowAsDrawn(list, 0, background));
+}
+
+void TstBrowse::listLeftRightAsUpDown_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("to");
+    QTest::newRow("Right moves down") << 1 << int(Qt::Key_Right) << 2;
+    QTest::newRow("Left moves up") << 2 << int(Qt::Key_Left) << 1;
+    QTest::newRow("Left on the first stays") << 0 << int(Qt::Key_Left) << 0;
+    QTest::newRow("Right on the last stays") << 2 << int(Qt::Key_Right) << 2;
+}
+
+// In the one-column list Left and Right move as Up and Down, and fire as they do.
+void TstBrowse::listLeftRightAsUpDown()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, to);
+    MakeTree(m_root, {"a.txt", "b.txt", "c.txt"});
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes(TestVolumes());
+    QVERIFY(panes.Start());
+    TFileListBox* list = panes.list;
+    list->setFocus();
+    list->selectionModel()->setCurrentIndex(list->model()->index(from, 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(list, Qt::Key(key));
+    QCOMPARE(list->ItemIndex(), to);
+    const QByteArrayList names{"a.txt", "b.txt", "c.txt"};
+    QCOMPARE(panes.loaded, from == to ? QByteArrayList{} : QByteArrayList{m_root + '/' + names[to]});
+}
+
+namespace {
+
+// Whether the text ends in ink of its full height just left of x: a text cut at x does (the
+// "W" runs on), one shortened with an ellipsis ends in dots on its baseline.
+bool InkedUpToTheEdge(const QImage& image, int x, int top, int bottom, QRgb background)
+{
+    int upper = 0;
+    for (int column = x - 6; column < x - 1; ++column)
+        for (int y = top; y <= (top + bottom) / 2; ++y)
+            upper += image.pixel(column, y) != background ? 1 : 0;
+    return upper > 0;
+}
+
+}  // namespace
+
+// A volume's text too long for the box is cut at the edge of the box's field and of the
+// dropped list, not shortened with an ellipsis; the list drops down below the box.
+void TstBrowse::driveBoxCutsLongTextAndDropsBelow()
+{
+    const QString longText = "/ [" + QString(60, u'W') + "]";
+    QVERIFY(EnterFolder(m_root));
+    TPanes panes([root = m_root, longText] {
+        return TVolumeTable(std::vector<TVolume>{{"/", longText, TVolumeKind::Fixed},
+                                                 {root, QStringLiteral("test [t]"), TVolumeKind::Removable}});
+    });
+    QVERIFY(panes.Start());
+    TDriveComboBox* box = panes.box;
+    box->setFixedWidth(124);
+    box->setCurrentIndex(0);
+    QCOMPARE(box->currentText(), longText);
+    const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = box->palette().color(QPalette::Window).rgb();
+    const int buttonLeft = box->width() - 1 - (box->height() - 2);
+    QVERIFY(InkedUpToTheEdge(shown, buttonLeft - 1, 3, box->height() - 4, background));
+
+    box->showPopup();
+    QWidget* popup = box->view()->window();
+    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QCOMPARE(popup->geometry().topLeft(), box->mapToGlobal(QPoint(0, box->height())));
+    QCOMPARE(popup->width(), box->width());
+    QAbstractItemView* list = box->view();
+    const QRect entry = list->visualRect(list->model()->index(0, 0));
+    const int edge = list->viewport()->width();
+    QVERIFY(list->fontMetrics().horizontalAdvance(longText) > edge);
+    const QImage dropped = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The entry is the current one, drawn highlighted.
+    const QRgb highlight = dropped.pixel(edge - 1, entry.top());
+    QVERIFY(InkedUpToTheEdge(dropped, edge, entry.top() + 1, entry.bottom() - 1, highlight));
+    box->hidePopup();
 }
 
 QTEST_MAIN(TstBrowse)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -166,6 +167,8 @@ private slots:
     void SampleIsTheFontOkApplies_data();
     void SampleIsTheFontOkApplies();
     void FaceListByPlainNames();
+    void ListedFacesAndNoAliases_data();
+    void ListedFacesAndNoAliases();
     void SizeLimits_data();
     void SizeLimits();
     void BadEntriesKeepChooserOpen_data();
@@ -411,10 +414,7 @@ void TestFontDialog::OkWritesChoice_data()
     c = {};
     c.Face = "courier NEW";
     QTest::newRow("face retyped in other case is no change") << tab << false << c << tab;
-    c.Face = "Nonexistent Face";
     e = tab;
-    e.SetName("Nonexistent Face");
-    QTest::newRow("face not installed kept as typed") << tab << false << c << e;
     c.Face = "liberation mono";
     e.SetName("Liberation Mono");
     QTest::newRow("installed face takes its own spelling") << tab << false << c << e;
@@ -780,6 +780,38 @@ void TestFontDialog::FaceListByPlainNames()
     QCOMPARE(sizes, expectedSizes);
 }
 
+void TestFontDialog::ListedFacesAndNoAliases_data()
+{
+    QTest::addColumn<TFont>("font");
+    QTest::newRow("another face chosen") << MakeFont(QStringLiteral("DejaVu Sans"), ANSI_CHARSET, -13);
+    QTest::newRow("the listed face itself") << TabFont();
+    QTest::newRow("listed face in other case") << MakeFont(QStringLiteral("COURIER NEW"), ANSI_CHARSET, -13);
+}
+
+// A face the dialog is told to list is there once, marked as substituted, whatever the
+// font's face; fontconfig's generic aliases, which Qt reports as families, are not.
+void TestFontDialog::ListedFacesAndNoAliases()
+{
+    QFETCH(TFont, font);
+    const QStringList aliases{QStringLiteral("Monospace"), QStringLiteral("Sans Serif"), QStringLiteral("Serif")};
+    for (const QString& alias : aliases)
+        QVERIFY2(QFontDatabase::families().contains(alias), qPrintable(alias));
+    m_fontDialog->SetFont(font);
+    m_fontDialog->SetListedFaces({QStringLiteral("Courier New")});
+    QStringList faces;
+    QString tip;
+    Run([&](QDialog* dialog) {
+        auto* faceBox = Child<QComboBox>(dialog, "faceBox");
+        faces = Items(faceBox);
+        tip = faceBox->itemData(faces.indexOf(QStringLiteral("Courier New")), Qt::ToolTipRole).toString();
+        QTest::mouseClick(Button(dialog, QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QCOMPARE(faces.filter(QStringLiteral("courier new"), Qt::CaseInsensitive).size(), 1);
+    QVERIFY2(tip.contains(QStringLiteral("Liberation Mono")), qPrintable(tip));
+    for (const QString& alias : aliases)
+        QVERIFY2(!faces.contains(alias), qPrintable(alias));
+}
+
 // --- Sizes ---------------------------------------------------------------------------------
 
 void TestFontDialog::SizeLimits_data()
@@ -854,6 +886,16 @@ void TestFontDialog::BadEntriesKeepChooserOpen_data()
                                 << "12"
                                 << "12"
                                 << "Type a font name or choose one from the list.";
+    QTest::newRow("a face no font has") << 0 << "16"
+                                        << "12"
+                                        << "12"
+                                        << "There is no font named \"16\".\nChoose a font from the list of fonts.";
+    QTest::newRow("a face that is not listed")
+        << 0 << "Nonexistent Face"
+        << "12"
+        << "12"
+        << "There is no font named \"Nonexistent Face\".\nChoose a font from "
+           "the list of fonts.";
 }
 
 // OK with a bad entry shows a warning over the chooser, which stays open; after the entry is

@@ -52,6 +52,10 @@ public:
     // Directory; never on expanding or collapsing.
     TNotifyEvent OnChange;
 
+    // Typing a name selects nothing: the keys that move the selection are the arrows, Home,
+    // End, Page Up and Page Down, and letters do nothing in the tree.
+    void keyboardSearch(const QString&) override {}
+
 protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;

@@ -8,6 +8,7 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyleOption>
 #include <QStyledItemDelegate>
@@ -186,6 +187,20 @@ void TDriveComboBox::showPopup()
     // report, and the list drops down as it was.
     Fire([this](QObject*) { Fill(m_volumeSource()); }, this);
     QComboBox::showPopup();
+    // The style lays the list over the box, its current entry on the box's own, and widens
+    // it to its longest entry. The list drops down below the box instead, as wide as the box
+    // (a longer entry is cut at its edge), or stands above it where the screen has no room.
+    QWidget* popup = view()->window();
+    if (popup == window() || !popup->isVisible())
+        return;
+    const QRect area = screen()->availableGeometry();
+    QPoint at = mapToGlobal(QPoint(0, height()));
+    if (at.y() + popup->height() > area.bottom() + 1) {
+        const int above = mapToGlobal(QPoint(0, 0)).y() - popup->height();
+        if (above >= area.top())
+            at.setY(above);
+    }
+    popup->setGeometry(QRect(at, QSize(width(), popup->height())));
 }
 
 void TDriveComboBox::SetDrive(const QByteArray& root)
@@ -265,8 +280,8 @@ void TDriveComboBox::paintEvent(QPaintEvent*)
         icon.paint(&painter, QRect(QPoint(left, text.top() + (text.height() - size.height()) / 2), size));
         left += size.width() + 3;
     }
+    // A text too long for the box is cut at the edge of its field.
     painter.setPen(palette().color(group, QPalette::Text));
     painter.drawText(QRect(left, text.top(), text.right() - left, text.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     fontMetrics().elidedText(currentText(), Qt::ElideRight, text.right() - left));
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
 }

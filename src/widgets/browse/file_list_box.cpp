@@ -12,7 +12,9 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <numeric>
@@ -21,12 +23,53 @@
 namespace {
 
 constexpr qint64 kTypingPause = 500;  // ms after which typing starts a new search
+constexpr int kRowHeight = 13;        // every entry's row
+constexpr int kTextLeft = 2;          // the text's distance from the row's left edge
 
 struct TListEntry {
     QByteArray name;
     QString text;
     bool isFolder = false;
 };
+
+// Rows of 13 pixels, the text drawn 2 pixels in and cut at the row's edge, never shortened
+// with an ellipsis; a selected row is highlighted across the list's width.
+class TFileListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        QPalette::ColorGroup group = QPalette::Disabled;
+        if (item.state & QStyle::State_Enabled)
+            group = (item.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
+        const bool selected = (item.state & QStyle::State_Selected) != 0;
+        painter->save();
+        painter->setClipRect(item.rect);
+        if (selected)
+            painter->fillRect(item.rect, item.palette.brush(group, QPalette::Highlight));
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(item.rect.adjusted(kTextLeft, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, item.text);
+        painter->restore();
+    }
+
+    // No width of its own: a row is as wide as the list, which never scrolls sideways.
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return QSize(1, kRowHeight); }
+};
+
+// The list has one column: Left and Right move through it as Up and Down do.
+int ColumnKey(int key)
+{
+    if (key == Qt::Key_Left)
+        return Qt::Key_Up;
+    if (key == Qt::Key_Right)
+        return Qt::Key_Down;
+    return key;
+}
 
 bool IsNavigationKey(int key)
 {
@@ -115,6 +158,9 @@ TFileListBox::TFileListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);  // a 100,000-entry list lays out without measuring each row
+    setItemDelegate(new TFileListDelegate(this));
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetFlatPane(this);
     setDragEnabled(false);
     InstallFocusRect(this);
@@ -169,6 +215,8 @@ void TFileListBox::Fill()
     EnterFolder(m_directory);
     const bool isRoot = Volumes().IsRoot(m_directory);
     m_model->Reset(m_directory.isEmpty() ? std::vector<TListEntry>() : ReadEntries(m_directory, isRoot));
+    // A reset keeps the scroll position: the new entries start at the top.
+    scrollToTop();
     m_search.clear();
     m_pressedRow = -1;
     m_isFilled = true;
@@ -277,9 +325,16 @@ void TFileListBox::Type(const QString& text, bool backspace, qint64 typedAt)
 
 void TFileListBox::keyPressEvent(QKeyEvent* event)
 {
-    if (IsNavigationKey(event->key())) {
+    if (const int key = ColumnKey(event->key()); IsNavigationKey(key)) {
         const int before = ItemIndex();
-        QListView::keyPressEvent(event);
+        if (key != event->key()) {
+            QKeyEvent moved(event->type(), key, event->modifiers(), event->text(), event->isAutoRepeat(),
+                            ushort(event->count()));
+            QListView::keyPressEvent(&moved);
+            event->setAccepted(moved.isAccepted());
+        } else {
+            QListView::keyPressEvent(event);
+        }
         const int after = ItemIndex();
         if (after >= 0 && after != before)
             Fire(OnClick, this);

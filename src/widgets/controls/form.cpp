@@ -2,6 +2,7 @@
 #include "controls/form.h"
 
 #include "platform/application.h"
+#include "platform/window_system.h"
 #include "controls/colour_map.h"
 #include "controls/control.h"
 #include "accessibility/control_accessible.h"
@@ -122,9 +123,15 @@ void TForm::Show()
         }
         const QSize outer = frameGeometry().size();
         show();
-        // Others report the frame only once the window is shown.
+        // Others report the frame only once the window is shown; a window manager on X11
+        // frames it later still, and the frame is centred once it is there.
         if (centre && frameGeometry().size() != outer)
             CentreOnScreen();
+        if (centre)
+            CentreFrameOnScreen(this);
+    } else if (isMinimized()) {
+        // A form the user minimised comes back as it was before.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     }
     raise();
     activateWindow();

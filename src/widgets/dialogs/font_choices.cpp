@@ -65,6 +65,14 @@ bool Slanted(const QString& family, const QString& style)
     return QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
 }
 
+// Qt's fontconfig database registers fontconfig's generic aliases under these names; they
+// stand for whatever font fontconfig picks, not for an installed face.
+bool IsGenericAlias(const QString& family)
+{
+    return family == QLatin1String("Monospace") || family == QLatin1String("Sans Serif")
+        || family == QLatin1String("Serif");
+}
+
 }  // namespace
 
 QString PlainFamilyName(const QString& family)
@@ -84,6 +92,8 @@ QString InstalledFamily(const QString& face)
     if (trimmed.isEmpty())
         return {};
     for (const QString& family : QFontDatabase::families()) {
+        if (IsGenericAlias(family))
+            continue;
         const QString plain = PlainFamilyName(family);
         if (plain.compare(trimmed, Qt::CaseInsensitive) == 0 || family.compare(trimmed, Qt::CaseInsensitive) == 0)
             return plain;
@@ -103,7 +113,7 @@ QStringList ListedFamilies()
 {
     QStringList families;
     for (const QString& family : QFontDatabase::families()) {
-        if (QFontDatabase::isPrivateFamily(family))
+        if (QFontDatabase::isPrivateFamily(family) || IsGenericAlias(family))
             continue;
         families.append(PlainFamilyName(family));
     }

@@ -17,13 +17,15 @@
 // case, or else the family the screen draws the name with (fontconfig maps "Courier New" to
 // Liberation Mono, "MS Sans Serif" to DejaVu Sans).
 QString ResolvedFamily(const QString& face);
-// The installed family of exactly that name, ignoring case; empty when there is none.
+// The installed family of exactly that name, ignoring case; empty when there is none (also
+// for the names of fontconfig's generic aliases, which no installed font has).
 QString InstalledFamily(const QString& face);
 // A family's name without the foundry Qt adds when several foundries make it ("C059 [urw]"
 // is "C059").
 QString PlainFamilyName(const QString& family);
 // The faces the chooser lists: the screen's font families by their plain names, once each,
-// without private ones.
+// without private ones and without the names of fontconfig's generic aliases ("Monospace",
+// "Sans Serif", "Serif").
 QStringList ListedFamilies();
 
 // One of the four styles the chooser offers, named as the face names it when the face has a

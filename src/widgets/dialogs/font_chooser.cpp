@@ -68,13 +68,18 @@ void Warn(QWidget* parent, const QString& text)
 
 }  // namespace
 
-TFontChooser::TFontChooser(const TFont& font, bool effects, TSizeRange sizes, QWidget* parent)
+TFontChooser::TFontChooser(const TFont& font, bool effects, TSizeRange sizes, QWidget* parent,
+                           const QStringList& listedFaces)
     : QDialog(parent), m_sizes(sizes), m_font(font)
 {
     setObjectName(QStringLiteral("fontDialog"));
     setWindowTitle(QStringLiteral("Font"));
     setModal(true);
     CreateControls(effects);
+    for (const QString& face : listedFaces) {
+        if (!face.trimmed().isEmpty() && InstalledFamily(face).isEmpty() && !IsListedFace(face.trimmed()))
+            ListSubstitutedFace(face.trimmed());
+    }
     LayOut();
     ShowFont(font);
     ConnectControls();
@@ -224,9 +229,10 @@ void TFontChooser::ShowFont(const TFont& font)
     m_family = ResolvedFamily(font.Name());
     // A face that is not installed is listed all the same, by the name the font gives, and
     // selected: the styles, sizes and sample are those of the face drawn in its place.
-    if (installed.isEmpty() && !font.Name().trimmed().isEmpty())
+    if (installed.isEmpty() && !font.Name().trimmed().isEmpty() && !IsListedFace(font.Name().trimmed()))
         ListSubstitutedFace(font.Name().trimmed());
-    m_faceBox->setCurrentIndex(m_faceBox->findText(installed.isEmpty() ? font.Name().trimmed() : installed));
+    m_faceBox->setCurrentIndex(
+        m_faceBox->findText(installed.isEmpty() ? font.Name().trimmed() : installed, Qt::MatchFixedString));
     m_faceBox->setEditText(installed.isEmpty() ? font.Name() : installed);
 
     FillStyles();
@@ -254,13 +260,22 @@ void TFontChooser::ShowFont(const TFont& font)
     UpdateSample();
 }
 
+bool TFontChooser::IsListedFace(const QString& face) const
+{
+    for (int row = 0; row < m_faceBox->count(); ++row)
+        if (m_faceBox->itemText(row).compare(face, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 void TFontChooser::ListSubstitutedFace(const QString& face)
 {
     int row = 0;
     while (row < m_faceBox->count() && m_faceBox->itemText(row).compare(face, Qt::CaseInsensitive) < 0)
         ++row;
     m_faceBox->insertItem(row, face);
-    m_faceBox->setItemData(row, QStringLiteral("Not installed: drawn in %1").arg(m_family), Qt::ToolTipRole);
+    m_faceBox->setItemData(row, QStringLiteral("Not installed: drawn in %1").arg(ResolvedFamily(face)),
+                           Qt::ToolTipRole);
     QFont italic = m_faceBox->font();
     italic.setItalic(true);
     m_faceBox->setItemData(row, italic, Qt::FontRole);
@@ -433,9 +448,17 @@ TColor TFontChooser::SelectedColour() const
 void TFontChooser::accept()
 {
     Guarded([this] {
-        if (m_faceBox->currentText().trimmed().isEmpty()) {
+        const QString face = m_faceBox->currentText().trimmed();
+        if (face.isEmpty()) {
             Warn(this, QStringLiteral("Type a font name or choose one from the list."));
             m_faceBox->setFocus();
+            return;
+        }
+        if (!IsListedFace(face)) {
+            Warn(this,
+                 QStringLiteral("There is no font named \"%1\".\nChoose a font from the list of fonts.").arg(face));
+            m_faceBox->setFocus();
+            m_faceBox->lineEdit()->selectAll();
             return;
         }
         bool valid = false;

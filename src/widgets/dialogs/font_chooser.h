@@ -44,12 +44,16 @@ struct TSizeRange {
 // styleList, sizeBox, scriptBox, colourBox, underlineBox, strikeoutBox and sample; OK and
 // Cancel sit in the QDialogButtonBox "buttons".
 //
+// The face box lists the installed families, the faces of listedFaces and the font's own
+// face; a listed face that is not installed is marked as drawn in the face put in its place.
 // The script box lists the scripts the chosen face covers plus the font's own character
 // set, so that a character set the face does not know is never silently replaced. OK with
-// an empty face box or a size outside the range keeps the window open and says why.
+// an empty face box, a face the list does not hold or a size outside the range keeps the
+// window open and says why.
 class TFontChooser : public QDialog {
 public:
-    TFontChooser(const TFont& font, bool effects, TSizeRange sizes, QWidget* parent = nullptr);
+    TFontChooser(const TFont& font, bool effects, TSizeRange sizes, QWidget* parent = nullptr,
+                 const QStringList& listedFaces = {});
 
     TFontChoice Choice() const;
     void accept() override;
@@ -62,6 +66,7 @@ private:
     void SetTabOrder();
     void ShowFont(const TFont& font);
     void ListSubstitutedFace(const QString& face);
+    bool IsListedFace(const QString& face) const;
     void ConnectControls();
     // Runs a reaction to the user through the application's dispatch, so that nothing thrown
     // in it unwinds through the event loop.

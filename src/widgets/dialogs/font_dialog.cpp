@@ -45,7 +45,7 @@ bool TFontDialog::Execute(QWidget* parent)
     // The chooser lives on the heap and is watched: closing the parent while the chooser
     // is up takes the chooser with it, and nothing is read from it then.
     QPointer<TFontChooser> chooser = new TFontChooser(m_font, m_options.Contains(TFontDialogOption::fdEffects),
-                                                      sizes, parent != nullptr ? parent : m_owner);
+                                                      sizes, parent != nullptr ? parent : m_owner, m_listedFaces);
     const bool accepted = chooser->exec() == QDialog::Accepted;
     if (chooser.isNull())
         return false;

@@ -5,6 +5,7 @@
 #include "controls/font.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -41,6 +42,12 @@ public:
     void SetMinFontSize(int points) { m_minFontSize = points; }
     void SetMaxFontSize(int points) { m_maxFontSize = points; }
 
+    // Faces the chooser lists at every showing even though no installed font has them
+    // (such as a face the program's own text is set in), each marked as drawn in the face
+    // the screen puts in its place; the font's own face is listed that way in any case.
+    QStringList ListedFaces() const { return m_listedFaces; }
+    void SetListedFaces(const QStringList& faces) { m_listedFaces = faces; }
+
     // Shows the chooser modally over parent (the owner when null); true after OK.
     bool Execute(QWidget* parent = nullptr);
 
@@ -53,4 +60,5 @@ private:
     TFontDialogOptions m_options{TFontDialogOption::fdEffects};
     int m_minFontSize = 0;
     int m_maxFontSize = 0;
+    QStringList m_listedFaces;
 };

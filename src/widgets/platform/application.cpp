@@ -2,6 +2,7 @@
 #include "platform/application.h"
 
 #include "platform/busy_cursor.h"
+#include "platform/window_system.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,6 +107,16 @@ QWidget* TApplication::MainForm() const
 void TApplication::SetMainForm(QWidget* form)
 {
     m_mainForm = form;
+    if (form != nullptr)
+        form->setWindowIconText(m_title);
+}
+
+void TApplication::SetTitle(const QString& title)
+{
+    m_title = title;
+    // The main form's icon name is what the task bar's button shows.
+    if (m_mainForm != nullptr)
+        m_mainForm->setWindowIconText(title);
 }
 
 // --- The message box -------------------------------------------------------------------
@@ -178,6 +189,17 @@ void WrapLine(const QString& line, const QFontMetrics& metrics, int maxWidth, QS
 
 }  // namespace
 
+int TApplication::CaptionWidth(const QString& title)
+{
+    // The title as window managers draw it, in bold; beside it the window's icon and three
+    // buttons, each about as wide as the bar is high, and the bar's margins.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * button + 16;
+}
+
 QString TApplication::WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth)
 {
     QStringList lines;
@@ -222,11 +244,15 @@ void TApplication::ShowMessage(const QString& text)
     // Esc and the close box reject the dialog, Enter and OK accept it: all just close it.
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     layout->addWidget(buttons);
+    // As wide as the window manager's title bar needs to show the whole caption.
+    layout->addStrut(CaptionWidth(m_title));
     box.adjustSize();
     box.winId();  // a created window reports its frame where the platform knows it early
     const QSize outer = box.frameGeometry().size();
     box.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
              area.y() + std::max(0, (area.height() - outer.height()) / 2));
+    // A window manager frames the box once it is shown: then its frame is centred.
+    CentreFrameOnScreen(&box);
     const TNormalCursorScope normalCursor;
     box.exec();
     m_returnTo = previous;

@@ -28,7 +28,8 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     QString Title() const { return m_title; }
-    void SetTitle(const QString& title) { m_title = title; }
+    // The title is also the main form's icon name, the text of its task-bar button.
+    void SetTitle(const QString& title);
 
     // The icon of the program's windows and task-bar button.
     QIcon Icon() const { return m_icon; }
@@ -71,6 +72,10 @@ public:
     // widths, then each line broken at blanks so that none is wider than maxWidth pixels (a
     // word wider than that alone is broken between characters).
     static QString WrapText(const QString& text, const QFontMetrics& metrics, int maxWidth);
+
+    // The least width of a box whose caption is title, so that a window manager's title bar
+    // shows the whole caption beside the window's icon and buttons.
+    static int CaptionWidth(const QString& title);
 
 private:
     QString m_title;

@@ -2,8 +2,13 @@
 #include "platform/window_system.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
+#include <memory>
 
 #if defined(ONDRIVEL_HAVE_XCB) && QT_CONFIG(xcb)
 #include <QtGui/qguiapplication_platform.h>
@@ -117,4 +122,39 @@ std::optional<TWindowFrame> WindowManagerFrame(const QWidget* widget)
     (void)widget;
     return std::nullopt;
 #endif
+}
+
+void CentreFrameOnScreen(QWidget* widget)
+{
+    constexpr int kInterval = 20;  // ms between looks at the frame
+    constexpr int kLooks = 100;
+    QWidget* top = widget->window();
+    // One centring at a time per window: a new showing starts afresh.
+    const QString name = QStringLiteral("ondrivel-frame-centring");
+    delete top->findChild<QTimer*>(name, Qt::FindDirectChildrenOnly);
+    auto* timer = new QTimer(top);
+    timer->setObjectName(name);
+    timer->setInterval(kInterval);
+    auto looks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, top, [top, timer, looks] {
+        if (++*looks > kLooks) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        const std::optional<TWindowFrame> frame = WindowManagerFrame(top);
+        const QScreen* screen = top->screen() != nullptr ? top->screen() : QGuiApplication::primaryScreen();
+        if (!frame || screen == nullptr || top->windowHandle() == nullptr)
+            return;
+        const QRect area = screen->geometry();
+        const QPoint target(area.x() + std::max(0, (area.width() - frame->frame.width()) / 2),
+                            area.y() + std::max(0, (area.height() - frame->frame.height()) / 2));
+        if (frame->frame.topLeft() == target) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        top->windowHandle()->setPosition(target + (frame->client - frame->frame.topLeft()));
+    });
+    timer->start();
 }

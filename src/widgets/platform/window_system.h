@@ -22,3 +22,11 @@ struct TWindowFrame {
     QPoint client;
 };
 std::optional<TWindowFrame> WindowManagerFrame(const QWidget* widget);
+
+// Centres widget's top-level window on its screen by the window manager's frame: left =
+// (screen width - frame width) / 2, top likewise, neither above nor left of the screen. The
+// window manager frames a window only after it is shown, so the frame is looked at every
+// 20 ms for up to two seconds from the call (the window may be shown meanwhile), and the
+// window is moved until its frame stands there. Where no window manager frames the window,
+// nothing happens: the window's own size is its outer size then, and the caller centres it.
+void CentreFrameOnScreen(QWidget* widget);
