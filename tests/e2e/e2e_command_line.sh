@@ -67,7 +67,6 @@ exit_by_button "file named --help"
 # the view and laid out left to right (Exit is clicked where it stands in that layout).
 for row in "-reverse" "-style song.txt" "-platform song.txt" "-stylesheet song.txt" \
            "-platformpluginpath song.txt"; do
-  xdotool mousemove 0 0  # off Exit: the click on it moves the pointer with --sync, which waits for a move
   write_tab "$work/$row"
   read -r -a words <<<"$row"
   "$ONDRIVEL" "${words[@]}" >"$work/out" 2>&1 &
@@ -81,7 +80,6 @@ for row in "-reverse" "-style song.txt" "-platform song.txt" "-stylesheet song.t
 done
 
 # A blank typed at the end of the name, when no file has it: the file without it opens.
-xdotool mousemove 0 0
 write_tab "$work/song.txt"
 "$ONDRIVEL" "song.txt " >"$work/out" 2>&1 &
 app_pid=$!

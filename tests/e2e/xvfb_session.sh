@@ -115,6 +115,9 @@ TAB
 # exit_by_button WHAT: clicks Exit (Button4 at 148,74 in the command panel, whose corner
 # is at 347,286 of the window at X,Y) and checks that the program in $app_pid ends with 0.
 exit_by_button() {
+  # Off the button first: a --sync move to where the pointer already is waits for a move
+  # that never comes (about 15 s), as when the same window stood there before.
+  xdotool mousemove 0 0
   xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
