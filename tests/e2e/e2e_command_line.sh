@@ -97,7 +97,6 @@ status=0
 grep -q "no-such-platform" "$work/out" || fail "QT_QPA_PLATFORM was not read: $(cat "$work/out")"
 
 # A file named -h is opened too, as the file named --help is.
-xdotool mousemove 0 0
 write_tab "$work/-h"
 "$ONDRIVEL" -h >"$work/out" 2>&1 &
 app_pid=$!
