@@ -13,7 +13,10 @@ unset QT_QPA_PLATFORM
 # A display number of our own, taken by Xvfb itself (-displayfd): two tests started at once
 # that each looked for a free number would pick the same one, and the second would then talk
 # to the first one's server. Xvfb writes the number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: a server resets when its last client leaves and refuses the connections made
+# meanwhile, so a program started just after a probe such as xdpyinfo has left could not
+# connect ("could not connect to display").
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break

@@ -164,7 +164,7 @@ void TstDisplay::reachable()
                 runtime == "full"        ? full
                     : runtime == "empty" ? QFile::encodeName(m_empty.path())
                                          : QByteArray());
-    QCOMPARE(DisplayReachable(), reachable);
+    QCOMPARE(TDisplayCheck().Reachable(), reachable);
 }
 
 QTEST_GUILESS_MAIN(TstDisplay)

@@ -24,19 +24,19 @@ std::string_view Environment(const char* name)
     return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
-bool XServerReachable()
+#if defined(ONDRIVEL_HAVE_XCB)
+// The X server's connection, open; none when DISPLAY names no server that answers.
+xcb_connection_t* ConnectXServer()
 {
     if (Environment("DISPLAY").empty())
-        return false;
-#if defined(ONDRIVEL_HAVE_XCB)
+        return nullptr;
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reached = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0)
+        return connection;
     xcb_disconnect(connection);
-    return reached;
-#else
-    return true;  // nothing to ask the server with: Qt will find out
-#endif
+    return nullptr;
 }
+#endif
 
 // As libwayland finds the compositor: the socket handed over in WAYLAND_SOCKET, else the one
 // WAYLAND_DISPLAY names, an absolute path or a name in XDG_RUNTIME_DIR.
@@ -76,7 +76,7 @@ bool WaylandCompositorReachable()
 
 }  // namespace
 
-bool DisplayReachable()
+TDisplayCheck::TDisplayCheck()
 {
     bool x = true;
     bool wayland = true;
@@ -92,10 +92,37 @@ bool DisplayReachable()
                 x = true;
             else if (name.substr(0, 7) == "wayland")
                 wayland = true;
-            else if (!name.empty())
-                return true;
+            else if (!name.empty()) {
+                m_reachable = true;
+                return;
+            }
             start = end + 1;
         }
     }
-    return (wayland && WaylandCompositorReachable()) || (x && XServerReachable());
+    if (wayland && WaylandCompositorReachable()) {
+        m_reachable = true;
+        return;
+    }
+    if (x) {
+#if defined(ONDRIVEL_HAVE_XCB)
+        m_x = ConnectXServer();
+        m_reachable = m_x != nullptr;
+#else
+        m_reachable = !Environment("DISPLAY").empty();  // nothing to ask the server with
+#endif
+    }
+}
+
+TDisplayCheck::~TDisplayCheck()
+{
+    Release();
+}
+
+void TDisplayCheck::Release()
+{
+#if defined(ONDRIVEL_HAVE_XCB)
+    if (m_x != nullptr)
+        xcb_disconnect(m_x);
+#endif
+    m_x = nullptr;
 }
