@@ -89,6 +89,22 @@ long long PeakResident()
     return 0;
 }
 
+// Resident memory now, in bytes (VmRSS; 0 when unknown).
+long long Resident()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long long kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
 // Starts a new peak at the present resident size; false where the kernel does not allow it.
 bool ResetPeakResident()
 {
@@ -206,17 +222,25 @@ void BM_FindNotes(benchmark::State& state)
     }
     TModalWatcher watcher;
     std::size_t characters = 0;
+    long long before = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (Loaded().path != path || !Loaded().fresh)
             Load(path);
         characters = std::size_t(Form1->RichEdit1->GetTextLen());
+        ::malloc_trim(0);
+        before = Resident();
         state.ResumeTiming();
         Form1->Button2->Click();
         Loaded().fresh = false;
     }
     if (watcher.seen.size() != 2 * std::size_t(state.iterations()))
         state.SkipWithError("Find Notes did not show its two messages");
+    // What the marks cost in memory: resident before the last run and after it.
+    ::malloc_trim(0);
+    state.counters["resident_before_MB"] = double(before) / double(kMegabyte);
+    state.counters["resident_after_MB"] = double(Resident()) / double(kMegabyte);
+    state.counters["runs"] = double(Form1->RichEdit1->Document().Runs().RunCount());
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(characters));
 }
 

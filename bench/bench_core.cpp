@@ -113,9 +113,11 @@ void BM_LoadDocument(benchmark::State& state)
         for (;;) {
             // As the view appends: bytes as they are, UTF-8 beyond ASCII decoded.
             // The tests come from the reader's one pass over the line, as the view's do.
-            const auto [line, facts] = reader.ReadLine();
+            const auto [line, facts, open] = reader.ReadLine();
             const TTextAttributes& attributes = IsStaffLine(facts) ? teal : silver;
-            if (!facts.High || !IsValidUtf8(line)) {
+            if (open) {
+                document.AppendBytes(line, attributes, facts.Lf);
+            } else if (!facts.High || !IsValidUtf8(line)) {
                 document.AppendBytesLine(line, attributes, facts.Lf);
             } else {
                 DecodeUtf8(line, decoded);

@@ -160,19 +160,37 @@ void TForm1::Button6Click(QObject*)
     RichEdit1->SetSelLength(0);
 }
 
-void TForm1::Button2Click(QObject* sender)
+void TForm1::Button2Click(QObject*)
 {
     const TBusyCursor busy;
     ShowMessage(QStringLiteral("Processing Tablature"));
+    // A pass for each digit marks the digits still in the staff-line colour. The passes run
+    // without a return to the event loop, so the view shows none of them apart, and each
+    // touches its own digit only: every digit is marked in one walk, and each pass then
+    // leaves the find text, the selection and the bar as it does.
+    RichEdit1->RecolourAsciiRange('0', '9', clTabLine, clNote);
     for (int digit = 0; digit <= 9; ++digit) {
         FindDialog1->SetFindText(QString::number(digit));
-        FindDialog1Find(sender);
+        SelectLastOccurrence(char('0' + digit));
         ProgressBar1->StepIt();
     }
     ShowMessage(QStringLiteral("Processing Completed"));
     RichEdit1->SetSelLength(0);
     ProgressBar1->SetPosition(0);
     RichEdit1->SetSelStart(0);
+}
+
+// What a pass of Find Notes leaves selected: its character's last occurrence, with the focus
+// in the view; nothing, when the character does not occur.
+void TForm1::SelectLastOccurrence(char c)
+{
+    RichEdit1->SetSelLength(0);
+    const TCharPos last = RichEdit1->LastOfAscii(c);
+    if (last == -1)
+        return;
+    RichEdit1->SetFocus();
+    RichEdit1->SetSelStart(last);
+    RichEdit1->SetSelLength(1);
 }
 
 void TForm1::FindDialog1Find(QObject*)

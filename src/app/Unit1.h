@@ -73,6 +73,7 @@ public:
     void LoadTextFile(const QByteArray& path);
     void ColourTabLine(const TLine& line);
     void ApplyDefaults();
+    void SelectLastOccurrence(char c);
 
 private:
     void CreateControls();

@@ -7,7 +7,12 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <bit>
 #include <memory>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -41,17 +46,43 @@ std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t i)
     return 0;
 }
 
+// The number of bytes from i on that are ASCII, up to the first that is not (or the end),
+// sixteen at a time; at least the ASCII bytes of whole blocks, the rest one by one.
+inline std::size_t AsciiRun(std::string_view bytes, std::size_t i)
+{
+    const std::size_t start = i;
+#ifdef __SSE2__
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        const auto high = unsigned(_mm_movemask_epi8(block));
+        if (high != 0)
+            return i + std::size_t(std::countr_zero(high)) - start;
+    }
+#endif
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80)
+        ++i;
+    return i - start;
+}
+
 void AppendUtf8(std::string_view bytes, std::u16string& out)
 {
+    // Never more units than bytes: the room is made once and what is not used is cut off.
+    const std::size_t base = out.size();
+    out.resize(base + bytes.size());
+    char16_t* write = out.data() + base;
     std::size_t i = 0;
     while (i < bytes.size()) {
+        const std::size_t ascii = AsciiRun(bytes, i);
+        for (std::size_t k = 0; k < ascii; ++k)
+            write[k] = char16_t(static_cast<unsigned char>(bytes[i + k]));
+        write += ascii;
+        i += ascii;
+        if (i == bytes.size())
+            break;
         const auto b = [&](std::size_t k) { return char32_t(static_cast<unsigned char>(bytes[i + k])); };
         const std::size_t length = Utf8SequenceLength(bytes, i);
         char32_t code = 0;
         switch (length) {
-        case 1:
-            code = b(0);
-            break;
         case 2:
             code = (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
             break;
@@ -67,13 +98,14 @@ void AppendUtf8(std::string_view bytes, std::u16string& out)
         }
         if (code >= 0x10000) {
             code -= 0x10000;
-            out.push_back(char16_t(0xD800 + (code >> 10)));
-            out.push_back(char16_t(0xDC00 + (code & 0x3FF)));
+            *write++ = char16_t(0xD800 + (code >> 10));
+            *write++ = char16_t(0xDC00 + (code & 0x3FF));
         } else {
-            out.push_back(char16_t(code));
+            *write++ = char16_t(code);
         }
         i += length == 0 ? 1 : length;
     }
+    out.resize(std::size_t(write - out.data()));
 }
 
 // One decoder per code page, made on first use: building an ICU converter is not cheap.
@@ -184,10 +216,9 @@ bool IsValidUtf8(std::string_view bytes)
 {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-            ++i;
-            continue;
-        }
+        i += AsciiRun(bytes, i);
+        if (i == bytes.size())
+            break;
         const std::size_t length = Utf8SequenceLength(bytes, i);
         if (length == 0)
             return false;

@@ -5,15 +5,10 @@
 #include "two_way_search.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -31,29 +26,6 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
-
-// Calls found(i) for every i in [0, n) where data[i] == c, in order: sixteen bytes compared
-// at once, so dense hits cost no call each.
-template <typename Found>
-void ForEachByte(const char* data, std::size_t n, char c, Found found)
-{
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i wanted = _mm_set1_epi8(c);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
-        while (hits != 0) {
-            found(i + std::size_t(std::countr_zero(hits)));
-            hits &= hits - 1;
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (data[i] == c)
-            found(i);
-    }
-}
 
 bool AllAscii(std::u16string_view text)
 {
@@ -77,7 +49,7 @@ void TDocument::Clear()
     m_units.Release();
     std::vector<TDecodedStretch>().swap(m_stretches);
     m_lineStarts.Release();
-    m_lineStarts.PushBack(0);  // 16 elements: never fails in practice, and Clear must not
+    m_lineStarts.PushBack(0);  // a few elements: never fails in practice, and Clear must not
     m_runs.Clear();
     m_ranges.Release();
     ++m_revision;
@@ -126,9 +98,31 @@ void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attri
     AppendStored(bytes, {}, false, attributes, mayHoldLf);
 }
 
+// A load's every line: bytes without an LF, with room for them and their line start made
+// already, go in without the bookkeeping of the general case; only the runs may allocate,
+// and should they fail, the bytes and the line start are taken back.
 void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf)
 {
-    AppendStored(bytes, {}, true, attributes, mayHoldLf);
+    const std::size_t base = m_bytes.Size();
+    const std::size_t count = bytes.size() + 2;
+    if (mayHoldLf || count > m_bytes.Capacity() - base || !m_lineStarts.TryPushBack(TCharPos(base + count))) {
+        AppendStored(bytes, {}, true, attributes, mayHoldLf);
+        return;
+    }
+    m_bytes.Resize(base + count);  // within the capacity: never allocates
+    char* out = m_bytes.Data() + base;
+    if (!bytes.empty())
+        std::memcpy(out, bytes.data(), bytes.size());
+    out[count - 2] = '\r';
+    out[count - 1] = '\n';
+    try {
+        m_runs.Append(TCharPos(count), attributes);
+    } catch (...) {
+        m_bytes.Truncate(base);
+        m_lineStarts.Truncate(m_lineStarts.Size() - 1);
+        throw;
+    }
+    ++m_revision;
 }
 
 // Appends either bytes or units (the other empty), and the break. Memory running out
@@ -290,8 +284,7 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
 TLineNo TDocument::LineOf(TCharPos pos) const
 {
     Q_ASSERT(pos >= 0 && pos <= Length());
-    const auto it = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), pos);
-    return TLineNo(it - m_lineStarts.begin()) - 1;
+    return TLineNo(std::int64_t(m_lineStarts.CountUpTo(pos))) - 1;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const
@@ -396,43 +389,74 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
     return -1;
 }
 
+TCharPos TDocument::LastOfAscii(char c) const
+{
+    Q_ASSERT(static_cast<unsigned char>(c) < 0x80);
+    // ASCII is its own byte everywhere, and no other character is.
+    const char* data = m_bytes.Data();
+    const void* found = Length() > 0 ? ::memrchr(data, c, std::size_t(Length())) : nullptr;  // no buffer when empty
+    return found == nullptr ? -1 : TCharPos(static_cast<const char*>(found) - data);
+}
+
+bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    Q_ASSERT(lo >= 0 && lo <= hi);
+    const char* data = m_bytes.Data();
+    const auto n = std::size_t(Length());
+    if (n == 0)
+        return false;
+    bool changed = false;
+    try {
+        changed = m_runs.RecolourBytes(data, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), from,
+                                       to);
+    } catch (const std::length_error&) {
+        // The palette has no room for the marked sets: the stretches of such bytes go to
+        // Change, which makes room by compacting it.
+        TPodBuffer<TCharRange>& ranges = m_ranges;
+        ranges.Truncate(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (data[i] < lo || data[i] > hi)
+                continue;
+            if (!ranges.Empty() && ranges.Back().End == TCharPos(i))
+                ranges.Data()[ranges.Size() - 1].End = TCharPos(i + 1);
+            else
+                ranges.PushBack({TCharPos(i), TCharPos(i + 1)});
+        }
+        TAttributeChange change;
+        change.Field = TAttributeField::Color;
+        change.Value.Color = to;
+        change.OnlyWhereColor = true;
+        change.WhereColor = from;
+        changed = m_runs.Change(ranges.Data(), ranges.Size(), change);
+    }
+    if (m_ranges.Capacity() > (std::size_t(1) << 16))
+        m_ranges.Release();
+    if (changed)
+        ++m_revision;
+    return changed;
+}
+
 TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from, TColor to)
 {
     const TCharPos length = Length();
     const auto m = TCharPos(needle.size());
+    if (m == 1 && needle[0] < 0x80) {
+        // One ASCII character, as a pass of Find Notes looks for a digit: every occurrence is
+        // one, and the last is the last such byte.
+        const char c = char(needle[0]);
+        const TCharPos last = LastOfAscii(c);
+        if (last >= 0)
+            RecolourAsciiRange(c, c, from, to);
+        return last;
+    }
     TPodBuffer<TCharRange>& ranges = m_ranges;
     ranges.Truncate(0);
     TCharPos last = -1;
-    if (m == 1 && needle[0] < 0x80) {
-        // One ASCII character, as Find Notes looks for digits: every occurrence is one, and
-        // ASCII is its own byte everywhere, so the last is the last such byte. The runs of
-        // colour from are looked through for it in one walk that copies the others as they are.
-        const char* data = m_bytes.Data();
-        const char c = char(needle[0]);
-        const void* found = length > 0 ? ::memrchr(data, c, std::size_t(length)) : nullptr;  // no buffer when empty
-        if (found == nullptr)
-            return -1;
-        last = TCharPos(static_cast<const char*>(found) - data);
-        try {
-            if (m_runs.RecolourBytes(data, static_cast<unsigned char>(c), static_cast<unsigned char>(c), from, to))
-                ++m_revision;
-            if (ranges.Capacity() > (std::size_t(1) << 16))
-                ranges.Release();
-            return last;
-        } catch (const std::length_error&) {
-            // The palette has no room for the marked sets: the ranges go to Change, which
-            // makes room by compacting it.
-        }
-        ForEachByte(data, std::size_t(length), c, [&ranges](std::size_t pos) {
-            ranges.PushBack({TCharPos(pos), TCharPos(pos) + 1});
-        });
-    } else {
-        for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
-            last = pos;
-            // The colour of an occurrence is that of its first character.
-            if (AttributesAt(pos).Color == from)
-                ranges.PushBack({pos, pos + m});
-        }
+    for (TCharPos pos = Find(needle, 0, length); pos >= 0; pos = Find(needle, pos + m, length - pos - m)) {
+        last = pos;
+        // The colour of an occurrence is that of its first character.
+        if (AttributesAt(pos).Color == from)
+            ranges.PushBack({pos, pos + m});
     }
     if (!ranges.Empty()) {
         TAttributeChange change;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "attribute_runs.h"
+#include "line_index.h"
 #include "pod_buffer.h"
 #include "text_attributes.h"
 #include "text_position.h"
@@ -98,6 +99,11 @@ public:
     // character has the colour from the colour to, all in one pass and one change. Returns
     // the last occurrence found, whatever its colour, or -1.
     TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
+    // Gives the colour to to every character of colour from that is one of the ASCII
+    // characters [lo, hi], in one walk over the runs and the bytes. Returns whether any changed.
+    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    // The last position of the ASCII character c, or -1.
+    TCharPos LastOfAscii(char c) const;
 
     // Bumped by every change of text or attributes; the view caches its layouts by it.
     std::uint64_t Revision() const { return m_revision; }
@@ -123,7 +129,7 @@ private:
     TPodBuffer<char> m_bytes;                  // one per character
     TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
     std::vector<TDecodedStretch> m_stretches;  // in order of their start
-    TPodBuffer<TCharPos> m_lineStarts;         // start of every line; the first is 0
+    TLineIndex m_lineStarts;                   // start of every line; the first is 0
     TAttributeRuns m_runs;
     TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
     std::uint64_t m_revision = 0;

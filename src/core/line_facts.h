@@ -16,10 +16,12 @@ struct TLineFacts {
 };
 
 // A line as the reader hands it out: its bytes, without the break, and what they hold. The
-// bytes stay valid until the reader reads on.
+// bytes stay valid until the reader reads on. Open: these are a part of the line, and more of
+// it (maybe nothing more) comes next; no break follows them.
 struct TLine {
     std::string_view Bytes;
     TLineFacts Facts;
+    bool Open = false;
 };
 
 TLineFacts ScanLine(std::string_view line);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -72,11 +73,21 @@ bool TLineReader::Fill()
 
 void TLineReader::ReadLine(std::string& line)
 {
+    ReadPart(line, false);
+}
+
+// Reads what is left of the line into line, or with mayOpen only a first part of it while it
+// is ASCII: once that part holds kOpenPart bytes and the line goes on, it is given as it is
+// and the line stays open (the next call reads on in it). A part of ASCII without its CRs is
+// the same characters however the line goes on, and the consumer holds no line twice.
+void TLineReader::ReadPart(std::string& line, bool mayOpen)
+{
     line.clear();
+    const bool continuing = std::exchange(m_open, false);
     // Ctrl+Z opening a line ends the input; that line is not read.
     if (m_pos == m_end && !Fill())
         return;
-    if (m_buffer[m_pos] == kEndOfText) {
+    if (!continuing && m_buffer[m_pos] == kEndOfText) {
         m_eof = true;
         m_pos = m_end;
         return;
@@ -101,6 +112,13 @@ void TLineReader::ReadLine(std::string& line)
             break;
         if (lf)
             break;
+        if (mayOpen) {
+            mayOpen = IsAscii(std::string_view(data, chunk));
+            if (mayOpen && line.size() >= kOpenPart) {
+                m_open = true;
+                break;
+            }
+        }
     }
     // Every CR goes: before the LF it is part of the break, anywhere else it is dropped.
     // The one before the LF is by far the most common, so it goes first and cheaply.
@@ -138,7 +156,7 @@ TLine TLineReader::ReadLine()
 {
     // One line object, returned in place: the scan writes the facts where the caller reads them.
     TLine line;
-    if (!m_firstLine && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
+    if (!m_firstLine && !m_open && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
         const char* data = m_buffer.data() + m_pos;
         // One pass finds the break and what this test and the consumer of the line look for.
         const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
@@ -153,8 +171,9 @@ TLine TLineReader::ReadLine()
             }
         }
     }
-    ReadLine(m_line);
+    ReadPart(m_line, true);
     line.Bytes = m_line;
     line.Facts = ScanLine(m_line);
+    line.Open = m_open;
     return line;
 }

@@ -42,12 +42,15 @@ public:
     void ReadLine(std::string& line);
     // The same, with what the line holds (found while it was read), its bytes a view that
     // stays valid until the next ReadLine or AtEnd. A line that lies whole inside the block
-    // read last, as most do, is not copied.
+    // read last, as most do, is not copied. A long line comes in parts (TLine::Open) while it
+    // is ASCII, so that it is never held whole here: the limit then counts the part read.
     TLine ReadLine();
-    // True when no byte follows the last line read (with its break), or the next byte is 26.
-    // Inline: a load asks after every line.
+    // True when no byte follows the last line read (with its break), or the next byte is 26;
+    // never while a line is open. Inline: a load asks after every line.
     bool AtEnd()
     {
+        if (m_open)
+            return false;
         if (m_pos == m_end && !Fill())
             return true;
         return m_buffer[m_pos] == kEndOfText;
@@ -57,6 +60,8 @@ private:
     static constexpr char kEndOfText = 26;  // Ctrl+Z: no line after it
     bool Fill();                            // reads the next block; false at end of file or on a read error
     bool CutAtLimit(std::string& line);
+    void ReadPart(std::string& line, bool mayOpen);
+    static constexpr std::size_t kOpenPart = std::size_t(1) << 20;  // the least a part of an open line holds
 
     int m_fd = -1;
     std::int64_t m_sizeHint = 0;
@@ -65,6 +70,7 @@ private:
     std::size_t m_end = 0;
     bool m_eof = false;
     bool m_firstLine = true;
+    bool m_open = false;  // the line read last goes on
     bool m_stopAtNul = false;
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed

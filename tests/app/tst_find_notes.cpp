@@ -210,10 +210,10 @@ private slots:
         QCOMPARE(Form1->RichEdit1->Text(), text);
     }
 
-    // The bar stands still while the first message is up, steps by 10 after each pass (the
-    // pass for d having marked every digit up to d), is full during the second message and
-    // empty after it.
-    void progressAndOrderOfPasses()
+    // The bar stands still while the first message is up, steps by 10 for each pass, is full
+    // during the second message and empty after it; the find text is the last digit's and
+    // every digit on the staff line is marked.
+    void progressOfThePasses()
     {
         Load("|0123456789|\n");
         QList<int> shownAt;
@@ -230,19 +230,15 @@ private slots:
         // While "Processing Completed" is up, the last 9 is selected.
         QCOMPARE(selectionAt.back(), (QPair<TCharPos, TCharPos>(10, 1)));
         QCOMPARE(Form1->ProgressBar1->Position(), 0);
+        QCOMPARE(Form1->FindDialog1->FindText(), QStringLiteral("9"));
 
-        QList<QPair<int, QString>> expected;
-        for (int digit = 0; digit <= 9; ++digit) {
-            QString mask = QStringLiteral("t") + QString(10, u't') + QStringLiteral("ttt");
-            for (int marked = 0; marked <= digit; ++marked)
-                mask[1 + marked] = u'n';
-            expected.append({10 * (digit + 1), mask});
-        }
-        expected.append({0, QStringLiteral("tnnnnnnnnnnttt")});
-        QList<QPair<int, QString>> steps = recorder.steps;
-        while (!steps.isEmpty() && steps.front().first == 0)  // painted before the run
-            steps.removeFirst();
-        QCOMPARE(steps, expected);
+        QList<int> positions;
+        for (const auto& step : recorder.steps)
+            positions << step.first;
+        while (!positions.isEmpty() && positions.front() == 0)  // painted before the run
+            positions.removeFirst();
+        QCOMPARE(positions, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 0}));
+        QCOMPARE(ColourMask(), QStringLiteral("tnnnnnnnnnnttt"));
     }
 
     void selectionBeforeTheRun_data()

@@ -261,6 +261,8 @@ private slots:
     void refusedChangesLeaveItAsItWas_data();
     void refusedChangesLeaveItAsItWas();
     void refusedForThePaletteLeavesItAsItWas();
+    void lineRefusedForThePaletteLeavesNoTrace_data();
+    void lineRefusedForThePaletteLeavesNoTrace();
     void recolourOneCharacter_data();
     void recolourOneCharacter();
 };
@@ -1089,6 +1091,44 @@ void TstDocument::refusedForThePaletteLeavesItAsItWas()
     VERIFY_TWIN(twin, "after a change that fits");
     twin.SetSize(11, 38, 20);
     VERIFY_TWIN(twin, "after the size change");
+}
+
+// A line whose attributes the full palette cannot take is refused whole, in room reserved
+// for it or not: no byte, no line start, no run of it stays.
+void TstDocument::lineRefusedForThePaletteLeavesNoTrace_data()
+{
+    QTest::addColumn<bool>("reserved");
+    QTest::addColumn<bool>("mayHoldLf");
+    QTest::newRow("room reserved, no LF") << true << false;
+    QTest::newRow("room reserved, looked through") << true << true;
+    QTest::newRow("no room reserved") << false << false;
+}
+
+void TstDocument::lineRefusedForThePaletteLeavesNoTrace()
+{
+    QFETCH(bool, reserved);
+    QFETCH(bool, mayHoldLf);
+    TDocument document;
+    if (reserved)
+        document.Reserve(1 << 16);
+    for (int i = 0; i < 256; ++i)
+        document.AppendBytesLine("ab", Attributes(TColor(i)), false);
+    const TCharPos length = document.Length();
+    const TLineNo lines = document.LineCount();
+    bool refused = false;
+    try {
+        document.AppendBytesLine("refused", Attributes(TColor(1000)), mayHoldLf);
+    } catch (const std::length_error&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QCOMPARE(document.Length(), length);
+    QCOMPARE(document.LineCount(), lines);
+    document.AppendBytesLine("taken", Attributes(TColor(255)), mayHoldLf);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QCOMPARE(document.LineCount(), lines + 1);
+    QCOMPARE(document.Text(length, 5), std::u16string(u"taken"));
 }
 
 // Builds the same text into each document: staff lines in two sizes (two teal sets), lines

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using TLines = std::vector<std::string>;
@@ -64,10 +65,13 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
     {
         TLineReader reader(path);
         reader.SetLineLimit(lineLimit);
+        std::string open;  // the parts of a long line read so far
         do {
             const TLine line = reader.ReadLine();
             factsAgree = factsAgree && FactsOf(line.Facts) == ReferenceFacts(line.Bytes);
-            viewed.emplace_back(line.Bytes);
+            open += line.Bytes;
+            if (!line.Open)
+                viewed.push_back(std::exchange(open, {}));
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
     if (viewed != copied)
@@ -151,6 +155,8 @@ private slots:
     void lineFacts();
     void cutAtTheLimit_data();
     void cutAtTheLimit();
+    void longLineComesInParts_data();
+    void longLineComesInParts();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -647,6 +653,66 @@ void TstLineReader::cutAtTheLimit()
     for (const std::string& line : lines)
         got << QByteArray::fromStdString(line);
     QCOMPARE(got, expected);
+}
+
+// A line of megabytes comes in parts of a block or two while it is ASCII, so the reader
+// never holds it whole; from its first byte beyond ASCII on, the rest comes whole (whether it
+// is UTF-8 is a question of the whole). Ctrl+Z inside the line is a character like any other.
+void TstLineReader::longLineComesInParts_data()
+{
+    QTest::addColumn<int>("length");  // of the long line, in bytes
+    QTest::addColumn<int>("highAt");  // where "é" stands in the long line; -1: nowhere
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("parts");  // the least number of parts of the long line
+    constexpr int kMegabyte = 1 << 20;
+    QTest::newRow("ASCII, then a line") << 7 * kMegabyte / 2 << -1 << QByteArray("\r\nnext\n") << 3;
+    QTest::newRow("ASCII to the end of the file") << 7 * kMegabyte / 2 << -1 << QByteArray() << 3;
+    QTest::newRow("ASCII to the end of a block") << 3 * kMegabyte << -1 << QByteArray() << 3;
+    QTest::newRow("ASCII, CR LF after a block") << 3 * kMegabyte - 1 << -1 << QByteArray("\r\n") << 3;
+    QTest::newRow("UTF-8 after the first megabyte")
+        << 7 * kMegabyte / 2 << 3 * kMegabyte / 2 << QByteArray("\nx") << 2;
+    QTest::newRow("UTF-8 at the start") << 7 * kMegabyte / 2 << 0 << QByteArray("\nnext") << 1;
+}
+
+void TstLineReader::longLineComesInParts()
+{
+    QFETCH(int, length);
+    QFETCH(int, highAt);
+    QFETCH(QByteArray, after);
+    QFETCH(int, parts);
+    std::string bytes(std::size_t(length), 'x');
+    // Ctrl+Z and lone CRs inside the line, some of them where a block starts or ends.
+    for (std::size_t i = 1000; i < bytes.size(); i += 100'003)
+        bytes[i] = i % 2 == 0 ? '\r' : '\x1a';
+    for (std::size_t block = std::size_t(1) << 20; block < bytes.size(); block += std::size_t(1) << 20) {
+        bytes[block] = '\x1a';
+        bytes[block - 1] = '\r';
+    }
+    if (highAt >= 0)
+        bytes.replace(std::size_t(highAt), 2, "\xc3\xa9");
+    bytes += after.toStdString();
+    WriteFile(Path("long.txt"), bytes);
+    TLineReader reader(Path("long.txt"));
+    reader.SetStopAtNul(true);
+    TLines lines;
+    std::string open;
+    int count = 0;
+    std::size_t largest = 0;
+    do {
+        const TLine line = reader.ReadLine();
+        if (lines.empty()) {
+            ++count;
+            if (line.Open)
+                largest = std::max(largest, line.Bytes.size());
+            QVERIFY(!line.Open || !line.Facts.High);
+        }
+        open += line.Bytes;
+        if (!line.Open)
+            lines.push_back(std::exchange(open, {}));
+    } while (!reader.AtEnd());
+    QCOMPARE(Hex(lines), Hex(ReferenceLines(bytes)));
+    QVERIFY2(count >= parts, qPrintable(QString::number(count)));
+    QVERIFY(largest <= (std::size_t(2) << 20));
 }
 
 QTEST_MAIN(TstLineReader)

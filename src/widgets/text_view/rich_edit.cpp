@@ -97,10 +97,16 @@ void TRichEdit::AppendBytesLine(std::string_view line, const TLineFacts* facts)
     AddText(line, facts);
 }
 
+void TRichEdit::AppendBytesOfLine(std::string_view part, const TLineFacts& facts)
+{
+    AddText(part, &facts, false);
+}
+
 // The view takes a line only up to a NUL, and then no break; and no more than fits. Each
-// step leaves the view consistent, should memory run out at the next one.
+// step leaves the view consistent, should memory run out at the next one. Without withBreak
+// the text is a part of a line whose rest follows: no break, and no failure for its lack.
 template <typename Char>
-void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts)
+void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak)
 {
     const TCharPos pos = m_document.Length();
     // Inside an update the caret stands at the end after every append: placing it there again
@@ -114,7 +120,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     const bool mayHoldLf = facts == nullptr || facts->Lf;
     const bool whole = nul == line.size();
     std::basic_string_view<Char> text = line.substr(0, nul);
-    bool lineBreak = whole;
+    bool lineBreak = whole && withBreak;
     const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
     if (TCharPos(text.size()) + (lineBreak ? 2 : 0) > room) {
         if (TCharPos(text.size()) >= room)
@@ -150,7 +156,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
         RequestRepaintAndNotifyAppend();
         m_pending.UpdateTold = m_pending.Updates > 0;
     }
-    if (m_selection.Caret() != pos + TCharPos(line.size()) + 2) {
+    if (m_selection.Caret() != pos + TCharPos(line.size()) + (withBreak ? 2 : 0)) {
         m_document.ShrinkToFit();
         throw EOutOfResources("RichEdit line insertion error");
     }
@@ -302,6 +308,14 @@ TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor
         m_notifier.AttributesChanged();  // accessibility
     }
     return last;
+}
+
+void TRichEdit::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    if (m_document.RecolourAsciiRange(lo, hi, from, to)) {
+        TextChanged();
+        m_notifier.AttributesChanged();  // accessibility
+    }
 }
 
 TCharPos TRichEdit::FindText(const QString& text, TCharPos start, TCharPos length, TSearchTypes options) const

@@ -58,6 +58,7 @@ public:
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
+    void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) override;
     void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
 
@@ -102,6 +103,10 @@ public:
     // and gives those whose first character has the colour from the colour to, in one pass;
     // the selection stays. Returns the last occurrence found, or -1.
     TCharPos RecolourOccurrences(const QString& text, TColor from, TColor to);
+    // Every character of colour from that is one of the ASCII characters [lo, hi] in colour
+    // to, in one walk; the selection stays. LastOfAscii: the last position of c, or -1.
+    void RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    TCharPos LastOfAscii(char c) const { return m_document.LastOfAscii(c); }
 
     void SetFocus();  // the keyboard focus, and the window made active
     void SetBounds(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
@@ -153,7 +158,7 @@ protected:
 
 private:
     template <typename Char>
-    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts);
+    void AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak = true);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();

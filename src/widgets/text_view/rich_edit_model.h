@@ -44,6 +44,9 @@ public:
     // EOutOfResources when the view did not take it all.
     virtual void AppendLine(std::u16string_view line) = 0;
     virtual void AppendBytesLine(std::string_view line, const TLineFacts* facts) = 0;
+    // The same without the break, for a part of a long line whose rest follows: throws
+    // EOutOfResources when the view did not take it all.
+    virtual void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) = 0;
     // Appends in a row (a load): between the first BeginUpdate and the last EndUpdate the
     // view, its selection and accessibility are told of the appends once, not for every
     // line; what they are told, and what every append does, stays the same.

@@ -24,7 +24,8 @@ void TRichEditStrings::AddHigh(const TLine& line)
     // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
     // character set of their attributes decides the look of.
     const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
-    if (IsAscii(taken) || !IsValidUtf8(taken)) {
+    // High says a byte above 127 is there; only a NUL before it can leave the part taken ASCII.
+    if ((facts.Nul && IsAscii(taken)) || !IsValidUtf8(taken)) {
         m_view.AppendBytesLine(bytes, &facts);
         return;
     }

@@ -29,10 +29,14 @@ public:
     // beyond ASCII, which is decoded.
     void Add(std::string_view bytes);
     // The same for a line as the reader gives it, with what its bytes hold already found. A
-    // line of ASCII goes straight to the view (a load's every line passes here).
+    // line of ASCII goes straight to the view (a load's every line passes here). A part of an
+    // open line (ASCII, as the reader gives no other) goes in without the break: the line's
+    // last part brings it.
     void Add(const TLine& line)
     {
-        if (!line.Facts.High)
+        if (line.Open)
+            m_view.AppendBytesOfLine(line.Bytes, line.Facts);
+        else if (!line.Facts.High)
             m_view.AppendBytesLine(line.Bytes, &line.Facts);
         else
             AddHigh(line);
