@@ -11,7 +11,7 @@ std::string UsageText()
     return "Ondrivel: a fast, read-only viewer for plain-text files and guitar tablature.\n"
            "\n"
            "Usage: ondrivel [FILE]\n"
-           "       ondrivel --help | --version\n"
+           "       ondrivel -h | --help | --version\n"
            "\n"
            "FILE is shown when the window opens; all arguments are joined, each followed by\n"
            "one blank, into the one path opened. Pick a drive, a folder and a file in the\n"
@@ -34,8 +34,9 @@ std::string UsageText()
            "  Space, Enter     press the button that has the focus\n"
            "  Alt+F4           end the program\n"
            "\n"
-           "--help and --version count only as the one argument, and only when no file of\n"
-           "that name is in the current folder.\n"
+           "-h (--help) and --version count only as the one argument, and only when no file\n"
+           "of that name is in the current folder. Without a display (DISPLAY or\n"
+           "WAYLAND_DISPLAY) the window cannot open: the program says so and ends with 1.\n"
            "\n"
            "The manual: man ondrivel (/usr/share/man/man1/ondrivel.1.gz).\n";
 }
