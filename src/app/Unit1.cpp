@@ -93,6 +93,16 @@ void TForm1::LoadTextFile(const QByteArray& path)
         const bool tablature = RadioButton1->Checked();
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
         for (;;) {
+            // Plain lines of one kind, as most are, go in together in one colour.
+            const TPlainLines lines = reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature);
+            if (lines.Lines > 0) {
+                if (tablature)
+                    RichEdit1->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
+                RichEdit1->Lines().Add(lines);
+                if (reader.AtEnd())
+                    break;
+                continue;
+            }
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             // The reader found what the staff-line test and the view look for in one pass.

@@ -125,6 +125,42 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     ++m_revision;
 }
 
+void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+{
+    if (lines.empty())
+        return;
+    Q_ASSERT(lines.back() == '\n');
+    const std::size_t base = m_bytes.Size();
+    const std::size_t lineCount = m_lineStarts.Size();
+    try {
+        m_bytes.Resize(base + chars);
+        char* const data = m_bytes.Data();
+        char* out = data + base;
+        for (const char *p = lines.data(), *end = p + lines.size(); p < end;) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+            const std::size_t length = std::size_t(lf - p) - (lf > p && lf[-1] == '\r' ? 1 : 0);
+            std::memcpy(out, p, length);
+            out[length] = '\r';
+            out[length + 1] = '\n';
+            out += length + 2;
+            p = lf + 1;
+            const TCharPos start(out - data);
+            if (!m_lineStarts.TryPushBack(start)) {
+                if (m_lineStarts.Size() == m_lineStarts.Capacity())
+                    GrowLineIndex();
+                m_lineStarts.PushBack(start);
+            }
+        }
+        Q_ASSERT(out == data + base + chars);
+        m_runs.Append(TCharPos(chars), attributes);
+    } catch (...) {
+        RollBack(base, m_units.Size(), m_stretches.size(),
+                 m_stretches.empty() ? TCharPos(0) : m_stretches.back().Length, lineCount);
+        throw;
+    }
+    ++m_revision;
+}
+
 // Appends either bytes or units (the other empty), and the break. Memory running out
 // part-way must not leave text without attributes or line starts: everything is put back
 // as it was and the failure goes on.

@@ -2,6 +2,7 @@
 #include "line_reader.h"
 
 #include "decoding.h"
+#include "staff_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,4 +177,35 @@ TLine TLineReader::ReadLine()
     line.Facts = ScanLine(m_line);
     line.Open = m_open;
     return line;
+}
+
+TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
+{
+    TPlainLines lines;
+    if (m_firstLine || m_open)
+        return lines;
+    const char* const start = m_buffer.data() + m_pos;
+    std::size_t pos = m_pos;
+    while (pos < m_end && m_buffer[pos] != kEndOfText) {
+        const char* data = m_buffer.data() + pos;
+        TLineFacts facts;
+        const std::size_t chunk = ScanToLf(data, m_end - pos, facts);
+        if (chunk == m_end - pos || facts.Cr || facts.Nul || facts.High)
+            break;
+        const std::size_t length = chunk > 0 && data[chunk - 1] == '\r' ? chunk - 1 : chunk;
+        if (length > m_lineLimit || length + 2 > chars - lines.Chars)
+            break;
+        if (lines.Lines == 0)
+            lines.Staff = IsStaffLine(facts);
+        else if (sameKind && IsStaffLine(facts) != lines.Staff)
+            break;
+        lines.Tab |= facts.Tab;
+        lines.Chars += length + 2;
+        lines.Longest = std::max(lines.Longest, length);
+        ++lines.Lines;
+        pos += chunk + 1;
+    }
+    lines.Bytes = std::string_view(start, pos - m_pos);
+    m_pos = pos;
+    return lines;
 }

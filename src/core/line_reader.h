@@ -45,6 +45,11 @@ public:
     // read last, as most do, is not copied. A long line comes in parts (TLine::Open) while it
     // is ASCII, so that it is never held whole here: the limit then counts the part read.
     TLine ReadLine();
+    // The lines that follow, as many as lie whole in the block read last, are plain (see
+    // TPlainLines) and hold at most chars characters: none when the next line is not such a
+    // line (ReadLine takes it). With sameKind the lines are all staff lines or all not. Never
+    // the first line of the file, nor one the line limit would cut.
+    TPlainLines ReadPlainLines(std::size_t chars, bool sameKind);
     // True when no byte follows the last line read (with its break), or the next byte is 26;
     // never while a line is open. Inline: a load asks after every line.
     bool AtEnd()
