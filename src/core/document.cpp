@@ -143,7 +143,8 @@ void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, cons
         const char* const in = lines.data();
         std::size_t line = 0;  // where the next line starts in lines
         // The line [line, lf) and its break go in as the line and CR LF.
-        const auto put = [&](std::size_t lf) {
+        const auto put = [&](std::size_t lf) __attribute__((always_inline))
+        {
             const std::size_t length = lf - line - (lf > line && in[lf - 1] == '\r' ? 1 : 0);
             if (length > 0)
                 std::memcpy(out, in + line, length);

@@ -230,7 +230,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
         return lines;
     const char* const buffer = m_buffer.data();
     // Takes the line [from, lf) when it is plain and fits; false where the run ends.
-    const auto take = [&](std::size_t from, std::size_t lf, bool bar) {
+    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab) {
         if (buffer[from] == kEndOfText)
             return false;
         const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
@@ -244,6 +244,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
         else if (sameKind && staff != lines.Staff)
             return false;
         lines.Chars += length + 2;
+        lines.Tab = lines.Tab || tab;
         lines.Longest = std::max(lines.Longest, length);
         ++lines.Lines;
         return true;
@@ -254,15 +255,17 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
     const __m128i cLf = _mm_set1_epi8('\n');
     const __m128i cCr = _mm_set1_epi8('\r');
     const __m128i cBar = _mm_set1_epi8('|');
+    const __m128i cTab = _mm_set1_epi8('\t');
     // What the line under way holds in the blocks before; a CR ending the block before is
     // held apart, since it is the break's when the LF opens this block.
-    bool heldBad = false, heldBar = false, lastCr = false;
-    for (std::size_t p = m_pos; !ended && p + 64 <= m_end; p += 64) {
+    bool heldBad = false, heldBar = false, heldTab = false, lastCr = false;
+    for (std::size_t p = m_pos; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
         const char* data = buffer + p;
         std::uint64_t lfs = Equal64(data, cLf);
         const std::uint64_t crs = Equal64(data, cCr);
         const std::uint64_t bad = NulOrHigh64(data);
         const std::uint64_t bars = Equal64(data, cBar);
+        const std::uint64_t tabs = Equal64(data, cTab);
         auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
         for (; lfs != 0; lfs &= lfs - 1) {
             const auto at = unsigned(std::countr_zero(lfs));
@@ -270,13 +273,14 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
             // A CR just before the LF is the break's; any other is not plain.
             const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
             const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
-            if (heldBad || crInside || (bad & own) != 0 || !take(line, p + at, heldBar || (bars & own) != 0)) {
+            if (heldBad || crInside || (bad & own) != 0
+                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0)) {
                 ended = true;
                 break;
             }
             line = p + at + 1;
             from = at + 1;
-            heldBad = heldBar = lastCr = false;
+            heldBad = heldBar = heldTab = lastCr = false;
         }
         if (ended)
             break;
@@ -284,18 +288,24 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
         const std::uint64_t rest = Bits(from, 64);
         heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
         heldBar = heldBar || (bars & rest) != 0;
+        heldTab = heldTab || (tabs & rest) != 0;
         lastCr = (crs & rest) >> 63 != 0;
     }
 #endif
     while (!ended && line < m_end) {
         TLineFacts facts;
         const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
-        if (chunk == m_end - line || facts.Cr || facts.Nul || facts.High || !take(line, line + chunk, facts.Bar))
+        if (chunk == m_end - line || facts.Cr || facts.Nul || facts.High
+            || !take(line, line + chunk, facts.Bar, facts.Tab))
             break;
         line += chunk + 1;
     }
+    // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
+    // read so far tell which the next are likely to be.
+    m_plainChars += lines.Chars;
+    m_plainLines += lines.Lines;
+    m_shortLines = m_plainChars < kShortLine * m_plainLines;
     lines.Bytes = std::string_view(buffer + m_pos, line - m_pos);
-    lines.Tab = std::memchr(lines.Bytes.data(), '\t', lines.Bytes.size()) != nullptr;
     m_pos = line;
     return lines;
 }

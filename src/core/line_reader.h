@@ -77,6 +77,10 @@ private:
     bool m_firstLine = true;
     bool m_open = false;  // the line read last goes on
     bool m_stopAtNul = false;
+    bool m_shortLines = true;  // the plain lines read so far are short, on average
+    std::size_t m_plainChars = 0;
+    std::size_t m_plainLines = 0;
+    static constexpr std::size_t kShortLine = 48;  // the most characters of a short line, on average
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
 };
