@@ -220,9 +220,10 @@ inline std::uint64_t Bits(unsigned from, unsigned to)
 
 }  // namespace
 
-// The lines are found 64 bytes at a time: a mask each of the LFs, the CRs, the NULs and bytes
-// above 127, and the bars, and every LF ends a line whose bits tell what it holds. What is
-// left of the block when fewer than 64 bytes remain goes line by line.
+// Short lines are found 64 bytes at a time: a mask each of the LFs, the CRs, the NULs and
+// bytes above 127, the bars and the tabs, and every LF ends a line whose bits tell what it
+// holds. Longer lines, and what is left of the block when fewer than 64 bytes remain, go line
+// by line.
 TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
 {
     TPlainLines lines;
