@@ -5,6 +5,7 @@
 #include "controls/button.h"
 #include "dialogs/find_dialog.h"
 #include "text_view/rich_edit.h"
+#include "music_stand.h"
 #include "start_up.h"
 #include "tab_generator.h"
 #include "../tests/modal_watcher.h"
@@ -346,6 +347,35 @@ void BM_Restyle(benchmark::State& state)
     state.counters["runs"] = double(runs);
 }
 
+// One zoom step on a loaded document, up and down by turns (10 and 11 points, Tablature
+// Mode), with the page in sight painted: what Ctrl+= or Ctrl+Minus costs until it shows.
+void BM_Zoom(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    // Painting needs the window on the (offscreen) screen; the benchmarks before this one
+    // never show it.
+    Form1->Show();
+    QCoreApplication::processEvents();
+    TRichEdit* view = Form1->RichEdit1;
+    if (!view->viewport()->isVisible()) {
+        state.SkipWithError("the view is not shown, so nothing would be painted");
+        return;
+    }
+    view->SetFirstVisibleLine(TLineNo(view->Document().LineCount().Value() / 2));
+    int direction = 1;
+    for (auto _ : state) {
+        MusicStand().Zoom.Step(direction);
+        view->viewport()->repaint();
+        direction = -direction;
+    }
+    state.counters["runs"] = double(view->Document().Runs().RunCount());
+}
+
 // Select All and Copy by their keys in the view, and a program asking for the text once:
 // what a paste of the whole document costs.
 void BM_CopyAll(benchmark::State& state)
@@ -386,6 +416,7 @@ BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 // Every run loads afresh (untimed), so a fixed count keeps the benchmark short.
 BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zoom)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

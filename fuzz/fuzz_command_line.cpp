@@ -1,6 +1,6 @@
 // Fuzz target: the arguments the program is started with, as the system hands them over
 // (strings without NUL, any bytes else), are joined into the one path it opens with every
-// byte kept in order, and only a lone "--help" or "--version" asks for information.
+// byte kept in order, and only a lone "--help", "-h" or "--version" asks for information.
 #include "command_line.h"
 
 #include <QByteArray>
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // turn it into a path, but nothing else ever asks.
     const TInfoRequest request = InfoRequest(arguments);
     const bool alone = arguments.size() == 1;
-    if (request == TInfoRequest::Help && !(alone && arguments.front() == "--help"))
+    if (request == TInfoRequest::Help && !(alone && (arguments.front() == "--help" || arguments.front() == "-h")))
         std::abort();
     if (request == TInfoRequest::Version && !(alone && arguments.front() == "--version"))
         std::abort();

@@ -76,6 +76,8 @@ public:
     void SelectLastOccurrence(char c);
 
 private:
+    friend class TReload;  // loads the command line's path again as FormCreate did
+
     void CreateControls();
     void CreateBottomPanel();
     void CreateCommandPanel();

@@ -45,7 +45,7 @@ TInfoRequest InfoRequest(const std::vector<QByteArray>& arguments)
         return TInfoRequest::None;
     const QByteArray& argument = arguments.front();
     TInfoRequest request = TInfoRequest::None;
-    if (argument == "--help")
+    if (argument == "--help" || argument == "-h")
         request = TInfoRequest::Help;
     else if (argument == "--version")
         request = TInfoRequest::Version;

@@ -15,7 +15,7 @@ QByteArray JoinArguments(const std::vector<QByteArray>& arguments);
 // have typed inside quotes. A path of blanks alone keeps them.
 QByteArray CommandLineFileName(const QByteArray& joined);
 
-// What a command line of exactly one argument "--help" or "--version" asks for, unless a
+// What a command line of exactly one argument "--help" (or "-h") or "--version" asks for, unless a
 // file of that name exists in the current folder (then it names that file, like any other
 // argument). Every other command line asks for neither.
 enum class TInfoRequest { None, Help, Version };

@@ -13,7 +13,10 @@ unset QT_QPA_PLATFORM
 # A display number of our own, taken by Xvfb itself (-displayfd): two tests started at once
 # that each looked for a free number would pick the same one, and the second would then talk
 # to the first one's server. Xvfb writes the number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: a server resets when its last client leaves and refuses the connections made
+# meanwhile, so a program started just after a probe such as xdpyinfo has left could not
+# connect ("could not connect to display").
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$work/display" ] && break
@@ -83,9 +86,11 @@ pixel() {
 }
 
 # count_colour FILE R G B [FUZZ]: how many pixels lie within FUZZ (default 0%) of this
-# colour. Text is drawn antialiased, so its colour is best counted with some fuzz.
+# colour. Text is drawn antialiased, so its colour is best counted with some fuzz. (The
+# matching pixels are made transparent and counted in the alpha channel: painting the others
+# black first would count every pixel when the colour is black.)
 count_colour() {
-  /usr/bin/convert "$1" -fuzz "${5:-0%}" -fill black +opaque "rgb($2,$3,$4)" -fill white -opaque "rgb($2,$3,$4)" \
+  /usr/bin/convert "$1" -alpha off -fuzz "${5:-0%}" -transparent "rgb($2,$3,$4)" -alpha extract -negate \
     -format '%[fx:mean*w*h]' info: | xargs printf '%.0f\n'
 }
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs a built tree into a staging folder and builds the Debian package from it, then
-# checks both: the desktop entry and AppStream file with their validators, the icons, the man
-# page, the package's contents and dependencies, that no binary carries a RUNPATH, and that
-# lintian finds neither an error nor a warning in the package.
-# Usage: packaging_check.sh BUILD_DIR VERSION   (CMAKE and CPACK name the tools to use)
+# Installs a built tree into a staging folder and checks it: the desktop entry and AppStream
+# file with their validators, the icons, the man page, that no binary carries a RUNPATH. Then
+# builds the Debian packages from debian/ with scripts/package twice at once, from these
+# sources and from a copy of them elsewhere with other file times, and checks that both
+# builds give the same bytes; then checks the package: its contents and fields, the
+# hardening, an install, a start and a removal, and that lintian finds neither an error nor a
+# warning in it or in the source package.
+# Usage: packaging_check.sh SOURCE_DIR BUILD_DIR VERSION   (CMAKE names the cmake to use)
 set -uo pipefail
-build=$1
-version=$2
+top=$1
+build=$2
+version=$3
 cmake=${CMAKE:-cmake}
-cpack=${CPACK:-cpack}
 
-for tool in "$cmake" "$cpack" desktop-file-validate appstreamcli dpkg dpkg-deb \
-            dpkg-shlibdeps readelf man lexgrog file gzip lintian; do
+for tool in "$cmake" desktop-file-validate appstreamcli dpkg dpkg-deb dpkg-buildpackage \
+            dpkg-source dpkg-parsechangelog dpkg-shlibdeps dh readelf man lexgrog file gzip \
+            lintian sha256sum tar; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIP: $tool is not installed (scripts/setup test installs it)"
     exit 77
@@ -27,9 +31,7 @@ icon_sizes=(16 32 48 64 128)
 expected=(usr/bin/ondrivel
           usr/share/applications/ondrivel.desktop
           usr/share/icons/hicolor/scalable/apps/ondrivel.svg
-          usr/share/man/man1/ondrivel.1.gz
-          usr/share/doc/ondrivel/copyright
-          usr/share/doc/ondrivel/changelog.gz)
+          usr/share/man/man1/ondrivel.1.gz)
 for size in "${icon_sizes[@]}"; do
   expected+=("usr/share/icons/hicolor/${size}x${size}/apps/ondrivel.png")
 done
@@ -103,7 +105,7 @@ if [ -f "$man_page" ]; then
   [ -z "$warnings" ] || fail "man -l warns: $warnings"
   for text in SYNOPSIS FILE "Tablature Mode" "Text Viewer Mode" "Find Notes" "Search Text" \
               "Font Settings" Default KEYS --help --version Ctrl+F F3 \
-              "GNU General Public License"; do
+              "GNU General Public License" "cannot open a display (DISPLAY or WAYLAND_DISPLAY)"; do
     grep -qF -e "$text" "$work/man.txt" || fail "the man page does not mention '$text'"
   done
   lexgrog "$man_page" | grep -q 'ondrivel - ' || fail "lexgrog finds no NAME line: $(lexgrog "$man_page")"
@@ -116,17 +118,50 @@ fi
 [ -f "$stage/usr/bin/ondrivel" ] && check_no_runpath "$stage/usr/bin/ondrivel" "the installed binary"
 
 # --- The Debian package ------------------------------------------------------------------
-if ! "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack -G DEB failed"
-  exit 1
-fi
+# The source package asks for what scripts/setup installs to build the program, and no more:
+# a package missing from Build-Depends breaks the build on a clean Debian machine only.
+setup_build=$(sed -n 's/^build_packages=(\(.*\))$/\1/p' "$top/scripts/setup" | tr ' ' '\n' | grep -vx 'g++' | sort)
+control_build=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$top/debian/control" | sed 's/^Build-Depends://; /^[A-Z]/d' |
+  tr ',' '\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$' | grep -vx 'debhelper-compat' | sort)
+[ -n "$setup_build" ] || fail "scripts/setup names no build_packages"
+[ "$setup_build" = "$control_build" ] \
+  || fail "debian/control's Build-Depends and scripts/setup's build packages differ: $(diff <(echo "$control_build") <(echo "$setup_build") | grep '^[<>]' | tr '\n' ' ')"
+# Two builds at once, in folders of other names, the second from a copy of the sources whose
+# files carry the time of the copy: the packages must still be the same bytes.
+copy=$work/sources
+mkdir "$copy"
+tar -C "$top" --exclude=./.git --exclude='./build*' --exclude='./obj-*' -cf - . | tar -C "$copy" -xmf -
+DEB_BUILD_OPTIONS=parallel=2 "$top/scripts/package" "$work/deb" >"$work/deb.out" 2>"$work/deb.log" &
+first=$!
+DEB_BUILD_OPTIONS=parallel=2 "$copy/scripts/package" "$work/deb-again" >"$work/again.out" 2>"$work/again.log" &
+second=$!
+built=0
+wait "$first" || { tail -40 "$work/deb.log"; fail "scripts/package failed"; built=1; }
+wait "$second" || { tail -40 "$work/again.log"; fail "scripts/package failed on the copy"; built=1; }
+[ "$built" -eq 0 ] || exit 1
+
 arch=$(dpkg --print-architecture)
 deb=$work/deb/ondrivel_${version}_${arch}.deb
-if [ ! -f "$deb" ]; then
-  fail "cpack made no ondrivel_${version}_${arch}.deb: $(ls "$work/deb")"
+if [ ! -f "$deb" ] || [ "$(cat "$work/deb.out")" != "$deb" ]; then
+  fail "scripts/package made no ondrivel_${version}_${arch}.deb (it printed '$(cat "$work/deb.out")'): $(ls "$work/deb")"
   exit 1
 fi
+for name in "ondrivel_${version}_${arch}.deb" "ondrivel-dbgsym_${version}_${arch}.deb"; do
+  one=$work/deb/$name
+  other=$work/deb-again/$name
+  [ -f "$one" ] && [ -f "$other" ] || { fail "a build made no $name"; continue; }
+  if [ "$(sha256sum <"$one")" != "$(sha256sum <"$other")" ]; then
+    # Name what differs: the files' sums and the archive's listing.
+    differ=$(diff <(dpkg-deb -I "$one" md5sums; dpkg-deb -c "$one") \
+                  <(dpkg-deb -I "$other" md5sums; dpkg-deb -c "$other") | head -20)
+    fail "two builds of the same sources give different $name: ${differ:-only the archive differs}"
+  fi
+done
+# Every file time in the package is the changelog's date (SOURCE_DATE_EPOCH).
+stamp=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Timestamp)
+when=$(TZ=UTC date -d "@$stamp" '+%Y-%m-%d %H:%M:%S')
+other_times=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | grep -vF " $when ./" | head -5)
+[ -z "$other_times" ] || fail "files in the package are not dated $when (the changelog's date): $other_times"
 
 listing=$(dpkg-deb -c "$deb")
 for path in "${expected[@]}"; do
@@ -149,6 +184,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
   || fail "the Maintainer is '$(field Maintainer)'"
 [ "$(field Homepage)" = "https://ondrivel.example/" ] || fail "the Homepage is '$(field Homepage)'"
 [ "$(field Description | wc -l)" -gt 2 ] || fail "the package has no long description"
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends is '$(field Recommends)', not qt6-wayland"
 # The package names: strip versions and alternatives down to one name per line.
 depends=$(field Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//')
 for package in libc6 libstdc++6 libqt6core6 libqt6widgets6 fonts-liberation2; do
@@ -162,22 +198,23 @@ if [ -f "$unpacked/usr/bin/ondrivel" ]; then
   file -b "$unpacked/usr/bin/ondrivel" | grep -q ', stripped' \
     || fail "the packaged binary is not stripped"
   # A build with the distribution's hardening: full RELRO, bound at start, stack protector.
-  if [ "${HARDENED:-OFF}" = ON ]; then
-    # (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
-    dynamic=$(readelf -d "$unpacked/usr/bin/ondrivel")
-    segments=$(readelf -lW "$unpacked/usr/bin/ondrivel")
-    symbols=$(readelf --dyn-syms -W "$unpacked/usr/bin/ondrivel")
-    grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the packaged binary is not bound at start (-z now)"
-    grep -q GNU_RELRO <<<"$segments" || fail "the packaged binary has no RELRO segment"
-    grep -q __stack_chk_fail <<<"$symbols" || fail "the packaged binary has no stack protector"
-  fi
+  # (Read whole first: grep -q ending a pipe early would fail it under pipefail.)
+  dynamic=$(readelf -d "$unpacked/usr/bin/ondrivel")
+  segments=$(readelf -lW "$unpacked/usr/bin/ondrivel")
+  symbols=$(readelf --dyn-syms -W "$unpacked/usr/bin/ondrivel")
+  grep -q 'FLAGS.*BIND_NOW' <<<"$dynamic" || fail "the packaged binary is not bound at start (-z now)"
+  grep -q GNU_RELRO <<<"$segments" || fail "the packaged binary has no RELRO segment"
+  grep -q __stack_chk_fail <<<"$symbols" || fail "the packaged binary has no stack protector"
 fi
 # The package holds the very files validated above.
 for path in usr/share/applications/ondrivel.desktop usr/share/man/man1/ondrivel.1.gz \
-            usr/share/doc/ondrivel/copyright usr/share/doc/ondrivel/changelog.gz \
             ${metainfo:+usr/share/metainfo/$(basename "$metainfo")}; do
   cmp -s "$stage/$path" "$unpacked/$path" || fail "/$path differs between install and package"
 done
+cmp -s "$top/debian/copyright" "$unpacked/usr/share/doc/ondrivel/copyright" \
+  || fail "the package's copyright file is not debian/copyright"
+gzip -dc "$unpacked/usr/share/doc/ondrivel/changelog.gz" | cmp -s - "$top/debian/changelog" \
+  || fail "the package's changelog is not debian/changelog"
 
 # Installed by dpkg into a private root (the system's packages stand in for its dependencies),
 # started through its menu entry's command line, and removed again without a trace.
@@ -202,7 +239,9 @@ fi
 
 # The package as Debian's own checker sees it: every error and warning fails the check; the
 # informational and pedantic notes are shown.
-lintian_out=$(lintian --fail-on none --display-info --pedantic --no-cfg "$deb" 2>&1) \
+dsc=$work/deb/ondrivel_${version}.dsc
+[ -f "$dsc" ] || { fail "scripts/package made no source package ondrivel_${version}.dsc"; dsc=; }
+lintian_out=$(lintian --fail-on none --display-info --pedantic --no-cfg "$deb" ${dsc:+"$dsc"} 2>&1) \
   || fail "lintian could not check the package: $lintian_out"
 lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out")
 lintian_bad=$(grep -E '^[EW]: ' <<<"$lintian_out")
@@ -213,4 +252,4 @@ if [ "$failures" -ne 0 ]; then
   echo "$failures packaging check(s) failed"
   exit 1
 fi
-echo "packaging: install tree and $(basename "$deb") are complete and valid"
+echo "packaging: the install tree, $(basename "$deb") (built twice to the same bytes) and the source package are complete and valid"

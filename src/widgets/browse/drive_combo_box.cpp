@@ -7,6 +7,7 @@
 #include "controls/focus_rect.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -235,6 +236,18 @@ void TDriveComboBox::Picked(int index)
     if (m_drive != previous)
         Fire(OnChange, this);
     Fire(OnChange, this);
+}
+
+bool TDriveComboBox::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QComboBox::event(event);
 }
 
 void TDriveComboBox::showEvent(QShowEvent* event)

@@ -37,6 +37,8 @@ public:
     void showPopup() override;
 
 protected:
+    // Alt+Down opens the list here, whatever a window-wide key of that name does elsewhere.
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     // Drawn flat, without a 3-D edge: a one-line border in the window-text colour around
     // the parent colour, the selected volume's picture and text in TextRect, and the drop

@@ -274,6 +274,16 @@ int TFileListBox::ItemIndex() const
     return selected.isEmpty() ? -1 : selected.front().row();
 }
 
+int TFileListBox::ItemCount() const
+{
+    return m_model->Count();
+}
+
+bool TFileListBox::ItemIsFolder(int row) const
+{
+    return row >= 0 && row < m_model->Count() && m_model->At(row).isFolder;
+}
+
 QStringList TFileListBox::Items() const
 {
     QStringList items;

@@ -44,7 +44,11 @@ public:
     // moves the list to its folder and selects it, firing nothing.
     void SetFileName(const QByteArray& path);
 
-    int ItemIndex() const;                // the selected row, -1 when none
+    int ItemIndex() const;  // the selected row, -1 when none
+    // Selects that row (none when out of range) and brings it into sight; fires nothing.
+    void SetItemIndex(int row) { SelectRow(row); }
+    int ItemCount() const;
+    bool ItemIsFolder(int row) const;     // false for a row out of range
     QStringList Items() const;            // the texts shown, top to bottom
     QByteArray ItemBytes(int row) const;  // an entry's text as bytes ("[" name "]" for a folder)
 

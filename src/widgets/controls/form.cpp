@@ -203,6 +203,13 @@ bool TForm::ClickDefaultButton()
     return false;
 }
 
+void TForm::SetFullScreen(bool fullScreen)
+{
+    if (fullScreen == isFullScreen())
+        return;
+    setWindowState(windowState() ^ Qt::WindowFullScreen);
+}
+
 void TForm::AddShortCut(const QString& keys, TNotifyEvent handler)
 {
     // Application-wide, so the key also works from the modeless find dialog; Qt blocks it

@@ -76,6 +76,11 @@ public:
     TFormBorderStyle BorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(TFormBorderStyle style);
 
+    // Full screen: the window covers its screen without a frame; leaving it puts back the
+    // state it had before (normal or maximised).
+    bool FullScreen() const { return isFullScreen(); }
+    void SetFullScreen(bool fullScreen);
+
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { visible ? Show() : Hide(); }
     // Shows and activates the form; a form already shown is brought to the front.

@@ -1,6 +1,7 @@
 // TFontDialog: shows the font chooser and writes the user's choice back into the font.
 #include "dialogs/font_dialog.h"
 
+#include "dialogs/font_choices.h"
 #include "dialogs/font_chooser.h"
 
 #include <QPointer>
@@ -35,12 +36,25 @@ void WriteChoice(const TFontChoice& choice, TFont& font)
 
 TFontDialog::TFontDialog(QWidget* owner) : QObject(owner), m_owner(owner) {}
 
-bool TFontDialog::Execute(QWidget* parent)
+TSizeRange TFontDialog::SizeRange() const
 {
     TSizeRange sizes;
     sizes.Low = m_minFontSize > 0 ? m_minFontSize : 1;
     sizes.High = m_maxFontSize > 0 ? m_maxFontSize : LargestSize;
     sizes.High = std::max(sizes.High, sizes.Low);
+    return sizes;
+}
+
+std::vector<int> TFontDialog::OfferedSizes() const
+{
+    const TSizeRange sizes = SizeRange();
+    const QList<int> listed = SizesOfFamily(ResolvedFamily(m_font.Name()), sizes.Low, sizes.High);
+    return std::vector<int>(listed.begin(), listed.end());
+}
+
+bool TFontDialog::Execute(QWidget* parent)
+{
+    const TSizeRange sizes = SizeRange();
 
     // The chooser lives on the heap and is watched: closing the parent while the chooser
     // is up takes the chooser with it, and nothing is read from it then.

@@ -9,8 +9,10 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 class QWidget;
+struct TSizeRange;
 
 enum class TFontDialogOption : std::uint8_t { fdEffects };
 
@@ -42,6 +44,9 @@ public:
     void SetMinFontSize(int points) { m_minFontSize = points; }
     void SetMaxFontSize(int points) { m_maxFontSize = points; }
 
+    // The sizes the chooser lists for Font's face within the size limits, smallest first.
+    std::vector<int> OfferedSizes() const;
+
     // Faces the chooser lists at every showing even though no installed font has them
     // (such as a face the program's own text is set in), each marked as drawn in the face
     // the screen puts in its place; the font's own face is listed that way in any case.
@@ -55,6 +60,8 @@ public:
     static constexpr int LargestSize = 999;
 
 private:
+    TSizeRange SizeRange() const;
+
     QWidget* m_owner;
     TFont m_font;
     TFontDialogOptions m_options{TFontDialogOption::fdEffects};

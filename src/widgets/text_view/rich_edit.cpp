@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -52,6 +53,7 @@ TRichEdit::TRichEdit(QWidget* parent)
     UpdateLayoutSettings();
     m_layout.ResetFonts(m_default);
     InstallRichEditAccessibility();
+    WatchUserScrolling();
 }
 
 TRichEdit::~TRichEdit()
@@ -445,13 +447,14 @@ QPoint TRichEdit::PositionToPoint(TCharPos pos) const
     pos = std::clamp<TCharPos>(pos, 0, m_document.Length());
     const TLineNo line = m_document.LineOf(pos);
     const qreal x = m_layout.XOf(line, pos) - ScrollX() + kMargin;
-    return QPoint(int(std::floor(x)), int(line - FirstVisibleLine()) * LineHeight());
+    return QPoint(int(std::floor(x)), int(line - FirstVisibleLine()) * LineHeight() - m_topOffset);
 }
 
 TCharPos TRichEdit::PointToPosition(QPoint point) const
 {
     const int lineHeight = LineHeight();
-    const int row = point.y() >= 0 ? point.y() / lineHeight : -1 - (-point.y() - 1) / lineHeight;
+    const int y = point.y() + m_topOffset;
+    const int row = y >= 0 ? y / lineHeight : -1 - (-y - 1) / lineHeight;
     const TLineNo line = std::clamp<TLineNo>(FirstVisibleLine() + row, 0, m_document.LineCount() - 1);
     return m_layout.PositionAt(line, point.x() - kMargin + ScrollX());
 }
@@ -514,8 +517,13 @@ void TRichEdit::ScrollToPosition(TCharPos pos)
         SetScrollX(x - width * 3 / 4);
 }
 
-void TRichEdit::scrollContentsBy(int, int)
+void TRichEdit::scrollContentsBy(int, int dy)
 {
+    // ScrollByPixels moves the text itself and paints only what comes into sight.
+    if (m_gliding)
+        return;
+    if (dy != 0)
+        m_topOffset = 0;
     viewport()->update();
 }
 
@@ -554,8 +562,9 @@ void TRichEdit::PaintText(QPainter& painter, const QRect& area)
 {
     const int lineHeight = LineHeight();
     const TLineNo first = FirstVisibleLine();
-    const TLineNo from = first + std::max(0, area.top()) / lineHeight;
-    const TLineNo to = std::min(m_document.LineCount(), first + std::max(0, area.bottom()) / lineHeight + 1);
+    const TLineNo from = first + std::max(0, area.top() + m_topOffset) / lineHeight;
+    const TLineNo to = std::min(m_document.LineCount(),
+                                first + std::max(0, area.bottom() + m_topOffset) / lineHeight + 1);
 
     TLinePaint paint;
     paint.Left = ScrollX() - kMargin;
@@ -568,13 +577,13 @@ void TRichEdit::PaintText(QPainter& painter, const QRect& area)
     paint.Highlight = palette().color(QPalette::Active, QPalette::Highlight);
     paint.HighlightedText = palette().color(QPalette::Active, QPalette::HighlightedText);
     for (TLineNo line = from; line < to; ++line) {
-        paint.Origin = QPointF(-paint.Left, qreal(line - first) * lineHeight);
+        paint.Origin = QPointF(-paint.Left, qreal(line - first) * lineHeight - m_topOffset);
         m_layout.DrawLine(painter, line, paint);
     }
     const TCharPos caret = m_selection.Caret();
     const TLineNo caretLine = m_document.LineOf(caret);
     if (focused && m_caretOn && caretLine >= from && caretLine < to) {
-        paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight);
+        paint.Origin = QPointF(-paint.Left, qreal(caretLine - first) * lineHeight - m_topOffset);
         const bool dark = ColorToQColor(m_color).lightness() < 128;
         m_layout.DrawCaret(painter, caretLine, caret, paint, dark ? Qt::white : Qt::black);
     }
@@ -597,11 +606,16 @@ bool TRichEdit::event(QEvent* event)
 
 void TRichEdit::keyPressEvent(QKeyEvent* event)
 {
+    const TCharPos caret = m_selection.Caret();
+    const TLineNo top = FirstVisibleLine();
     m_input.KeyPress(*event);
+    if (m_selection.Caret() != caret || FirstVisibleLine() != top)
+        UserMoved();
 }
 
 void TRichEdit::mousePressEvent(QMouseEvent* event)
 {
+    MouseDown(event->button());
     m_input.MousePress(*event);
 }
 
@@ -622,7 +636,7 @@ void TRichEdit::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TRichEdit::contextMenuEvent(QContextMenuEvent* event)
 {
-    m_input.ContextMenu(*event);
+    m_input.ContextMenu(*event, [this](QMenu& menu) { AddMenuActions(menu); });
 }
 
 void TRichEdit::focusInEvent(QFocusEvent* event)

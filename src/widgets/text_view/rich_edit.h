@@ -5,6 +5,7 @@
 #include "enum_set.h"
 #include "controls/font.h"
 #include "platform/lazy_mime_data.h"
+#include "platform/notify_event.h"
 #include "text_view/rich_edit_attributes.h"
 #include "text_view/rich_edit_clipboard.h"
 #include "text_view/rich_edit_input.h"
@@ -17,10 +18,16 @@
 #include <QBasicTimer>
 #include <QString>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
+
+class TAction;
+class QMenu;
 
 // Raised when the view cannot take the whole of an appended line.
 class EOutOfResources : public std::runtime_error {
@@ -32,12 +39,19 @@ enum class TSearchType : std::uint8_t { stWholeWord, stMatchCase };
 
 using TSearchTypes = TSet<TSearchType, TSearchType::stMatchCase>;
 
+enum class TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+// A button pressed over the text.
+using TMouseButtonEvent = std::function<void(QObject* sender, TMouseButton button)>;
+// A turn of the wheel over the text (wheelDelta in eighths of a degree, up positive); a
+// handler that sets handled keeps the view from scrolling.
+using TMouseWheelEvent = std::function<void(QObject* sender, bool ctrl, int wheelDelta, bool& handled)>;
+
 // TRichEdit keeps the selection as an anchor and a caret (the active end), both within
 // [0, GetTextLen()]; SelStart is the lower, SelLength the distance. The insertion
 // attributes are what text added at the caret takes while nothing is selected (see
 // TRichEditSelection for the rules). Nothing the user does changes the text. Scrolling runs
-// by whole lines vertically (the vertical scroll bar's value is the first line in sight) and
-// by pixels sideways. All lines are as high as the tallest font in the document, which keeps
+// by whole lines vertically (the vertical scroll bar's value is the first line in sight;
+// only ScrollByPixels moves the text within the top line) and by pixels sideways. All lines are as high as the tallest font in the document, which keeps
 // scrolling O(1). Its parts (lines, attribute objects, notifier, accessibility) reach it
 // through TRichEditModel only.
 class TRichEdit final : public QAbstractScrollArea, public TRichEditModel {
@@ -141,8 +155,31 @@ public:
     TCharPos VerticalTarget(std::int64_t delta) override;
     void OfferSelection(QClipboard::Mode mode) override;  // the selection's text, produced when asked
 
+    // Smooth scrolling, for commands that move the text by itself: the top line may stand
+    // TopOffset pixels above the viewport (0 up to a line's height). Any other scrolling (the
+    // scroll bar, the keys, the caret brought into sight) sets the offset back to 0.
+    int TopOffset() const { return m_topOffset; }
+    // Moves the text up by pixels (at least 1), painting only what comes into sight; false,
+    // moving nothing, once the last line is in sight.
+    bool ScrollByPixels(int pixels);
+    // That line at the top with nothing of it scrolled away (clamped to the scrolling
+    // range); a pending bring-into-sight of the caret is dropped.
+    void SetFirstVisibleLine(TLineNo line);
+
+    // For commands beyond the view's own: a press of any mouse button over the text, the
+    // wheel before it scrolls, and OnUserMove when the user moves the caret or the text with
+    // a key, a left click, the wheel or the scroll bar. The context menu offers the added
+    // actions after its own Copy and Select All, each with its key; a null action stands for
+    // a separator.
+    TMouseButtonEvent OnMouseDown;
+    TMouseWheelEvent OnMouseWheel;
+    TNotifyEvent OnUserMove;
+    void AddMenuAction(TAction* action) { m_menuActions.push_back(action); }
+    void ClearMenuActions() { m_menuActions.clear(); }
+
 protected:
     bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -181,6 +218,11 @@ private:
     void PaintText(QPainter& painter, const QRect& area);
     void RetryAfterShortage() noexcept;
     void UpdateLayoutSettings();
+    // The commands beyond the view's own (rich_edit_glide.cpp).
+    void WatchUserScrolling();
+    void MouseDown(Qt::MouseButton button);
+    void UserMoved();
+    void AddMenuActions(QMenu& menu) const;
 
     TDocument m_document;
     mutable TRichEditLayout m_layout;
@@ -213,6 +255,9 @@ private:
     QBasicTimer m_caretTimer;
     QBasicTimer m_paintRetry;
     bool m_caretOn = true;
+    int m_topOffset = 0;     // pixels of the top line above the viewport
+    bool m_gliding = false;  // ScrollByPixels moving the scroll bar itself
+    std::vector<TAction*> m_menuActions;
 
     TRichEditNotifier m_notifier{*this, *this};  // accessibility: tells screen readers of changes
     TLazyClipboard m_offers;

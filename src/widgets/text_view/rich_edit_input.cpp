@@ -182,7 +182,7 @@ bool TRichEditInput::Timer(const QTimerEvent& event)
     return true;
 }
 
-void TRichEditInput::ContextMenu(const QContextMenuEvent& event)
+void TRichEditInput::ContextMenu(const QContextMenuEvent& event, const std::function<void(QMenu&)>& addMore)
 {
     QMenu menu(&m_area);
     QAction* copy = menu.addAction(QAbstractScrollArea::tr("&Copy"));
@@ -190,6 +190,8 @@ void TRichEditInput::ContextMenu(const QContextMenuEvent& event)
     menu.addSeparator();
     QAction* selectAll = menu.addAction(QAbstractScrollArea::tr("Select &All"));
     selectAll->setEnabled(m_view.Document().Length() > 0);
+    if (addMore)
+        addMore(menu);
     QAction* chosen = menu.exec(event.globalPos());
     if (chosen == copy)
         Fire([this](QObject*) { Copy(); }, &m_area);

@@ -7,9 +7,12 @@
 #include <QBasicTimer>
 #include <QPoint>
 
+#include <functional>
+
 class QAbstractScrollArea;
 class QContextMenuEvent;
 class QKeyEvent;
+class QMenu;
 class QMouseEvent;
 class QTimerEvent;
 
@@ -31,7 +34,8 @@ public:
     void MouseMove(const QMouseEvent& event);
     void MouseRelease(const QMouseEvent& event);
     void MouseDoubleClick(const QMouseEvent& event);
-    void ContextMenu(const QContextMenuEvent& event);
+    // addMore puts the view's added commands into the menu after its own.
+    void ContextMenu(const QContextMenuEvent& event, const std::function<void(QMenu&)>& addMore = {});
     bool Timer(const QTimerEvent& event);  // false for a timer not the drag's
 
 private:
