@@ -92,11 +92,26 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
+        // After a line that is not plain (beyond ASCII, say), the next is most likely not
+        // plain either: it is read alone without asking for plain lines first.
+        bool plainLikely = true;
         for (;;) {
+            // Plain lines of one kind, as most are, go in together in one colour.
+            const TPlainLines lines = plainLikely ? reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature)
+                                                  : TPlainLines();
+            if (lines.Lines > 0) {
+                if (tablature)
+                    RichEdit1->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
+                RichEdit1->Lines().Add(lines);
+                if (reader.AtEnd())
+                    break;
+                continue;
+            }
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             // The reader found what the staff-line test and the view look for in one pass.
             const TLine line = reader.ReadLine();
+            plainLikely = !line.Facts.High && !line.Facts.Cr && !line.Facts.Nul;
             if (tablature)
                 ColourTabLine(line);
             RichEdit1->Lines().Add(line);

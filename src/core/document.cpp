@@ -5,10 +5,14 @@
 #include "two_way_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <stdexcept>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -120,6 +124,65 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     } catch (...) {
         m_bytes.Truncate(base);
         m_lineStarts.Truncate(m_lineStarts.Size() - 1);
+        throw;
+    }
+    ++m_revision;
+}
+
+void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+{
+    if (lines.empty())
+        return;
+    Q_ASSERT(lines.back() == '\n');
+    const std::size_t base = m_bytes.Size();
+    const std::size_t lineCount = m_lineStarts.Size();
+    try {
+        m_bytes.Resize(base + chars);
+        char* const data = m_bytes.Data();
+        char* out = data + base;
+        const char* const in = lines.data();
+        std::size_t line = 0;  // where the next line starts in lines
+        // The line [line, lf) and its break go in as the line and CR LF.
+        const auto put = [&](std::size_t lf) __attribute__((always_inline))
+        {
+            const std::size_t length = lf - line - (lf > line && in[lf - 1] == '\r' ? 1 : 0);
+            if (length > 0)
+                std::memcpy(out, in + line, length);
+            out[length] = '\r';
+            out[length + 1] = '\n';
+            out += length + 2;
+            line = lf + 1;
+            const TCharPos start(out - data);
+            if (!m_lineStarts.TryPushBack(start)) {
+                if (m_lineStarts.Size() == m_lineStarts.Capacity())
+                    GrowLineIndex();
+                m_lineStarts.PushBack(start);
+            }
+        };
+        std::size_t p = 0;
+#ifdef __SSE2__
+        // The LFs 64 bytes at a time, rather than a search for each.
+        const __m128i cLf = _mm_set1_epi8('\n');
+        for (; p + 64 <= lines.size(); p += 64) {
+            std::uint64_t lfs = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 16 * k));
+                lfs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)))) << (16 * k);
+            }
+            for (; lfs != 0; lfs &= lfs - 1)
+                put(p + std::size_t(std::countr_zero(lfs)));
+        }
+#endif
+        for (p = line; p < lines.size();) {
+            const auto* lf = static_cast<const char*>(std::memchr(in + p, '\n', lines.size() - p));
+            put(std::size_t(lf - in));
+            p = line;
+        }
+        Q_ASSERT(out == data + base + chars);
+        m_runs.Append(TCharPos(chars), attributes);
+    } catch (...) {
+        RollBack(base, m_units.Size(), m_stretches.size(),
+                 m_stretches.empty() ? TCharPos(0) : m_stretches.back().Length, lineCount);
         throw;
     }
     ++m_revision;

@@ -60,6 +60,11 @@ public:
     // mayHoldLf false: the caller knows the bytes hold no LF, so they are not looked through.
     void AppendBytes(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
     void AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
+    // Whole lines at once, each ending in LF or CR LF and holding no other CR (what a reader
+    // gives as plain lines), each stored with a CR LF break; chars is what they come to, as
+    // stored. All of them go in or, when memory runs out or the attributes cannot be held,
+    // none, and the exception goes on.
+    void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }

@@ -1,6 +1,7 @@
 // What a line of bytes holds, found in one pass: the tests a load makes of every line.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // Each field is true when the line holds that byte at least once. A field that is false
@@ -22,6 +23,19 @@ struct TLine {
     std::string_view Bytes;
     TLineFacts Facts;
     bool Open = false;
+};
+
+// Whole lines read in a row, each with its LF (and the CR of a CR LF break), that a consumer
+// may take as they are: no other CR, no NUL, no byte above 127, none opening with Ctrl+Z, all
+// of one kind (staff lines or not) when asked. Lines: how many; Chars: what they hold as the
+// view keeps them, each break as two characters.
+struct TPlainLines {
+    std::string_view Bytes;
+    std::size_t Lines = 0;
+    std::size_t Chars = 0;
+    std::size_t Longest = 0;  // the most characters a line holds, its break left out
+    bool Tab = false;         // a tab in one of them
+    bool Staff = false;       // of the first line; with the same kind asked for, of every line
 };
 
 TLineFacts ScanLine(std::string_view line);

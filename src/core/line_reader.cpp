@@ -3,15 +3,21 @@
 
 #include "decoding.h"
 #include "files/dir_listing.h"
+#include "staff_line.h"
 #include "waited_read.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -180,4 +186,131 @@ TLine TLineReader::ReadLine()
     line.Facts = ScanLine(m_line);
     line.Open = m_open;
     return line;
+}
+
+namespace {
+
+#ifdef __SSE2__
+// Which of the 64 bytes at data are c, one bit each.
+inline std::uint64_t Equal64(const char* data, __m128i c)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, c)))) << (16 * k);
+    }
+    return mask;
+}
+
+// Which of the 64 bytes at data are NUL or above 127.
+inline std::uint64_t NulOrHigh64(const char* data)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(b, _mm_cmpeq_epi8(b, _mm_setzero_si128()))));
+        mask |= std::uint64_t(bits) << (16 * k);
+    }
+    return mask;
+}
+#endif
+
+// The bits [from, to) of a 64-bit mask, 0 <= from <= to <= 64.
+inline std::uint64_t Bits(unsigned from, unsigned to)
+{
+    const std::uint64_t below = to >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+    return from >= 64 ? 0 : below & (~std::uint64_t(0) << from);
+}
+
+}  // namespace
+
+// Short lines are found 64 bytes at a time: a mask each of the LFs, the CRs, the NULs and
+// bytes above 127, the bars and the tabs, and every LF ends a line whose bits tell what it
+// holds. Longer lines, and what is left of the block when fewer than 64 bytes remain, go line
+// by line.
+TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
+{
+    TPlainLines lines;
+    if (m_firstLine || m_open)
+        return lines;
+    const char* const buffer = m_buffer.data();
+    // Takes the line [from, lf) when it is plain and fits; false where the run ends.
+    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab) {
+        if (buffer[from] == kEndOfText)
+            return false;
+        const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
+        if (length > m_lineLimit || length + 2 > chars - lines.Chars)
+            return false;
+        TLineFacts facts;
+        facts.Bar = bar;
+        const bool staff = IsStaffLine(facts);
+        if (lines.Lines == 0)
+            lines.Staff = staff;
+        else if (sameKind && staff != lines.Staff)
+            return false;
+        lines.Chars += length + 2;
+        lines.Tab = lines.Tab || tab;
+        lines.Longest = std::max(lines.Longest, length);
+        ++lines.Lines;
+        return true;
+    };
+    std::size_t line = m_pos;  // where the next line starts
+    bool ended = false;
+#ifdef __SSE2__
+    const __m128i cLf = _mm_set1_epi8('\n');
+    const __m128i cCr = _mm_set1_epi8('\r');
+    const __m128i cBar = _mm_set1_epi8('|');
+    const __m128i cTab = _mm_set1_epi8('\t');
+    // What the line under way holds in the blocks before; a CR ending the block before is
+    // held apart, since it is the break's when the LF opens this block.
+    bool heldBad = false, heldBar = false, heldTab = false, lastCr = false;
+    for (std::size_t p = m_pos; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
+        const char* data = buffer + p;
+        std::uint64_t lfs = Equal64(data, cLf);
+        const std::uint64_t crs = Equal64(data, cCr);
+        const std::uint64_t bad = NulOrHigh64(data);
+        const std::uint64_t bars = Equal64(data, cBar);
+        const std::uint64_t tabs = Equal64(data, cTab);
+        auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
+        for (; lfs != 0; lfs &= lfs - 1) {
+            const auto at = unsigned(std::countr_zero(lfs));
+            const std::uint64_t own = Bits(from, at);
+            // A CR just before the LF is the break's; any other is not plain.
+            const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
+            const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
+            if (heldBad || crInside || (bad & own) != 0
+                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0)) {
+                ended = true;
+                break;
+            }
+            line = p + at + 1;
+            from = at + 1;
+            heldBad = heldBar = heldTab = lastCr = false;
+        }
+        if (ended)
+            break;
+        // The rest of the block belongs to the line under way.
+        const std::uint64_t rest = Bits(from, 64);
+        heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
+        heldBar = heldBar || (bars & rest) != 0;
+        heldTab = heldTab || (tabs & rest) != 0;
+        lastCr = (crs & rest) >> 63 != 0;
+    }
+#endif
+    while (!ended && line < m_end) {
+        TLineFacts facts;
+        const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
+        if (chunk == m_end - line || facts.Cr || facts.Nul || facts.High
+            || !take(line, line + chunk, facts.Bar, facts.Tab))
+            break;
+        line += chunk + 1;
+    }
+    // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
+    // read so far tell which the next are likely to be.
+    m_plainChars += lines.Chars;
+    m_plainLines += lines.Lines;
+    m_shortLines = m_plainChars < kShortLine * m_plainLines;
+    lines.Bytes = std::string_view(buffer + m_pos, line - m_pos);
+    m_pos = line;
+    return lines;
 }

@@ -45,6 +45,11 @@ public:
     // read last, as most do, is not copied. A long line comes in parts (TLine::Open) while it
     // is ASCII, so that it is never held whole here: the limit then counts the part read.
     TLine ReadLine();
+    // The lines that follow, as many as lie whole in the block read last, are plain (see
+    // TPlainLines) and hold at most chars characters: none when the next line is not such a
+    // line (ReadLine takes it). With sameKind the lines are all staff lines or all not. Never
+    // the first line of the file, nor one the line limit would cut.
+    TPlainLines ReadPlainLines(std::size_t chars, bool sameKind);
     // True when no byte follows the last line read (with its break), or the next byte is 26;
     // never while a line is open. Inline: a load asks after every line.
     bool AtEnd()
@@ -72,6 +77,10 @@ private:
     bool m_firstLine = true;
     bool m_open = false;  // the line read last goes on
     bool m_stopAtNul = false;
+    bool m_shortLines = true;  // the plain lines read so far are short, on average
+    std::size_t m_plainChars = 0;
+    std::size_t m_plainLines = 0;
+    static constexpr std::size_t kShortLine = 48;  // the most characters of a short line, on average
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
 };

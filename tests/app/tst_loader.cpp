@@ -7,6 +7,7 @@
 #include "controls/status_bar.h"
 
 #include <QFile>
+#include <QScrollBar>
 
 class TestLoader : public QObject {
     Q_OBJECT
@@ -119,6 +120,33 @@ private slots:
         QCOMPARE(LineColours(), (QList<TColor>{clSilver, clSilver}));
         QCOMPARE(View()->Document().AttributesAt(0).Size, 14);
         QCOMPARE(View()->Document().AttributesAt(0).Name, QStringLiteral("Courier New"));
+    }
+
+    // The view is as wide as its longest line however the lines came in: read together as a
+    // load reads plain lines, or added one by one.
+    void asWideAsTheLongestLine_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray wide(300, 'x');
+        QTest::newRow("longest inside a run") << "first\nshort\n" + wide + "\nmid\n|-|\n";
+        QTest::newRow("longest with a CR LF") << "first\r\nshort\r\n" + wide + "\r\nmid\r\n";
+        QTest::newRow("tabs in a run") << "first\nshort\na\tb\tc\t" + wide.left(250) + "\nmid\n";
+        QTest::newRow("staff line longest") << "first\n|-" + wide + "-|\n|-|\nwords\n";
+    }
+
+    void asWideAsTheLongestLine()
+    {
+        QFETCH(QByteArray, bytes);
+        Form1->LoadTextFile(WriteFile(QStringLiteral("wide.txt"), bytes));
+        QTRY_VERIFY(View()->horizontalScrollBar()->maximum() > 0);
+        const int loaded = View()->horizontalScrollBar()->maximum();
+        View()->Clear();
+        for (QByteArray line : bytes.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            View()->Lines().Add(std::string_view(line.constData(), std::size_t(line.size())));
+        }
+        QTRY_COMPARE(View()->horizontalScrollBar()->maximum(), loaded);
     }
 
     void pathEndingInBracketReadsNothing()

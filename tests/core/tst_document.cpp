@@ -263,6 +263,8 @@ private slots:
     void refusedForThePaletteLeavesItAsItWas();
     void lineRefusedForThePaletteLeavesNoTrace_data();
     void lineRefusedForThePaletteLeavesNoTrace();
+    void linesInARunAreStoredAsOneByOne_data();
+    void linesInARunAreStoredAsOneByOne();
     void recolourOneCharacter_data();
     void recolourOneCharacter();
 };
@@ -1099,15 +1101,19 @@ void TstDocument::lineRefusedForThePaletteLeavesNoTrace_data()
 {
     QTest::addColumn<bool>("reserved");
     QTest::addColumn<bool>("mayHoldLf");
-    QTest::newRow("room reserved, no LF") << true << false;
-    QTest::newRow("room reserved, looked through") << true << true;
-    QTest::newRow("no room reserved") << false << false;
+    QTest::addColumn<bool>("run");
+    QTest::newRow("room reserved, no LF") << true << false << false;
+    QTest::newRow("room reserved, looked through") << true << true << false;
+    QTest::newRow("no room reserved") << false << false << false;
+    QTest::newRow("lines in a run, room reserved") << true << false << true;
+    QTest::newRow("lines in a run, no room reserved") << false << false << true;
 }
 
 void TstDocument::lineRefusedForThePaletteLeavesNoTrace()
 {
     QFETCH(bool, reserved);
     QFETCH(bool, mayHoldLf);
+    QFETCH(bool, run);
     TDocument document;
     if (reserved)
         document.Reserve(1 << 16);
@@ -1117,7 +1123,10 @@ void TstDocument::lineRefusedForThePaletteLeavesNoTrace()
     const TLineNo lines = document.LineCount();
     bool refused = false;
     try {
-        document.AppendBytesLine("refused", Attributes(TColor(1000)), mayHoldLf);
+        if (run)
+            document.AppendBytesLines("refused\r\n\nrun\n", 9 + 2 + 5, Attributes(TColor(1000)));
+        else
+            document.AppendBytesLine("refused", Attributes(TColor(1000)), mayHoldLf);
     } catch (const std::length_error&) {
         refused = true;
     }
@@ -1129,6 +1138,52 @@ void TstDocument::lineRefusedForThePaletteLeavesNoTrace()
     QCOMPARE(document.CheckInvariants(), std::string());
     QCOMPARE(document.LineCount(), lines + 1);
     QCOMPARE(document.Text(length, 5), std::u16string(u"taken"));
+}
+
+// Lines appended in a run are the lines appended one by one: the same bytes, CR LF breaks,
+// line starts (across the line index's groups, and as it grows) and runs.
+void TstDocument::linesInARunAreStoredAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("repeat");
+    QTest::addColumn<bool>("reserved");
+    QTest::newRow("LF and CR LF") << QByteArray("ab\ncd\r\n\n\r\ne|-3-|\n") << 1 << true;
+    QTest::newRow("one empty line") << QByteArray("\n") << 1 << false;
+    QTest::newRow("many empty lines") << QByteArray("\n") << 70000 << true;
+    QTest::newRow("many lines, no room reserved") << QByteArray("x\r\n\n") << 40000 << false;
+}
+
+void TstDocument::linesInARunAreStoredAsOneByOne()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, repeat);
+    QFETCH(bool, reserved);
+    const std::string run = lines.repeated(repeat).toStdString();
+    TDocument single, together;
+    if (reserved) {
+        single.Reserve(TCharPos(std::int64_t(run.size()) * 2 + 10));
+        together.Reserve(TCharPos(std::int64_t(run.size()) * 2 + 10));
+    }
+    single.AppendBytesLine("first", Attributes(clTabLine), false);
+    together.AppendBytesLine("first", Attributes(clTabLine), false);
+    std::size_t chars = 0;
+    for (std::string_view rest = run; !rest.empty();) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(line.size() + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        single.AppendBytesLine(line, Attributes(clSilver), false);
+        chars += line.size() + 2;
+    }
+    together.AppendBytesLines(run, chars, Attributes(clSilver));
+    QCOMPARE(together.CheckInvariants(), std::string());
+    QCOMPARE(together.Length(), single.Length());
+    QCOMPARE(together.LineCount(), single.LineCount());
+    QVERIFY(together.Bytes(0, together.Length()) == single.Bytes(0, single.Length()));
+    for (TLineNo line = 0; line < single.LineCount(); ++line)
+        QCOMPARE(together.LineEnd(line), single.LineEnd(line));
+    QCOMPARE(together.Runs().RunCount(), std::size_t(2));
+    QCOMPARE(together.AttributesAt(together.Length() - 1).Color, clSilver);
 }
 
 // Builds the same text into each document: staff lines in two sizes (two teal sets), lines

@@ -22,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,46 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
                 viewed.push_back(std::exchange(open, {}));
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
+    // As a load reads them: plain lines in runs wherever they come, each other line alone.
+    TLines loaded;
+    bool runsPlain = true;
+    {
+        TLineReader reader(path);
+        reader.SetLineLimit(lineLimit);
+        std::string open;
+        bool sameKind = false;
+        do {
+            const TPlainLines plain = reader.ReadPlainLines(std::size_t(1) << 40, sameKind = !sameKind);
+            std::size_t chars = 0, count = 0;
+            std::optional<bool> staff;
+            for (std::string_view rest = plain.Bytes; !rest.empty();) {
+                std::string_view line = rest.substr(0, rest.find('\n'));
+                rest.remove_prefix(line.size() + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.remove_suffix(1);
+                const TLineFacts facts = ScanLine(line);
+                runsPlain = runsPlain && !facts.Cr && !facts.Nul && !facts.High && !facts.Lf
+                    && (line.empty() || line[0] != 26) && line.size() <= lineLimit
+                    && (!sameKind || staff.value_or(facts.Bar) == facts.Bar);
+                staff = staff.value_or(facts.Bar);
+                chars += line.size() + 2;
+                ++count;
+                loaded.emplace_back(line);
+            }
+            runsPlain = runsPlain && chars == plain.Chars && count == plain.Lines
+                && plain.Staff == staff.value_or(plain.Staff);
+            if (plain.Lines > 0)
+                continue;
+            const TLine line = reader.ReadLine();
+            open += line.Bytes;
+            if (!line.Open)
+                loaded.push_back(std::exchange(open, {}));
+        } while (!reader.AtEnd() && loaded.size() < 10'000'000);
+    }
+    if (loaded != copied)
+        copied.push_back("<the lines read as a load reads them differ from the lines read one by one>");
+    if (!runsPlain)
+        copied.push_back("<a run of plain lines holds a line that is not plain>");
     if (viewed != copied)
         copied.push_back("<the lines read as views differ from the lines read as copies>");
     if (!factsAgree)
@@ -161,6 +202,8 @@ private slots:
     void cutAtTheLimit();
     void longLineComesInParts_data();
     void longLineComesInParts();
+    void plainLinesEndWhereALineIsNotPlain_data();
+    void plainLinesEndWhereALineIsNotPlain();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -748,4 +791,59 @@ void TstLineReader::longLineComesInParts()
 }
 
 QTEST_MAIN(TstLineReader)
+// After the first line (always read alone), the run takes plain lines up to the first that is
+// not, or that would not fit in the room, or (asked for) that is of the other kind.
+void TstLineReader::plainLinesEndWhereALineIsNotPlain_data()
+{
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("sameKind");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("chars");
+    const int all = 1 << 30;
+    QTest::newRow("all plain") << QByteArray("a\r\nbb\nccc\n") << all << true << 3 << 12;
+    QTest::newRow("room for two exactly") << QByteArray("a\r\nbb\nccc\n") << 7 << true << 2 << 7;
+    QTest::newRow("room for one") << QByteArray("a\r\nbb\nccc\n") << 6 << true << 1 << 3;
+    QTest::newRow("room for none") << QByteArray("a\r\nbb\n") << 2 << true << 0 << 0;
+    QTest::newRow("lone CR") << QByteArray("a\nb\rc\nd\n") << all << true << 1 << 3;
+    QTest::newRow("CR CR LF") << QByteArray("a\nb\r\r\nd\n") << all << true << 1 << 3;
+    QTest::newRow("NUL") << QByteArray("a\n\0\nd\n", 7) << all << true << 1 << 3;
+    QTest::newRow("above 127") << QByteArray("a\n\xc3\xa9\nd\n") << all << true << 1 << 3;
+    QTest::newRow("Ctrl+Z opens a line") << QByteArray("a\n\x1a"
+                                                       "b\n")
+                                         << all << true << 1 << 3;
+    QTest::newRow("Ctrl+Z inside a line") << QByteArray("a\nb\x1a\nc\n") << all << true << 3 << 10;
+    QTest::newRow("no break at the end") << QByteArray("a\nb") << all << true << 1 << 3;
+    QTest::newRow("the kind flips") << QByteArray("a\n|-|\nb\n") << all << true << 1 << 3;
+    QTest::newRow("the kind flips, any kind") << QByteArray("a\n|-|\nb\n") << all << false << 3 << 11;
+    QTest::newRow("staff lines") << QByteArray("|-|\r\n|-3-|\r\nb\n") << all << true << 2 << 12;
+    QTest::newRow("empty lines") << QByteArray("\n\n\r\n\n") << all << true << 4 << 8;
+}
+
+void TstLineReader::plainLinesEndWhereALineIsNotPlain()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(int, room);
+    QFETCH(bool, sameKind);
+    QFETCH(int, lines);
+    QFETCH(int, chars);
+    const std::string bytes = "first\n" + rest.toStdString();
+    WriteFile(Path("plain.txt"), bytes);
+    TLineReader reader(Path("plain.txt"));
+    reader.SetStopAtNul(true);
+    QCOMPARE(reader.ReadPlainLines(std::size_t(1) << 30, sameKind).Lines, std::size_t(0));  // not the first line
+    QCOMPARE(std::string(reader.ReadLine().Bytes), std::string("first"));
+    const TPlainLines plain = reader.ReadPlainLines(std::size_t(room), sameKind);
+    QCOMPARE(int(plain.Lines), lines);
+    QCOMPARE(int(plain.Chars), chars);
+    QCOMPARE(plain.Bytes, std::string_view(bytes).substr(6, plain.Bytes.size()));
+    QCOMPARE(plain.Staff, lines > 0 && rest.startsWith('|'));
+    // What follows the run is read as it would have been.
+    const TLines want = ReferenceLines(bytes);
+    if (std::size_t(lines) + 1 < want.size()) {
+        QVERIFY(!reader.AtEnd());
+        QCOMPARE(std::string(reader.ReadLine().Bytes), want[std::size_t(lines) + 1]);
+    }
+}
+
 #include "tst_line_reader.moc"

@@ -111,6 +111,48 @@ void TRichEdit::AppendBytesOfLine(std::string_view part, const TLineFacts& facts
     AddText(part, &facts, false);
 }
 
+// The lines go in as one append, told as one; should the document refuse them (memory, the
+// palette), nothing of them is in and they go one by one, so that what fails and what stays
+// in is what it would have been.
+void TRichEdit::AppendPlainLines(const TPlainLines& lines)
+{
+    if (lines.Lines == 0)
+        return;
+    const TCharPos pos = m_document.Length();
+    Q_ASSERT(TCharPos(lines.Chars) <= Capacity() - pos);
+    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
+    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
+        PlaceSelection(pos, pos);
+    const TTextAttributes& insertion = m_selection.Insertion();
+    try {
+        m_layout.AddFont(insertion);
+        m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion);
+    } catch (...) {
+        TLineFacts facts;
+        facts.Tab = lines.Tab;
+        for (std::string_view rest = lines.Bytes; !rest.empty();) {
+            const std::size_t lf = rest.find('\n');
+            std::string_view line = rest.substr(0, lf);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            AddText(line, &facts);
+            rest.remove_prefix(lf + 1);
+        }
+        return;
+    }
+    if (lines.Tab)
+        m_layout.NoteAppended(lines.Bytes, false);
+    else
+        m_layout.NoteLinesAppended(lines.Longest);
+    m_selection.FollowAppend();
+    if (told) {
+        m_pending.UpdateStale = true;
+    } else {
+        RequestRepaintAndNotifyAppend();
+        m_pending.UpdateTold = m_pending.Updates > 0;
+    }
+}
+
 // The view takes a line only up to a NUL, and then no break; and no more than fits. Each
 // step leaves the view consistent, should memory run out at the next one. Without withBreak
 // the text is a part of a line whose rest follows: no break, and no failure for its lack.

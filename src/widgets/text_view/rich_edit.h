@@ -73,6 +73,7 @@ public:
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
     void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) override;
+    void AppendPlainLines(const TPlainLines& lines) override;
     void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
 

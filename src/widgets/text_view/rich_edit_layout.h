@@ -93,6 +93,15 @@ public:
 
     // The horizontal extent: a running maximum kept as text is appended, widened by what
     // the lines laid out so far really needed.
+    // Whole lines appended, each with its break, the longest of longest characters, none with
+    // a tab: what the lines are is known, only their longest counts.
+    void NoteLinesAppended(std::size_t longest)
+    {
+        m_maxChars = std::max(m_maxChars, m_tailChars + TCharPos(longest));
+        m_maxTabs = std::max(m_maxTabs, m_tailTabs);
+        m_tailChars = m_tailTabs = 0;
+        m_tailCr = false;
+    }
     // Text appended, maybe followed by a CR LF break; for bytes as for characters.
     void NoteAppended(std::u16string_view text, bool lineBreak);
     // plain: the bytes are known to hold neither LF nor tab. A plain line with its break,

@@ -47,6 +47,9 @@ public:
     // The same without the break, for a part of a long line whose rest follows: throws
     // EOutOfResources when the view did not take it all.
     virtual void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) = 0;
+    // Plain lines in a row, each with its break: the same as appending them one by one, in
+    // one insertion where that fits. lines.Chars must fit in the room the view has left.
+    virtual void AppendPlainLines(const TPlainLines& lines) = 0;
     // Appends in a row (a load): between the first BeginUpdate and the last EndUpdate the
     // view, its selection and accessibility are told of the appends once, not for every
     // line; what they are told, and what every append does, stays the same.

@@ -42,9 +42,16 @@ public:
             AddHigh(line);
     }
 
+    // Plain lines from the reader (TLineReader::ReadPlainLines), no more than the room left.
+    void Add(const TPlainLines& lines) { m_view.AppendPlainLines(lines); }
+
     // The most bytes a line can have and still be taken whole, break included: the room
     // left, three bytes for every character (a UTF-8 line takes at least one character for
     // every three bytes, a line of bytes one for each).
+    std::size_t Room() const
+    {
+        return std::size_t(std::max<TCharPos>(0, m_view.Capacity() - m_document.Length()));
+    }
     std::size_t LongestLine() const
     {
         const TCharPos room = std::max<TCharPos>(0, m_view.Capacity() - m_document.Length());
