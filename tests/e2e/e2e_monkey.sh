@@ -117,9 +117,15 @@ done
 
 # The end: every box closed, then the main window asked to close, as its Exit button does
 # (the monkey's drags of the splitters may have moved the button).
+# Without a window manager the keys go to the window under the pointer, and a window that a
+# modal box blocks drops them: each window is raised and pointed at before its Escape, so the
+# modal one among them gets its own.
 for _ in $(seq 20); do
   kill -0 "$app_pid" 2>/dev/null || break
-  xdotool key Escape
+  for box in $(windows); do
+    eval "$(xdotool getwindowgeometry --shell "$box" 2>/dev/null || echo X=0 Y=0 WIDTH=2 HEIGHT=2)"
+    xdotool windowraise "$box" mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) key Escape 2>/dev/null || true
+  done
   "$PING" "$win" 10000 || true  # the Escape handled (a box closed) before the close is asked
   "$PING" --close "$win"
   for _ in $(seq 10); do
