@@ -7,6 +7,7 @@
 #include "browse/drive_combo_box.h"
 #include "browse/file_list_box.h"
 
+#include "../quiet_platform.h"
 #include "../temp_tree.h"
 
 #include <QAccessible>
@@ -76,6 +77,7 @@ private:
 private slots:
     void initTestCase()
     {
+        QuietOffscreenNotices();
         QVERIFY(m_tree.IsValid());
         for (const char* folder : {"/a", "/a/a1", "/a/a2", "/b"})
             QCOMPARE(::mkdir((m_tree.Path() + folder).constData(), 0700), 0);

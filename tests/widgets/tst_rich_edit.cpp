@@ -3,6 +3,8 @@
 #include "text_view/rich_edit.h"
 #include "view_font.h"
 
+#include "../quiet_platform.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
@@ -105,6 +107,7 @@ private:
 private slots:
     void init()
     {
+        QuietOffscreenNotices();
         m_edit = std::make_unique<TRichEdit>();
         m_edit->resize(400, 300);
         m_edit->SetFont(ViewFont());
