@@ -5,12 +5,7 @@
 # mounted folder whose listing never answers: the window appears all the same, its file
 # list empty, and Exit ends it as before.
 # The mount lives in a mount namespace of the test's own, so no other program sees it.
-if [ -z "${ONDRIVEL_OWN_MOUNTS:-}" ]; then
-  command -v unshare >/dev/null || { echo "skipped: unshare is missing"; exit 77; }
-  unshare --mount --propagation private true 2>/dev/null \
-    || { echo "skipped: no mount namespace of our own can be made (not root?)"; exit 77; }
-  ONDRIVEL_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
-fi
+source "$(dirname "$0")/own_mounts.sh"
 source "$(dirname "$0")/xvfb_session.sh"
 require_fuse
 

@@ -4,12 +4,7 @@
 # and answers, and Exit takes it away at once; picked in the file list, the window answers
 # while the read waits, and the window manager's Alt+F4 takes it away. Each time the program ends with 0 once the
 # file system is stopped.
-if [ -z "${ONDRIVEL_OWN_MOUNTS:-}" ]; then
-  command -v unshare >/dev/null || { echo "skipped: unshare is missing"; exit 77; }
-  unshare --mount --propagation private true 2>/dev/null \
-    || { echo "skipped: no mount namespace of our own can be made (not root?)"; exit 77; }
-  ONDRIVEL_OWN_MOUNTS=1 exec unshare --mount --propagation private bash "$0" "$@"
-fi
+source "$(dirname "$0")/own_mounts.sh"
 source "$(dirname "$0")/xvfb_session.sh"
 require_fuse
 

@@ -121,19 +121,30 @@ TAB
 # exit_by_button WHAT: clicks Exit (Button4 at 148,74 in the command panel, whose corner
 # is at 347,286 of the window at X,Y) and checks that the program in $app_pid ends with 0.
 exit_by_button() {
-  # Off the button first: a --sync move to where the pointer already is waits for a move
-  # that never comes (about 15 s), as when the same window stood there before.
+  click_exit
+  await_end "the program did not end after Exit ($1)" "$1"
+}
+
+# click_exit: clicks Exit in the main window at X,Y. Off the button first: a --sync move to
+# where the pointer already is waits for a move that never comes (about 15 s), as when the
+# same window stood there before.
+click_exit() {
   xdotool mousemove 0 0
   xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
+}
+
+# await_end FAILURE WHAT: waits up to ten seconds for the program in $app_pid to end (fails
+# with FAILURE if it does not) and checks that it ended with 0.
+await_end() {
   for _ in $(seq 100); do
     kill -0 "$app_pid" 2>/dev/null || break
     sleep 0.1
   done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after Exit ($1)"
+  kill -0 "$app_pid" 2>/dev/null && fail "$1"
   local status=0
   wait "$app_pid" || status=$?
   app_pid=
-  [ "$status" -eq 0 ] || fail "exit code $status ($1)"
+  [ "$status" -eq 0 ] || fail "exit code $status ($2)"
 }
 
 fail() {
@@ -166,10 +177,7 @@ require_fuse() {
 # off, not even by SIGKILL, so the process lingers until the answer comes; but its window
 # must go at once. The file system is then stopped, and the program must end with 0.
 exit_leaving_stall() {
-  if [ "${2:-}" != asked ]; then
-    xdotool mousemove 0 0  # off the button first, as exit_by_button does
-    xdotool mousemove --sync $((X + 347 + 148 + 37)) $((Y + 286 + 74 + 12)) click 1
-  fi
+  [ "${2:-}" = asked ] || click_exit
   local gone=
   for _ in $(seq 100); do
     if ! xdotool search --name "${CAPTION%% *}" >/dev/null 2>&1; then
@@ -180,15 +188,7 @@ exit_leaving_stall() {
   done
   [ -n "$gone" ] || fail "the window did not go after Exit ($1)"
   stop_stall_fs
-  for _ in $(seq 100); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$app_pid" 2>/dev/null && fail "the program did not end once the file system was gone ($1)"
-  local status=0
-  wait "$app_pid" || status=$?
-  app_pid=
-  [ "$status" -eq 0 ] || fail "exit code $status ($1)"
+  await_end "the program did not end once the file system was gone ($1)" "$1"
 }
 
 # stop_stall_fs: kills the file system outright (a stalled answer holds it), which fails
