@@ -204,6 +204,32 @@ void DecodeUtf8(std::string_view bytes, std::u16string& out)
 }
 
 // Every line of a load passes here: a reduction the compiler vectorises.
+std::size_t Utf16Length(std::string_view validUtf8)
+{
+    const char* data = validUtf8.data();
+    const std::size_t n = validUtf8.size();
+    std::size_t units = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // Per block, as signed bytes: continuation bytes (0x80..0xBF) lie below -64, and the
+    // leads of four-byte sequences (0xF0..0xF4) are the negative ones above -17.
+    const __m128i belowTrail = _mm_set1_epi8(-64);
+    const __m128i belowFour = _mm_set1_epi8(-17);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const auto trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(belowTrail, b)));
+        const auto four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, belowFour))) & unsigned(_mm_movemask_epi8(b));
+        units += std::size_t(16 - std::popcount(trail) + std::popcount(four));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        units += (b & 0xC0) != 0x80 ? 1 : 0;
+        units += b >= 0xF0 ? 1 : 0;
+    }
+    return units;
+}
+
 bool IsAscii(std::string_view bytes)
 {
     unsigned char any = 0;

@@ -27,6 +27,9 @@ const char* CodePageName(TFontCharset charset);
 const std::array<char16_t, 128>& HighHalf(TFontCharset charset);
 
 // Decodes bytes that are valid UTF-8 (see IsValidUtf8), replacing out.
+// Utf16Length: the UTF-16 units they decode to (every byte that is not a continuation byte
+// is one, and a four-byte sequence two), counted many bytes at a time.
+std::size_t Utf16Length(std::string_view validUtf8);
 void DecodeUtf8(std::string_view bytes, std::u16string& out);
 
 // Decodes one line, replacing out. Nothing is dropped: every byte becomes some character.

@@ -102,6 +102,14 @@ void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attri
     AppendStored(bytes, {}, false, attributes, mayHoldLf);
 }
 
+void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAttributes& attributes)
+{
+    Q_ASSERT(utf8.find('\n') == std::string_view::npos);
+    std::u16string units;
+    DecodeUtf8(utf8, units);
+    AppendStored({}, units, withBreak, attributes, false);
+}
+
 // A load's every line: bytes without an LF, with room for them and their line start made
 // already, go in without the bookkeeping of the general case; only the runs may allocate,
 // and should they fail, the bytes and the line start are taken back.

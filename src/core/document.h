@@ -60,6 +60,9 @@ public:
     // mayHoldLf false: the caller knows the bytes hold no LF, so they are not looked through.
     void AppendBytes(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
     void AppendBytesLine(std::string_view bytes, const TTextAttributes& attributes, bool mayHoldLf = true);
+    // Bytes that are valid UTF-8 (IsValidUtf8) and hold no LF, read as what they decode to;
+    // with withBreak a CR LF break follows. All or nothing, as Append.
+    void AppendUtf8(std::string_view utf8, bool withBreak, const TTextAttributes& attributes);
     // Whole lines at once, each ending in LF or CR LF and holding no other CR (what a reader
     // gives as plain lines), each stored with a CR LF break; chars is what they come to, as
     // stored. All of them go in or, when memory runs out or the attributes cannot be held,

@@ -120,6 +120,14 @@ void TstDecoding::validity()
     const QByteArray padded = QByteArray(37, 'x') + bytes + QByteArray(41, 'y');
     QCOMPARE(IsAscii(View(padded)), ascii);
     QCOMPARE(IsValidUtf8(View(padded)), utf8);
+    if (utf8) {
+        // The units counted without decoding are those decoded, inside and across the blocks.
+        std::u16string decoded;
+        for (const QByteArray& text : {bytes, padded, bytes.repeated(17)}) {
+            DecodeUtf8(View(text), decoded);
+            QCOMPARE(Utf16Length(View(text)), decoded.size());
+        }
+    }
 }
 
 void TstDecoding::codePageName_data()
