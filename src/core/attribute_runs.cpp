@@ -3,49 +3,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <stdexcept>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 [[noreturn]] void ThrowPaletteFull()
 {
     throw std::length_error("Too many different text attributes");
-}
-
-bool InRange(unsigned char c, unsigned char lo, unsigned char span)
-{
-    return static_cast<unsigned char>(c - lo) <= span;
-}
-
-// Calls hit(i) for every i in [0, n) where bytes[i] - lo <= span (unsigned), in order:
-// sixteen bytes compared at once.
-template <typename Hit>
-void ForEachByteIn(const char* bytes, std::size_t n, unsigned char lo, unsigned char span, Hit hit)
-{
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i low = _mm_set1_epi8(char(lo));
-    const __m128i most = _mm_set1_epi8(char(span));
-    for (; i + 16 <= n; i += 16) {
-        // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
-        const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), low);
-        auto hits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, most), x)));
-        while (hits != 0) {
-            hit(i + std::size_t(std::countr_zero(hits)));
-            hits &= hits - 1;
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (InRange(static_cast<unsigned char>(bytes[i]), lo, span))
-            hit(i);
-    }
 }
 
 // Whether the ranges are sorted and do not overlap, the empty ones aside.
@@ -346,53 +311,56 @@ bool TAttributeRuns::RecolourTargets(TColor from, TColor to, std::array<int, kPa
     return any;
 }
 
-bool TAttributeRuns::RecolourBytes(const char* bytes, unsigned char lo, unsigned char hi, TColor from, TColor to)
+bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
 {
-    if (m_length == 0 || hi < lo || from == to)
+    if (m_length == 0 || from == to)
         return false;
     const std::size_t paletteBefore = m_palette.Size();
     std::array<int, kPaletteLimit> target;
     if (!RecolourTargets(from, to, target))
         return false;
-    const unsigned char span = hi - lo;
     const std::size_t runs = RunCount();
     bool changedAny = false;
     try {
         m_spareStarts.Reserve(runs + runs / 2 + 16);
         m_spareAttrs.Reserve(runs + runs / 2 + 16);
         TRunWriter out(*this);
-        // The runs are passed in step with the hits: runs between two hits that matter are
-        // copied as they are.
+        // The runs are passed in step with the stretches: runs between two stretches that
+        // matter are copied as they are.
         std::size_t run = 0;  // the run q lies in
         TCharPos q = 0;       // every position before q is written
-        ForEachByteIn(bytes, std::size_t(m_length), lo, span, [&](std::size_t at) {
-            const auto p = TCharPos(at);
-            if (p < q)
-                return;  // inside a stretch marked already
-            if (p >= RunStop(run)) {
-                out.Write(q, m_attrs[run]);
-                std::size_t holder = run + 1;
-                while (holder + 1 < runs && m_starts[holder + 1] <= p)
-                    ++holder;
-                out.Copy(run + 1, holder);
-                run = holder;
-                q = m_starts[holder];
+        std::array<TCharRange, 1024> batch;
+        for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+            for (std::size_t k = 0; k < got; ++k) {
+                Q_ASSERT(batch[k].Start >= q);
+                TCharPos p = batch[k].Start;
+                const TCharPos end = std::min(batch[k].End, m_length);
+                while (p < end) {
+                    if (p >= RunStop(run)) {
+                        out.Write(q, m_attrs[run]);
+                        std::size_t holder = run + 1;
+                        while (holder + 1 < runs && m_starts[holder + 1] <= p)
+                            ++holder;
+                        out.Copy(run + 1, holder);
+                        run = holder;
+                        q = m_starts[holder];
+                    }
+                    const TCharPos runStop = RunStop(run);
+                    const TCharPos stop = std::min(end, runStop);
+                    const int changed = target[m_attrs[run]];
+                    if (changed >= 0) {
+                        if (p > q)
+                            out.Write(q, m_attrs[run]);
+                        out.Write(p, TAttrIndex(changed));
+                        changedAny = true;
+                        q = stop;
+                        if (q == runStop && run + 1 < runs)
+                            ++run;
+                    }
+                    p = stop;
+                }
             }
-            const int changed = target[m_attrs[run]];
-            if (changed < 0)
-                return;
-            const TCharPos stop = RunStop(run);
-            if (p > q)
-                out.Write(q, m_attrs[run]);
-            TCharPos end = p + 1;
-            while (end < stop && InRange(static_cast<unsigned char>(bytes[std::size_t(end)]), lo, span))
-                ++end;
-            out.Write(p, TAttrIndex(changed));
-            changedAny = true;
-            q = end;
-            if (q == stop && run + 1 < runs)
-                ++run;
-        });
+        }
         if (q < m_length) {
             out.Write(q, m_attrs[run]);
             out.Copy(run + 1, runs);

@@ -19,6 +19,18 @@ struct TCharRange {
     TCharPos End = 0;
 };
 
+// Where a recolouring looks: stretches of positions, sorted and not overlapping, handed out
+// a batch at a time, so that the one who knows the text finds them and the runs only apply
+// them.
+class TRangeFeed {
+public:
+    virtual ~TRangeFeed() = default;
+    // Writes the next stretches, at most room (at least kLeastRoom) of them, to out, and
+    // returns how many; 0 once there are no more.
+    virtual std::size_t Next(TCharRange* out, std::size_t room) = 0;
+    static constexpr std::size_t kLeastRoom = 64;
+};
+
 // TAttributeRuns gives every position of [0, Length()) one set of attributes, kept as runs
 // that name an entry of a palette of distinct sets (TAttributePalette). Reading a position
 // is O(log runs); a change costs in proportion to the runs it touches (plus moving the runs
@@ -84,12 +96,12 @@ public:
     bool Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
     bool Change(TCharRange range, const TAttributeChange& change) { return Change(&range, 1, change); }
 
-    // Gives the colour to every position whose colour is from and whose byte lies in [lo, hi]
-    // (bytes holds one byte for each position): one walk over the runs that looks through the
-    // bytes of the runs of colour from only. Returns whether any attributes changed. Throws
-    // std::length_error, with nothing changed, when the palette cannot hold the sets this
-    // makes beside those in use (Change compacts it first); std::bad_alloc likewise.
-    bool RecolourBytes(const char* bytes, unsigned char lo, unsigned char hi, TColor from, TColor to);
+    // Gives the colour to to every position of the feed's stretches whose colour is from: one
+    // walk over the runs in step with the stretches. Returns whether any attributes changed.
+    // Throws std::length_error, with nothing changed, when the palette cannot hold the sets
+    // this makes beside those in use (Change compacts it first); std::bad_alloc likewise.
+    // The feed may then have been read in part.
+    bool RecolourRanges(TRangeFeed& feed, TColor from, TColor to);
 
     std::string CheckInvariants() const;
 

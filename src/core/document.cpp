@@ -31,6 +31,73 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 
+// The maximal stretches of bytes in [lo, lo + span] of n bytes, as positions from start:
+// sixteen bytes compared at once, a batch at a time.
+class TByteRangeFeed final : public TRangeFeed {
+public:
+    TByteRangeFeed(const char* bytes, std::size_t n, TCharPos start, unsigned char lo, unsigned char span)
+        : m_bytes(bytes), m_n(n), m_start(start), m_lo(lo), m_span(span)
+    {}
+
+    std::size_t Next(TCharRange* out, std::size_t room) override
+    {
+        Q_ASSERT(room >= kLeastRoom);
+        std::size_t count = 0;
+        // A block of 16 ends at most 8 stretches; one more may end at the end of the bytes.
+        while (m_at < m_n && count + 9 <= room) {
+            const std::size_t width = std::min<std::size_t>(16, m_n - m_at);
+            const unsigned hits = Hits(width);
+            const unsigned all = (1u << width) - 1;
+            for (unsigned bit = 0; bit < width;) {
+                const unsigned rest = (m_inside ? ~hits & all : hits) >> bit;
+                if (rest == 0)
+                    break;
+                bit += unsigned(std::countr_zero(rest));
+                if (m_inside)
+                    out[count++] = {m_start + TCharPos(m_from), m_start + TCharPos(m_at + bit)};
+                else
+                    m_from = m_at + bit;
+                m_inside = !m_inside;
+            }
+            m_at += width;
+        }
+        if (m_at == m_n && m_inside) {
+            out[count++] = {m_start + TCharPos(m_from), m_start + TCharPos(m_n)};
+            m_inside = false;
+        }
+        return count;
+    }
+
+private:
+    // Bit k: whether the byte at m_at + k is one of the range.
+    unsigned Hits(std::size_t width) const
+    {
+#ifdef __SSE2__
+        if (width == 16) {
+            // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
+            const __m128i x = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + m_at)),
+                                           _mm_set1_epi8(char(m_lo)));
+            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(char(m_span))), x)));
+        }
+#endif
+        unsigned hits = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            if (static_cast<unsigned char>(static_cast<unsigned char>(m_bytes[m_at + k]) - m_lo) <= m_span)
+                hits |= 1u << k;
+        }
+        return hits;
+    }
+
+    const char* m_bytes;
+    std::size_t m_n;
+    TCharPos m_start;
+    unsigned char m_lo;
+    unsigned char m_span;
+    std::size_t m_at = 0;    // the bytes before it are looked at
+    std::size_t m_from = 0;  // where the open stretch starts
+    bool m_inside = false;   // whether a stretch is open
+};
+
 bool AllAscii(std::u16string_view text)
 {
     char16_t any = 0;
@@ -472,27 +539,26 @@ TCharPos TDocument::LastOfAscii(char c) const
 bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
 {
     Q_ASSERT(lo >= 0 && lo <= hi);
-    const char* data = m_bytes.Data();
-    const auto n = std::size_t(Length());
-    if (n == 0)
+    if (Length() == 0)
         return false;
+    // ASCII is its own byte everywhere, and no other character is.
+    const auto feed = [&] {
+        return TByteRangeFeed(m_bytes.Data(), m_bytes.Size(), 0, static_cast<unsigned char>(lo),
+                              static_cast<unsigned char>(hi - lo));
+    };
     bool changed = false;
     try {
-        changed = m_runs.RecolourBytes(data, static_cast<unsigned char>(lo), static_cast<unsigned char>(hi), from,
-                                       to);
+        TByteRangeFeed stretches = feed();
+        changed = m_runs.RecolourRanges(stretches, from, to);
     } catch (const std::length_error&) {
-        // The palette has no room for the marked sets: the stretches of such bytes go to
-        // Change, which makes room by compacting it.
+        // The palette has no room for the marked sets: the stretches go to Change, which
+        // makes room by compacting it.
         TPodBuffer<TCharRange>& ranges = m_ranges;
         ranges.Truncate(0);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (data[i] < lo || data[i] > hi)
-                continue;
-            if (!ranges.Empty() && ranges.Back().End == TCharPos(i))
-                ranges.Data()[ranges.Size() - 1].End = TCharPos(i + 1);
-            else
-                ranges.PushBack({TCharPos(i), TCharPos(i + 1)});
-        }
+        TByteRangeFeed stretches = feed();
+        std::array<TCharRange, TRangeFeed::kLeastRoom> batch;
+        for (std::size_t got; (got = stretches.Next(batch.data(), batch.size())) > 0;)
+            ranges.Append(batch.data(), got);
         TAttributeChange change;
         change.Field = TAttributeField::Color;
         change.Value.Color = to;
