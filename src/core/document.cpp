@@ -177,6 +177,26 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
     AppendStored({}, units, withBreak, attributes, false);
 }
 
+void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+{
+    std::u16string units;
+    units.reserve(chars);
+    std::u16string line;
+    for (std::string_view rest = lines; !rest.empty();) {
+        const std::size_t lf = rest.find('\n');
+        Q_ASSERT(lf != std::string_view::npos);
+        std::string_view body = rest.substr(0, lf);
+        if (!body.empty() && body.back() == '\r')
+            body.remove_suffix(1);
+        DecodeUtf8(body, line);
+        units += line;
+        units += u"\r\n";
+        rest.remove_prefix(lf + 1);
+    }
+    Q_ASSERT(units.size() == chars);
+    AppendStored({}, units, false, attributes, true);
+}
+
 // A load's every line: bytes without an LF, with room for them and their line start made
 // already, go in without the bookkeeping of the general case; only the runs may allocate,
 // and should they fail, the bytes and the line start are taken back.

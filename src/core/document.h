@@ -63,6 +63,10 @@ public:
     // Bytes that are valid UTF-8 (IsValidUtf8) and hold no LF, read as what they decode to;
     // with withBreak a CR LF break follows. All or nothing, as Append.
     void AppendUtf8(std::string_view utf8, bool withBreak, const TTextAttributes& attributes);
+    // Whole lines of valid UTF-8, each ending in LF or CR LF and holding no other CR (a
+    // reader's plain lines beyond ASCII), each stored with a CR LF break; chars is the UTF-16
+    // units they come to, each break as two. All or none, as AppendBytesLines.
+    void AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
     // Whole lines at once, each ending in LF or CR LF and holding no other CR (what a reader
     // gives as plain lines), each stored with a CR LF break; chars is what they come to, as
     // stored. All of them go in or, when memory runs out or the attributes cannot be held,

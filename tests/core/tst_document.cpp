@@ -267,6 +267,8 @@ private slots:
     void linesInARunAreStoredAsOneByOne();
     void recolourOneCharacter_data();
     void recolourOneCharacter();
+    void utf8GoesInAsWhatItDecodesTo_data();
+    void utf8GoesInAsWhatItDecodesTo();
 };
 
 void TstDocument::emptyDocument()
@@ -1275,3 +1277,56 @@ void TstDocument::recolourOneCharacter()
 
 QTEST_MAIN(TstDocument)
 #include "tst_document.moc"
+
+void TstDocument::utf8GoesInAsWhatItDecodesTo_data()
+{
+    QTest::addColumn<QByteArray>("lines");  // valid UTF-8, each line ending in LF or CR LF
+    QTest::addColumn<int>("repeat");
+    QTest::newRow("ASCII") << QByteArray("e|-3-|\n") << 1;
+    QTest::newRow("two, three and four bytes")
+        << QByteArray("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xB8\r\n") << 1;
+    QTest::newRow("empty lines") << QByteArray("\n\r\n") << 3;
+    QTest::newRow("mixed, many") << QByteArray("na\xC3\xAFve|-0-\r\nB|-1-|\n\xF0\x9F\x98\x80\n") << 3000;
+}
+
+void TstDocument::utf8GoesInAsWhatItDecodesTo()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, repeat);
+    const std::string run = lines.repeated(repeat).toStdString();
+    // The same lines three ways: decoded, as UTF-8 line by line, and as one run of lines.
+    TTwin decoded;
+    TDocument single, together;
+    for (TDocument* document : {&single, &together})
+        document->AppendBytesLine("first", Attributes(clTabLine), false);
+    decoded.AppendLine(u"first", Attributes(clTabLine));
+    std::size_t chars = 0;
+    std::u16string units;
+    for (std::string_view rest = run; !rest.empty();) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(line.size() + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        DecodeUtf8(line, units);
+        decoded.AppendLine(units, Attributes(clSilver));
+        single.AppendUtf8(line, true, Attributes(clSilver));
+        chars += units.size() + 2;
+    }
+    together.AppendUtf8Lines(run, chars, Attributes(clSilver));
+    VERIFY_TWIN(decoded, "decoded");
+    for (TDocument* document : {&single, &together}) {
+        QCOMPARE(document->CheckInvariants(), std::string());
+        QCOMPARE(document->Length(), decoded.document.Length());
+        QCOMPARE(document->LineCount(), decoded.document.LineCount());
+        QVERIFY(document->Text() == decoded.document.Text());
+        for (TLineNo line = 0; line < document->LineCount(); line = line + 1 + (line.Value() / 7))
+            QCOMPARE(document->LineEnd(line), decoded.document.LineEnd(line));
+        QCOMPARE(document->Runs().RunCount(), std::size_t(2));
+    }
+    // A part of a line, without its break, and the rest after it.
+    single.AppendUtf8("\xC3\xA9", false, Attributes(clSilver));
+    single.AppendUtf8("a", true, Attributes(clSilver));
+    QCOMPARE(single.CheckInvariants(), std::string());
+    QCOMPARE(single.LineCount(), decoded.document.LineCount() + 1);
+    QVERIFY(single.Text(decoded.document.Length(), 10) == u"\u00E9a\r\n");
+}
