@@ -67,11 +67,10 @@ void EnsureLoaded(const std::string& path)
         Load(path);
 }
 
-// The view's text as it is stored: one byte per character.
+// The view's text as it is stored: its lines' bytes, each break one LF.
 std::string_view StoredText()
 {
-    const TDocument& document = Form1->RichEdit1->Document();
-    return document.Bytes(0, document.Length());
+    return Form1->RichEdit1->Document().StoredBytes();
 }
 
 // Peak resident memory since the last reset, in bytes (VmHWM; 0 when unknown).

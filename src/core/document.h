@@ -18,33 +18,46 @@
 // TDocument holds the text of the view, appended at the end and cleared as a whole. Lines
 // are separated by LF; a CR right before the LF belongs to the break.
 //
-// Every character is stored as one byte. A stretch appended as bytes keeps them: a byte
-// above 127 is shown as the character its code page gives it, and the code page is that of
-// the character set in the character's attributes, so the same bytes read differently when
-// the attributes change. A stretch appended as UTF-16 text beyond ASCII (a UTF-8 line,
-// decoded once) is a decoded stretch: its units are kept beside the bytes, where each unit
-// above ASCII stands as the byte 0x80. So every ASCII character is its own byte wherever it
-// lies, and a search for ASCII runs over the bytes alone.
+// Positions count the characters of the text, every CR LF break as two. The store keeps
+// each line's characters as bytes followed by one LF for its break: the CR of a CR LF break
+// is not stored, and the rare break that is an LF alone is noted in the line index (so a
+// CR stored right before an LF is the line's own). A stretch appended as bytes keeps them: a
+// byte above 127 is shown as the character its code page gives it, and the code page is
+// that of the character set in the character's attributes, so the same bytes read
+// differently when the attributes change. A stretch appended as UTF-16 text beyond ASCII (a
+// UTF-8 line, decoded once) is a decoded stretch: its units are kept beside the bytes,
+// where each unit above ASCII stands as the byte 0x80. So inside a line every character is
+// one stored byte, every ASCII character is its own byte wherever it lies, and a search for
+// ASCII without CR or LF runs over the stored bytes alone.
 //
-// Invariants (CheckInvariants): the line index starts with 0, is strictly increasing, and
-// holds exactly the positions that follow an LF; the attribute runs cover exactly the text;
-// the decoded stretches are sorted, do not overlap, lie inside the text, own their units
-// in order, and their bytes are their units (0x80 above ASCII).
+// Invariants (CheckInvariants): the line index holds exactly one line after every stored
+// LF, with the positions its breaks give; the attribute runs cover exactly the text; the
+// decoded stretches are sorted by their first byte, do not overlap, lie inside the store,
+// own their units in order, and their bytes are their units (0x80 above ASCII).
 class TDocument {
 public:
     TDocument();
     TDocument(const TDocument&) = delete;
     TDocument& operator=(const TDocument&) = delete;
 
-    TCharPos Length() const { return TCharPos(m_bytes.Size()); }
+    TCharPos Length() const { return m_length; }
     // The character at pos (inside the text), decoded.
     char16_t CharAt(TCharPos pos) const;
     // The characters [start, start + length), clamped to the text, decoded: what is painted,
     // copied and read to a screen reader.
     std::u16string Text(TCharPos start, TCharPos length) const;
     std::u16string Text() const { return Text(0, Length()); }
-    // The stored bytes of [start, start + length), clamped (see the class comment).
-    std::string_view Bytes(TCharPos start, TCharPos length) const;
+    // The characters of [start, start + length), clamped, one byte each: ASCII as itself, a
+    // byte of a stretch appended as bytes as it came, a decoded unit above ASCII as 0x80, a
+    // break as CR LF or LF. A copy, made line by line.
+    std::string Bytes(TCharPos start, TCharPos length) const;
+    // The stored bytes of [start, start + length), which must lie inside one line's
+    // characters (no break): one byte each, as Bytes gives them, without a copy.
+    std::string_view BytesInLine(TCharPos start, TCharPos length) const;
+    // The whole store as it is kept (see the class comment).
+    std::string_view StoredBytes() const { return {m_bytes.Data(), m_bytes.Size()}; }
+    // The memory the text and its line index hold (not the attributes), in bytes.
+    std::size_t HeldBytes() const;
 
     void Clear();
     // Capacity hint for a coming load, so a large file grows the buffers once.
@@ -74,14 +87,10 @@ public:
     void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
-    TLineNo LineCount() const { return TLineNo(m_lineStarts.Size()); }
+    TLineNo LineCount() const { return TLineNo(std::int64_t(m_lineStarts.Size())); }
     // line must be one of them: 0 <= line < LineCount().
-    TLineNo LineOf(TCharPos pos) const;  // O(log n); 0 <= pos <= Length()
-    TCharPos LineStart(TLineNo line) const
-    {
-        Q_ASSERT(line >= 0 && line < LineCount());
-        return m_lineStarts[std::size_t(line)];
-    }
+    TLineNo LineOf(TCharPos pos) const;  // O(log n) and a bounded scan; 0 <= pos <= Length()
+    TCharPos LineStart(TLineNo line) const;
     TCharPos LineEnd(TLineNo line) const;  // where the line's break (CR LF or LF) starts
     TCharPos LineLength(TLineNo line) const { return LineEnd(line) - LineStart(line); }
 
@@ -125,24 +134,54 @@ public:
 
 private:
     struct TDecodedStretch {
-        TCharPos Start;
+        std::uint64_t Start;   // its first stored byte
+        std::uint64_t Length;  // its bytes, one unit each
+        std::size_t Offset;    // of its first unit in m_units
+    };
+    // A line as the store holds it: its first position and stored byte, where its characters
+    // end (its break starts) and where the next line starts (Length() for the last).
+    struct TLineSpan {
+        TLineNo Line = -1;
+        TCharPos Start = 0;
+        std::uint64_t Byte = 0;
+        TCharPos End = 0;
+        TCharPos Next = 0;
+    };
+    // Everything an append may change, to be put back.
+    struct TAppendState {
+        std::size_t Bytes;
+        std::size_t Units;
+        std::size_t Stretches;
+        TDecodedStretch LastStretch;
+        std::size_t Lines;
         TCharPos Length;
-        std::size_t Offset;  // of its first unit in m_units
+        bool TookCr;  // a stored CR at the end became the CR of a break
     };
 
-    void AppendStored(std::string_view bytes, std::u16string_view units, bool withBreak,
-                      const TTextAttributes& attributes, bool mayHoldLf = true);
-    const TDecodedStretch* StretchAt(TCharPos pos) const;
-    void GrowLineIndex();  // room for at least one more line start
+    TAppendState StateNow() const;
+    template <typename TChar>
+    void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
+                      bool mayHoldLf = true);
+    const TDecodedStretch* StretchAt(std::uint64_t byte) const;
+    // The line that holds pos (0 <= pos <= Length()), from a one-line cache when it can.
+    const TLineSpan& SpanAt(TCharPos pos) const;
+    TLineSpan SpanOfLine(TLineNo line, TLineMark start) const;
+    TCharPos PosOfByte(std::uint64_t byte) const;
     // Takes an append back (never allocates).
-    void RollBack(std::size_t bytes, std::size_t units, std::size_t stretches, TCharPos stretchLength,
-                  std::size_t lines);
+    void RollBack(const TAppendState& state);
+    void Changed()
+    {
+        m_span.Line = -1;
+        ++m_revision;
+    }
 
-    TPodBuffer<char> m_bytes;                  // one per character
+    TPodBuffer<char> m_bytes;                  // the lines, each break one LF
     TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
     std::vector<TDecodedStretch> m_stretches;  // in order of their start
-    TLineIndex m_lineStarts;                   // start of every line; the first is 0
+    TLineIndex m_lineStarts;                   // where every line starts; the first at 0
+    TCharPos m_length = 0;
     TAttributeRuns m_runs;
     TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
+    mutable TLineSpan m_span;         // the line found last
     std::uint64_t m_revision = 0;
 };

@@ -1,93 +1,284 @@
-// The line index: groups of 32-bit offsets, or every start whole.
+// The line index: strides of line starts, scanned within or detailed.
 #include "line_index.h"
 
 #include <algorithm>
+#include <cstring>
 
-std::size_t TLineIndex::CountUpTo(TCharPos pos) const
+namespace {
+
+const char* NextLf(const char* bytes, std::uint64_t from, std::uint64_t to)
 {
-    if (m_wide)
-        return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), pos) - m_starts.begin());
-    const auto group = std::size_t(std::upper_bound(m_bases.begin(), m_bases.end(), pos) - m_bases.begin());
-    if (group == 0)
+    return static_cast<const char*>(std::memchr(bytes + from, '\n', std::size_t(to - from)));
+}
+
+std::uint64_t KeyOf(const TLineMark& mark, TCharPos)
+{
+    return std::uint64_t(mark.Pos.Value());
+}
+std::uint64_t KeyOf(const TLineMark& mark, std::uint64_t)
+{
+    return mark.Byte;
+}
+std::uint64_t KeyValue(TCharPos pos)
+{
+    return std::uint64_t(pos.Value());
+}
+std::uint64_t KeyValue(std::uint64_t byte)
+{
+    return byte;
+}
+
+}  // namespace
+
+bool TLineIndex::IsBare(std::uint64_t lf) const
+{
+    return !m_bare.Empty() && std::binary_search(m_bare.begin(), m_bare.end(), lf);
+}
+
+std::size_t TLineIndex::BareIn(std::uint64_t from, std::uint64_t to) const
+{
+    if (m_bare.Empty() || from >= to)
         return 0;
-    const std::size_t first = (group - 1) << kShift;
-    const std::size_t last = std::min(m_size, first + kGroup);
-    const TCharPos offset = pos - m_bases[group - 1];
-    if (offset > TCharPos(std::int64_t(UINT32_MAX)))
-        return last;
-    const std::uint32_t* offsets = m_offsets.begin();
-    return std::size_t(std::upper_bound(offsets + first, offsets + last, std::uint32_t(offset.Value())) - offsets);
+    return std::size_t(std::lower_bound(m_bare.begin(), m_bare.end(), to)
+                       - std::lower_bound(m_bare.begin(), m_bare.end(), from));
 }
 
-// The first line of a group, or a line too far from its group's base.
-void TLineIndex::PushBackSlowly(TCharPos start)
+TLineMark TLineIndex::Mark(std::size_t line, const char* bytes) const
 {
-    if (!m_wide && (m_size & kMask) == 0) {
-        m_offsets.ReserveMore(1);
-        m_bases.PushBack(start);  // the only step that may fail after the room is made
-        m_offsets.PushBack(0);
-        ++m_size;
-        return;
+    Q_ASSERT(line < m_size);
+    const std::size_t s = line / kStride;
+    const std::size_t j = line % kStride;
+    if (s + 1 == m_strides.Size())
+        return m_open[j];
+    const TStride& stride = m_strides[s];
+    if (stride.Detail != kNoDetail)
+        return m_detail[std::size_t(stride.Detail) + j];
+    TLineMark at{stride.Byte, stride.Pos};
+    std::size_t k = s * kStride;
+    if (m_cache.Line != ~std::size_t(0) && m_cache.Line / kStride == s && m_cache.Line <= line) {
+        at = m_cache.Mark;
+        k = m_cache.Line;
     }
-    if (!m_wide)
-        Widen();
-    m_starts.PushBack(start);
-    ++m_size;
+    const std::uint64_t limit = m_strides[s + 1].Byte;  // the next stride starts after an LF
+    for (; k < line; ++k)
+        at = After(at, NextLf(bytes, at.Byte, limit), bytes);
+    m_cache = {line, at};
+    return at;
 }
 
-// Every start whole from now on: the same starts, held another way (all or nothing).
-void TLineIndex::Widen()
+template <typename TKey>
+std::size_t TLineIndex::CountUpToKey(TKey key, const char* bytes, TLineMark* mark) const
 {
-    TPodBuffer<TCharPos> starts;
-    starts.Reserve(std::max(m_offsets.Capacity(), m_size + 1));
-    for (std::size_t line = 0; line < m_size; ++line)
-        starts.PushBack((*this)[line]);
-    m_starts.Swap(starts);
-    m_wide = true;
-    m_offsets.Release();
-    m_bases.Release();
+    Q_ASSERT(m_size > 0);
+    const std::uint64_t want = KeyValue(key);
+    const auto after = std::upper_bound(m_strides.begin(), m_strides.end(), want,
+                                        [](std::uint64_t k, const TStride& s) {
+                                            return k < KeyOf(TLineMark{s.Byte, s.Pos}, TKey{});
+                                        });
+    if (after == m_strides.begin()) {
+        if (mark != nullptr)
+            *mark = {};
+        return 0;
+    }
+    const auto s = std::size_t(after - m_strides.begin()) - 1;
+    const std::size_t first = s * kStride;
+    const TLineMark* marks = nullptr;
+    std::size_t count = kStride;
+    if (s + 1 == m_strides.Size()) {
+        marks = m_open.data();
+        count = m_size - first;
+    } else if (m_strides[s].Detail != kNoDetail) {
+        marks = m_detail.Data() + m_strides[s].Detail;
+    }
+    if (marks != nullptr) {
+        const auto in = std::upper_bound(marks, marks + count, want,
+                                         [](std::uint64_t k, const TLineMark& m) { return k < KeyOf(m, TKey{}); });
+        if (mark != nullptr)
+            *mark = *(in - 1);
+        return first + std::size_t(in - marks);
+    }
+    TLineMark at{m_strides[s].Byte, m_strides[s].Pos};
+    std::size_t k = first;
+    if (m_cache.Line != ~std::size_t(0) && m_cache.Line / kStride == s && KeyOf(m_cache.Mark, TKey{}) <= want) {
+        at = m_cache.Mark;
+        k = m_cache.Line;
+    }
+    const std::uint64_t limit = m_strides[s + 1].Byte;
+    for (; k + 1 < first + kStride; ++k) {
+        const TLineMark next = After(at, NextLf(bytes, at.Byte, limit), bytes);
+        if (KeyOf(next, TKey{}) > want)
+            break;
+        at = next;
+    }
+    m_cache = {k, at};
+    if (mark != nullptr)
+        *mark = at;
+    return k + 1;
+}
+
+std::size_t TLineIndex::CountUpTo(TCharPos pos, const char* bytes, TLineMark* mark) const
+{
+    if (pos < 0) {
+        if (mark != nullptr)
+            *mark = {};
+        return 0;
+    }
+    return CountUpToKey(pos, bytes, mark);
+}
+
+std::size_t TLineIndex::CountUpToByte(std::uint64_t byte, const char* bytes, TLineMark* mark) const
+{
+    return CountUpToKey(byte, bytes, mark);
+}
+
+void TLineIndex::PushBackSlowly(TLineMark mark, bool bare)
+{
+    const std::size_t j = m_size % kStride;
+    // Everything that may allocate first, so that a failure changes nothing.
+    bool detail = false;
+    if (j == 0) {
+        if (m_strides.Size() == m_strides.Capacity())
+            m_strides.ReserveMore(1);
+        detail = m_size > 0 && m_open[kStride - 1].Byte - m_open[0].Byte > kScanLimit;
+        if (detail)
+            m_detail.ReserveMore(kStride);
+    }
+    if (bare && m_size > 0 && m_bare.Size() == m_bare.Capacity())
+        m_bare.ReserveMore(1);
+    if (j == 0) {
+        if (m_size > 0) {
+            TStride& closed = m_strides.Data()[m_strides.Size() - 1];
+            if (detail) {
+                closed.Detail = m_detail.Size();
+                m_detail.Append(m_open.data(), kStride);  // room made above
+            }
+        }
+        m_strides.PushBack({mark.Byte, mark.Pos, kNoDetail});
+    }
+    if (bare && m_size > 0)
+        m_bare.PushBack(mark.Byte - 1);
+    m_open[j] = mark;
+    ++m_size;
 }
 
 void TLineIndex::Reserve(std::size_t lines)
 {
-    if (m_wide) {
-        m_starts.Reserve(lines);
-        return;
-    }
-    m_bases.Reserve((lines >> kShift) + 1);
-    m_offsets.Reserve(lines);
+    m_strides.Reserve(lines / kStride + 1);
 }
 
-void TLineIndex::ReserveMore(std::size_t lines)
+void TLineIndex::Truncate(std::size_t lines, const char* bytes) noexcept
 {
-    if (m_wide)
-        m_starts.ReserveMore(lines);
-    else
-        m_offsets.ReserveMore(lines);
-}
-
-void TLineIndex::Truncate(std::size_t lines) noexcept
-{
+    Q_ASSERT(lines > 0);
     if (lines >= m_size)
         return;
+    const std::size_t strides = (lines + kStride - 1) / kStride;
+    const bool wasOpen = strides == m_strides.Size();
+    const std::size_t s = strides - 1;
+    const std::size_t first = s * kStride;
+    if (!wasOpen) {
+        TStride& last = m_strides.Data()[s];
+        if (last.Detail != kNoDetail) {
+            std::copy_n(m_detail.Data() + last.Detail, kStride, m_open.begin());
+            m_detail.Truncate(std::size_t(last.Detail));
+        } else {
+            // Its marks again, from its start: a scan of at most kScanLimit bytes.
+            const std::uint64_t limit = m_strides[s + 1].Byte;
+            m_open[0] = {last.Byte, last.Pos};
+            for (std::size_t k = 1; k < kStride; ++k)
+                m_open[k] = After(m_open[k - 1], NextLf(bytes, m_open[k - 1].Byte, limit), bytes);
+        }
+        // The strides after it held detail only after its own.
+        if (last.Detail == kNoDetail) {
+            std::size_t keep = m_detail.Size();
+            for (std::size_t t = s + 1; t < m_strides.Size(); ++t) {
+                if (m_strides[t].Detail != kNoDetail) {
+                    keep = std::size_t(m_strides[t].Detail);
+                    break;
+                }
+            }
+            m_detail.Truncate(keep);
+        }
+        last.Detail = kNoDetail;
+        m_strides.Truncate(strides);
+    }
     m_size = lines;
-    m_starts.Truncate(lines);
-    m_offsets.Truncate(lines);
-    m_bases.Truncate((lines + kMask) >> kShift);
+    // The bare breaks before the last line kept start stay.
+    const std::uint64_t lastStart = m_open[lines - 1 - first].Byte;
+    m_bare.Truncate(std::size_t(std::lower_bound(m_bare.begin(), m_bare.end(), lastStart) - m_bare.begin()));
+    if (m_cache.Line != ~std::size_t(0) && m_cache.Line >= lines)
+        m_cache = {};
 }
 
 void TLineIndex::ShrinkToFit() noexcept
 {
-    m_starts.ShrinkToFit();
-    m_offsets.ShrinkToFit();
-    m_bases.ShrinkToFit();
+    m_strides.ShrinkToFit();
+    m_detail.ShrinkToFit();
+    m_bare.ShrinkToFit();
 }
 
 void TLineIndex::Release() noexcept
 {
-    m_starts.Release();
-    m_offsets.Release();
-    m_bases.Release();
+    m_strides.Release();
+    m_detail.Release();
+    m_bare.Release();
     m_size = 0;
-    m_wide = false;
+    m_cache = {};
+}
+
+std::size_t TLineIndex::HeldBytes() const
+{
+    return m_strides.Capacity() * sizeof(TStride) + m_detail.Capacity() * sizeof(TLineMark)
+        + m_bare.Capacity() * sizeof(std::uint64_t) + sizeof(*this);
+}
+
+std::string TLineIndex::CheckInvariants(const char* bytes, std::size_t size) const
+{
+    if (m_size == 0)
+        return "line index is empty";
+    if (Mark(0, bytes) != TLineMark{})
+        return "line index does not start at 0";
+    if (m_strides.Size() != (m_size + kStride - 1) / kStride)
+        return "line index has a stride too many or too few";
+    if (!std::is_sorted(m_bare.begin(), m_bare.end())
+        || std::adjacent_find(m_bare.begin(), m_bare.end()) != m_bare.end())
+        return "bare breaks out of order";
+    for (std::uint64_t lf : m_bare) {
+        if (lf >= size || bytes[lf] != '\n')
+            return "bare break that is no LF";
+    }
+    std::size_t detailed = 0;
+    for (std::size_t t = 0; t + 1 < m_strides.Size(); ++t) {
+        const TStride& stride = m_strides[t];
+        const bool wide = Mark(t * kStride + kStride - 1, bytes).Byte - stride.Byte > kScanLimit;
+        if (wide != (stride.Detail != kNoDetail) || (wide && stride.Detail != detailed * kStride))
+            return "stride " + std::to_string(t)
+                + (wide ? " spreads wide without its marks" : " has marks it needs not");
+        detailed += wide ? 1 : 0;
+    }
+    if (m_detail.Size() != detailed * kStride || m_strides.Back().Detail != kNoDetail)
+        return "line index holds marks of no stride";
+    TLineMark want{};
+    std::size_t line = 0;
+    for (;;) {
+        const TLineMark got = Mark(line, bytes);
+        if (got != want)
+            return "line index misses the line after byte " + std::to_string(want.Byte);
+        if (line % kStride == 0
+            && (m_strides[line / kStride].Byte != want.Byte || m_strides[line / kStride].Pos != want.Pos))
+            return "stride start differs from its first line";
+        TLineMark found;
+        if (CountUpTo(want.Pos, bytes, &found) != line + 1 || found != want
+            || CountUpToByte(want.Byte, bytes) != line + 1)
+            return "line of the start of line " + std::to_string(line) + " is wrong";
+        ++line;
+        const auto* lf = static_cast<const char*>(std::memchr(bytes + want.Byte, '\n', size - want.Byte));
+        if (lf == nullptr)
+            break;
+        want = After(want, lf, bytes);
+        if (line >= m_size)
+            return "line index misses the line after byte " + std::to_string(want.Byte - 1);
+    }
+    if (line != m_size)
+        return "line index holds starts that follow no LF";
+    return {};
 }

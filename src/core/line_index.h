@@ -1,4 +1,4 @@
-// The line index of a text: where every line starts, in about 4 bytes a line.
+// The line index of a stored text: where every line starts, in well under a byte a line.
 #pragma once
 
 #include "pod_buffer.h"
@@ -6,75 +6,115 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstdint>
+#include <string>
 
-// TLineIndex holds the starts of a text's lines in increasing order, in groups of kGroup
-// lines: the start of each group's first line whole, and every line as its offset from that
-// start in 32 bits. Reading a start is O(1); finding the line of a position is two binary
-// searches. Should one group's lines spread over 4 GiB or more (thousands of lines of a
-// megabyte or more each), the index holds every start whole from then on.
-// Every change that can fail (std::bad_alloc) leaves the starts as they were.
+// Where a line starts: the offset of its first stored byte and its position.
+struct TLineMark {
+    std::uint64_t Byte = 0;
+    TCharPos Pos = 0;
+    bool operator==(const TLineMark&) const = default;
+};
+
+// TLineIndex holds the line starts of a stored text whose every line break is one stored LF
+// standing for a CR LF break (two positions) or, where noted as bare, for an LF alone (one
+// position). Lines come in strides of kStride: each stride keeps the mark of its first line;
+// a stride whose lines spread over more than kScanLimit bytes keeps every line's mark, the
+// others are found by a scan for their LFs from the stride's start (at most kScanLimit
+// bytes). The last stride, still filling, keeps its marks apart. A one-line cache makes a
+// walk over the lines in order one scan, not a scan per line. The lookups take the stored
+// bytes, which the index does not own; they must be the bytes the marks were made from.
+// Every change that can fail (std::bad_alloc) leaves the index as it was.
 class TLineIndex {
 public:
+    static constexpr std::size_t kStride = 64;
+    static constexpr std::uint64_t kScanLimit = 16 * 1024;
+
     TLineIndex() = default;
     TLineIndex(const TLineIndex&) = delete;
     TLineIndex& operator=(const TLineIndex&) = delete;
 
     std::size_t Size() const { return m_size; }
     bool Empty() const { return m_size == 0; }
-    // The starts it holds without allocating.
-    std::size_t Capacity() const { return m_wide ? m_starts.Capacity() : m_offsets.Capacity(); }
-    TCharPos operator[](std::size_t line) const
+    // The mark of line (< Size()).
+    TLineMark Mark(std::size_t line, const char* bytes) const;
+    // The mark of the last line, O(1).
+    TLineMark Last() const
     {
-        Q_ASSERT(line < m_size);
-        if (m_wide)
-            return m_starts[line];
-        return m_bases[line >> kShift] + TCharPos(m_offsets[line]);
+        Q_ASSERT(m_size > 0);
+        return m_open[(m_size - 1) % kStride];
     }
-    // The number of starts at or before pos (the line of pos is that less one).
-    std::size_t CountUpTo(TCharPos pos) const;
+    // The number of line starts at or before pos (the line of pos is that less one); mark,
+    // when given, gets that line's mark. pos must not lie before the first start.
+    std::size_t CountUpTo(TCharPos pos, const char* bytes, TLineMark* mark = nullptr) const;
+    // The same for the line that holds the stored byte at offset byte.
+    std::size_t CountUpToByte(std::uint64_t byte, const char* bytes, TLineMark* mark = nullptr) const;
+    // Whether the break whose LF is the stored byte lf is bare (an LF alone).
+    bool IsBare(std::uint64_t lf) const;
+    // The bare breaks whose LF lies in [from, to).
+    std::size_t BareIn(std::uint64_t from, std::uint64_t to) const;
+    const TPodBuffer<std::uint64_t>& BareBreaks() const { return m_bare; }
 
-    // Adds the start of the next line, after every start held.
-    void PushBack(TCharPos start)
+    // Adds the start of the next line, after every start held; bare: the break before it
+    // is an LF alone. The first start ever added is that of the first line.
+    void PushBack(TLineMark mark, bool bare)
     {
-        if (!m_wide && (m_size & kMask) != 0) {
-            const TCharPos offset = start - m_bases[m_size >> kShift];
-            if (offset <= TCharPos(std::int64_t(UINT32_MAX))) {
-                m_offsets.PushBack(std::uint32_t(offset.Value()));
-                ++m_size;
-                return;
-            }
+        const std::size_t j = m_size % kStride;
+        if (j != 0 && !bare) {
+            m_open[j] = mark;
+            ++m_size;
+            return;
         }
-        PushBackSlowly(start);
+        PushBackSlowly(mark, bare);
     }
-    // The same, only where that needs no memory: false, with nothing added, where it would.
-    bool TryPushBack(TCharPos start)
+    // The same for a CR LF break, only where that needs no memory: false, with nothing
+    // added, where it would.
+    bool TryPushBack(TLineMark mark)
     {
-        if (m_wide || (m_size & kMask) == 0 || m_offsets.Size() == m_offsets.Capacity())
+        const std::size_t j = m_size % kStride;
+        if (j == 0)
             return false;
-        const TCharPos offset = start - m_bases[m_size >> kShift];
-        if (offset > TCharPos(std::int64_t(UINT32_MAX)))
-            return false;
-        m_offsets.PushBack(std::uint32_t(offset.Value()));
+        m_open[j] = mark;
         ++m_size;
         return true;
     }
     void Reserve(std::size_t lines);
-    void ReserveMore(std::size_t lines);
-    void Truncate(std::size_t lines) noexcept;
+    // Keeps the first lines (at least one); bytes are still those the marks were made from.
+    void Truncate(std::size_t lines, const char* bytes) noexcept;
     void ShrinkToFit() noexcept;
     void Release() noexcept;
+    // The memory it holds, in bytes.
+    std::size_t HeldBytes() const;
+    // Empty when the index holds exactly the line starts of the stored bytes [0, size) with
+    // a first position of 0, else what is wrong.
+    std::string CheckInvariants(const char* bytes, std::size_t size) const;
 
 private:
-    static constexpr int kShift = 12;
-    static constexpr std::size_t kGroup = std::size_t(1) << kShift;
-    static constexpr std::size_t kMask = kGroup - 1;
-    void PushBackSlowly(TCharPos start);
-    void Widen();
+    static constexpr std::uint64_t kNoDetail = ~std::uint64_t(0);
+    struct TStride {
+        std::uint64_t Byte;
+        TCharPos Pos;
+        std::uint64_t Detail;  // where its marks start in m_detail, or kNoDetail
+    };
+    void PushBackSlowly(TLineMark mark, bool bare);
+    // The mark of the line after the one at, whose break's LF is the stored byte lf.
+    TLineMark After(TLineMark at, const char* lf, const char* bytes) const
+    {
+        const auto lfAt = std::uint64_t(lf - bytes);
+        return {lfAt + 1, at.Pos + TCharPos(std::int64_t(lfAt - at.Byte)) + (IsBare(lfAt) ? 1 : 2)};
+    }
+    template <typename TKey>
+    std::size_t CountUpToKey(TKey key, const char* bytes, TLineMark* mark) const;
 
-    TPodBuffer<TCharPos> m_bases;         // the start of each group's first line
-    TPodBuffer<std::uint32_t> m_offsets;  // each line's start less its group's base
-    TPodBuffer<TCharPos> m_starts;        // every start whole, once the index is wide
+    TPodBuffer<TStride> m_strides;            // one for every kStride lines, the last still filling
+    TPodBuffer<TLineMark> m_detail;           // every mark of the strides that spread wide
+    TPodBuffer<std::uint64_t> m_bare;         // the LFs of the bare breaks, in order
+    std::array<TLineMark, kStride> m_open{};  // the marks of the last stride
     std::size_t m_size = 0;
-    bool m_wide = false;
+    struct TCache {
+        std::size_t Line = ~std::size_t(0);
+        TLineMark Mark;
+    };
+    mutable TCache m_cache;  // the last line found by a scan
 };

@@ -269,6 +269,8 @@ private slots:
     void recolourOneCharacter();
     void utf8GoesInAsWhatItDecodesTo_data();
     void utf8GoesInAsWhatItDecodesTo();
+    void breaksAreStoredAsOneLf_data();
+    void breaksAreStoredAsOneLf();
 };
 
 void TstDocument::emptyDocument()
@@ -1250,7 +1252,7 @@ void TstDocument::recolourOneCharacter()
     QCOMPARE(empty.RecolourOccurrences(needles.left(1).toStdU16String(), TColor(from), clNote), TCharPos(-1));
     TDocument document;
     BuildNotesText(document, seed);
-    const std::string_view bytes = document.Bytes(0, document.Length());
+    const std::string bytes = document.Bytes(0, document.Length());
     for (const QChar needle : needles) {
         const char c = char(needle.unicode());
         std::vector<TTextAttributes> expected;
@@ -1329,4 +1331,82 @@ void TstDocument::utf8GoesInAsWhatItDecodesTo()
     QCOMPARE(single.CheckInvariants(), std::string());
     QCOMPARE(single.LineCount(), decoded.document.LineCount() + 1);
     QVERIFY(single.Text(decoded.document.Length(), 10) == u"\u00E9a\r\n");
+}
+
+// Every break is stored as one LF: the CR of a CR LF break is implied, an LF alone is noted
+// apart, a CR of the text before a break stays, and a CR stored last becomes that of a break
+// when the next append starts with an LF. An append refused after such a take-back leaves
+// the CR stored as it was.
+void TstDocument::breaksAreStoredAsOneLf_data()
+{
+    QTest::addColumn<QStringList>("pieces");  // appended in turn; "b:" as bytes, "l:" as a line
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF") << QStringList{"ab\r\ncd"} << QByteArray("ab\ncd") << "ab\r\ncd";
+    QTest::newRow("LF alone") << QStringList{"ab\ncd"} << QByteArray("ab\ncd") << "ab\ncd";
+    QTest::newRow("CR CR LF") << QStringList{"a\r\r\n"} << QByteArray("a\r\n") << "a\r\r\n";
+    QTest::newRow("LF CR") << QStringList{"b:a\n\rb"} << QByteArray("a\n\rb") << "a\n\rb";
+    QTest::newRow("a line ending in CR") << QStringList{"l:a\r", "b:b"} << QByteArray("a\r\nb") << "a\r\r\nb";
+    QTest::newRow("CR, then LF in the next append") << QStringList{"a\r", "\nb"} << QByteArray("a\nb") << "a\r\nb";
+    QTest::newRow("CR, then LF as bytes") << QStringList{"b:a\r", "b:\nb"} << QByteArray("a\nb") << "a\r\nb";
+    QTest::newRow("CR CR, then LF") << QStringList{"a\r\r", "\n"} << QByteArray("a\r\n") << "a\r\r\n";
+    QTest::newRow("decoded CR, then LF") << QStringList{QStringLiteral(u"\u00E9\r"), QStringLiteral(u"\n\u00E9")}
+                                         << QByteArray("\x80\n\x80") << QStringLiteral(u"\u00E9\r\n\u00E9");
+    QTest::newRow("decoded CR alone, then LF as bytes") << QStringList{QStringLiteral(u"\u00E9"), "\r", "b:\nb"}
+                                                        << QByteArray("\x80\nb") << QStringLiteral(u"\u00E9\r\nb");
+    QTest::newRow("CR last") << QStringList{"b:a\r"} << QByteArray("a\r") << "a\r";
+    QTest::newRow("decoded CR last") << QStringList{QStringLiteral(u"\u00E9\r")} << QByteArray("\x80\r")
+                                     << QStringLiteral(u"\u00E9\r");
+    QTest::newRow("a line of bytes, then CR LF alone")
+        << QStringList{"l:x", "\r\n"} << QByteArray("x\n\n") << "x\r\n\r\n";
+}
+
+void TstDocument::breaksAreStoredAsOneLf()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, text);
+    TDocument document;
+    // A palette full, so that a new colour is refused.
+    for (int i = 0; i < 256; ++i)
+        document.AppendBytes("z", Attributes(TColor(i)));
+    const TCharPos base = document.Length();
+    const std::size_t baseStored = document.StoredBytes().size();
+    for (const QString& piece : pieces) {
+        if (piece.startsWith("b:"))
+            document.AppendBytes(piece.mid(2).toLatin1().toStdString(), Attributes(TColor(7)));
+        else if (piece.startsWith("l:"))
+            document.AppendLine(piece.mid(2).toStdU16String(), Attributes(TColor(7)));
+        else
+            document.Append(piece.toStdU16String(), Attributes(TColor(7)));
+        QCOMPARE(document.CheckInvariants(), std::string());
+    }
+    QCOMPARE(QByteArray::fromStdString(std::string(document.StoredBytes().substr(baseStored))), stored);
+    QCOMPARE(QString::fromStdU16String(document.Text(base, document.Length())), text);
+    QCOMPARE(document.Length(), base + TCharPos(text.size()));
+    QCOMPARE(document.LineCount(), TLineNo(text.count('\n') + 1));
+    const std::u16string before = document.Text();
+    const std::string storedBefore(document.StoredBytes());
+    for (const int kind : {0, 1, 2}) {
+        bool refused = false;
+        try {
+            if (kind == 0)
+                document.AppendBytes("\nrefused", Attributes(TColor(1000)));
+            else if (kind == 1)
+                document.Append(u"\nrefused", Attributes(TColor(1000)));
+            else
+                document.Append(u"\nrefus\u00E9", Attributes(TColor(1000)));
+        } catch (const std::length_error&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QCOMPARE(document.CheckInvariants(), std::string());
+        QVERIFY(document.Text() == before);
+        QVERIFY(document.StoredBytes() == storedBefore);
+    }
+    document.Append(u"\ntaken", Attributes(TColor(7)));
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QVERIFY(document.Text() == before + u"\ntaken");
+    QCOMPARE(document.LineEnd(document.LineCount() - 2),
+             base + TCharPos(text.size()) - (text.endsWith('\r') ? 1 : 0));
 }

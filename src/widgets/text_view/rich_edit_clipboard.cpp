@@ -14,11 +14,9 @@ namespace {
 template <typename TAscii, typename TOther, typename TBreak>
 void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TAscii ascii, TOther other, TBreak lf)
 {
-    // ASCII is its own stored byte wherever it lies.
-    const std::string_view stored = document.Bytes(start, end - start);
+    // Inside a line ASCII is its own stored byte wherever it lies.
     const auto copy = [&](TCharPos from, TCharPos to) {
-        const std::string_view bytes = stored.substr(std::size_t(from - start),
-                                                     std::size_t(std::max<TCharPos>(0, to - from)));
+        const std::string_view bytes = document.BytesInLine(from, std::max<TCharPos>(0, to - from));
         if (IsAscii(bytes))
             ascii(bytes);
         else
@@ -34,19 +32,14 @@ void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TAscii 
         if (from >= end)
             break;
         const TCharPos next = line + 1 < lines ? document.LineStart(line + 1) : document.Length();
-        TCharPos breakStart = next;
-        if (line + 1 < lines) {
-            breakStart = next - 1;  // the LF, and the CR before it
-            if (breakStart > lineStart && document.Bytes(breakStart - 1, 1) == "\r")
-                --breakStart;
-        }
+        const TCharPos breakStart = document.LineEnd(line);  // the CR LF or LF
         const TCharPos breakFrom = std::max(from, breakStart);
         const TCharPos breakTo = std::min(end, next);
         copy(from, std::min(end, breakFrom));
         if (breakFrom == breakStart && breakTo == next && breakStart < next)
             lf();
         else if (breakFrom < breakTo)
-            copy(breakFrom, breakTo);
+            ascii(document.Bytes(breakFrom, breakTo - breakFrom));
     }
 }
 
