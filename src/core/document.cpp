@@ -343,48 +343,49 @@ void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, cons
     const std::size_t base = m_bytes.Size();
     try {
         m_bytes.Resize(base + lines.size());
-        char* const data = m_bytes.Data();
-        char* out = data + base;
-        const char* in = lines.data();
-        const char* const inEnd = in + lines.size();
-        // As they are, less the CR of each CR LF: one copy where there is none.
-        for (const char* cr; (cr = static_cast<const char*>(std::memchr(in, '\r', std::size_t(inEnd - in))));) {
-            std::memcpy(out, in, std::size_t(cr - in));
-            out += cr - in;
-            in = cr + 1;
-        }
-        std::memcpy(out, in, std::size_t(inEnd - in));
-        out += inEnd - in;
-        const std::size_t stored = std::size_t(out - (data + base));
-        m_bytes.Truncate(base + stored);
-        // Every LF a CR LF break: the line after the k-th LF here starts at its byte plus k.
-        std::size_t k = 0;
+        char* const out = m_bytes.Data() + base;
+        const char* const in = lines.data();
+        // One pass over the LFs, 64 bytes at a time: each line's start goes into the index,
+        // and the bytes are copied as they are up to each CR of a CR LF, which is left out.
+        // An LF file goes in with one copy.
+        std::size_t copied = 0;  // the bytes of in before it are copied
+        std::size_t crs = 0;     // the CRs left out before it
+        std::size_t lfs = 0;     // the breaks that came as an LF alone (two positions all the same)
         const auto put = [&](std::size_t lf) __attribute__((always_inline))
         {
-            ++k;
-            const TLineMark mark{base + lf + 1, m_length + TCharPos(lf + 1 + k)};
+            if (lf > 0 && in[lf - 1] == '\r') {
+                std::memcpy(out + copied - crs, in + copied, lf - 1 - copied);
+                copied = lf;
+                ++crs;
+            } else {
+                ++lfs;
+            }
+            const TLineMark mark{base + lf + 1 - crs, m_length + TCharPos(lf + 1 + lfs)};
             if (!m_lineStarts.TryPushBack(mark))
                 m_lineStarts.PushBack(mark, false);
         };
-        const char* const from = data + base;
         std::size_t p = 0;
+        const std::size_t n = lines.size();
 #ifdef __SSE2__
-        // The LFs 64 bytes at a time, rather than a search for each.
         const __m128i cLf = _mm_set1_epi8('\n');
-        for (; p + 64 <= stored; p += 64) {
-            std::uint64_t lfs = 0;
+        for (; p + 64 <= n; p += 64) {
+            std::uint64_t found = 0;
             for (int q = 0; q < 4; ++q) {
-                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + p + 16 * q));
-                lfs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)))) << (16 * q);
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 16 * q));
+                found |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)))) << (16 * q);
             }
-            for (; lfs != 0; lfs &= lfs - 1)
-                put(p + std::size_t(std::countr_zero(lfs)));
+            for (; found != 0; found &= found - 1)
+                put(p + std::size_t(std::countr_zero(found)));
         }
 #endif
-        for (; p < stored; ++p) {
-            if (from[p] == '\n')
+        for (; p < n; ++p) {
+            if (in[p] == '\n')
                 put(p);
         }
+        std::memcpy(out + copied - crs, in + copied, n - copied);
+        const std::size_t stored = n - crs;
+        m_bytes.Truncate(base + stored);
+        const std::size_t k = crs + lfs;
         Q_ASSERT(stored + k == chars);
         m_runs.Append(TCharPos(chars), attributes);
     } catch (...) {
@@ -426,7 +427,7 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
         m_bytes.Resize(out + n + (withBreak ? 1 : 0));  // at most this many
         const bool takeCr = mayHoldLf && n > 0 && text[0] == TChar('\n') && out > 0 && m_bytes[out - 1] == '\r';
         if (decoded)
-            m_units.Reserve(m_units.Size() + n + 2);
+            m_units.ReserveMore(n + 2);
         if (takeCr) {
             // The CR stored last is that of the break now: out of its decoded stretch too.
             --out;
@@ -462,16 +463,18 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
                 i = stop + 1;
             }
         } else {
-            for (std::size_t i = 0; i < n; ++i) {
-                const char16_t c = text[i];
-                if (c == u'\n') {
-                    lf(i, i > 0 ? text[i - 1] == u'\r' : takeCr);
-                    continue;
-                }
-                data[out] = c < 0x80 ? char(c) : kAboveAscii;
+            // Units: narrowed between their LFs, and kept as they are where decoded.
+            for (std::size_t i = 0; i < n;) {
+                const std::size_t stop = mayHoldLf ? std::size_t(std::find(text + i, text + n, u'\n') - text) : n;
+                char* to = data + out;
+                for (std::size_t k = i; k < stop; ++k)
+                    to[k - i] = text[k] < 0x80 ? char(text[k]) : kAboveAscii;
                 if (units != nullptr)
-                    units[out - outStart] = c;
-                ++out;
+                    std::memcpy(units + (out - outStart), text + i, (stop - i) * sizeof(char16_t));
+                out += stop - i;
+                if (stop < n)
+                    lf(stop, stop > 0 ? text[stop - 1] == u'\r' : takeCr);
+                i = stop + 1;
             }
         }
         if (withBreak) {
