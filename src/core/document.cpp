@@ -1,8 +1,9 @@
-// The document of the text view: stored lines, decoded stretches, line index, runs, search.
+// The document of the text view: stored lines, UTF-8 stretches, line index, runs, search.
 #include "document.h"
 
 #include "decoding.h"
 #include "two_way_search.h"
+#include "utf16.h"
 
 #include <algorithm>
 #include <bit>
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr char kAboveAscii = char(0x80);  // a decoded unit above ASCII, among the bytes
+constexpr char kAboveAscii = char(0x80);  // a UTF-16 unit above ASCII, in the one-byte form
 #if defined(__SANITIZE_ADDRESS__)
 constexpr TCharPos kMostReserved = TCharPos(std::int64_t(256) << 20);
 #elif defined(__has_feature)
@@ -30,16 +31,88 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
+// A line with UTF-8 longer than this many bytes gets a checkpoint every so many bytes.
+constexpr std::uint64_t kCheckpoint = 4096;
+
+// The bytes of the stored UTF-8 sequence that lead starts (lone surrogates are stored in
+// their three-byte form, so every lead below 0xF0 is one unit, from 0xF0 on two).
+std::size_t SequenceLength(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+char32_t DecodeSequence(const char* p, std::size_t length)
+{
+    const auto b = [p](std::size_t i) { return char32_t(static_cast<unsigned char>(p[i])); };
+    switch (length) {
+    case 1:
+        return b(0);
+    case 2:
+        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+        return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+    }
+}
+
+// UTF-16 units as UTF-8 into out (room for three bytes a unit), a lone surrogate in its
+// three-byte form; returns the bytes written.
+std::size_t EncodeUtf8(const char16_t* in, std::size_t n, char* out)
+{
+    char* const first = out;
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = in[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+            continue;
+        }
+        if (IsHighSurrogate(char16_t(c)) && i + 1 < n && IsLowSurrogate(in[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(in[++i]) - 0xDC00);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    return std::size_t(out - first);
+}
+
+bool Ascii16(const char* p)
+{
+#ifdef __SSE2__
+    return _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0;
+#else
+    unsigned char any = 0;
+    for (int i = 0; i < 16; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+#endif
+}
+
+struct TRange {
+    std::uint64_t Start;
+    std::uint64_t End;
+};
 
 // The maximal stretches of stored bytes in [lo, lo + span] (ASCII, neither CR nor LF), as
 // positions: sixteen bytes compared at once, a batch at a time. A stretch holds no LF, so it
-// maps to positions as its first byte does: its offset and the CRs of the CR LF breaks
-// before it, which are the LFs before it less the bare ones.
+// maps to positions as its first byte does: its offset, the CRs of the CR LF breaks before
+// it (the LFs before it less the bare ones), less the bytes that UTF-8 before it saves (its
+// continuation bytes, less one for each four-byte sequence, which comes to two units).
+template <typename TUtf8>
 class TStoredRangeFeed final : public TRangeFeed {
 public:
-    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, unsigned char lo,
-                     unsigned char span)
-        : m_bytes(bytes), m_n(n), m_bare(bare), m_lo(lo), m_span(span)
+    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                     unsigned char lo, unsigned char span)
+        : m_bytes(bytes), m_n(n), m_bare(bare), m_utf8(utf8), m_lo(lo), m_span(span)
     {}
 
     std::size_t Next(TCharRange* out, std::size_t room) override
@@ -49,9 +122,14 @@ public:
         // A block of 16 ends at most 8 stretches; one more may end at the end of the bytes.
         while (m_at < m_n && count + 9 <= room) {
             const std::size_t width = std::min<std::size_t>(16, m_n - m_at);
-            unsigned lfs = 0;
-            const unsigned hits = Hits(width, lfs);
             const unsigned all = width == 16 ? 0xFFFFu : (1u << width) - 1;
+            unsigned lfs = 0;
+            unsigned trail = 0;
+            unsigned four = 0;
+            const unsigned hits = Hits(width, lfs, trail, four);
+            const unsigned in = InUtf8(width, all);
+            trail &= in;
+            four &= in;
             for (unsigned bit = 0; bit < width;) {
                 const unsigned rest = (m_inside ? ~hits & all : hits) >> bit;
                 if (rest == 0)
@@ -64,12 +142,16 @@ public:
                     m_from = at;
                     while (m_bareAt < m_bare.Size() && m_bare[m_bareAt] < at)
                         ++m_bareAt;
-                    const std::size_t lfsBefore = m_lfs + std::size_t(std::popcount(lfs & ((1u << bit) - 1)));
-                    m_fromPos = TCharPos(at + lfsBefore - m_bareAt);
+                    const unsigned before = (1u << bit) - 1;
+                    const std::size_t lfsBefore = m_lfs + std::size_t(std::popcount(lfs & before));
+                    const std::size_t saved = m_saved + std::size_t(std::popcount(trail & before))
+                        - std::size_t(std::popcount(four & before));
+                    m_fromPos = TCharPos(at + lfsBefore - m_bareAt - saved);
                 }
                 m_inside = !m_inside;
             }
             m_lfs += std::size_t(std::popcount(lfs));
+            m_saved += std::size_t(std::popcount(trail)) - std::size_t(std::popcount(four));
             m_at += width;
         }
         if (m_at == m_n && m_inside) {
@@ -80,37 +162,69 @@ public:
     }
 
 private:
-    // Bit k: whether the byte at m_at + k is one of the range; lfs gets the LFs' bits.
-    unsigned Hits(std::size_t width, unsigned& lfs) const
+    // Bit k: whether the byte at m_at + k is one of the range; lfs, trail and four get the
+    // bits of the LFs, of the bytes 0x80..0xBF and of 0xF0..0xFF.
+    unsigned Hits(std::size_t width, unsigned& lfs, unsigned& trail, unsigned& four) const
     {
 #ifdef __SSE2__
         if (width == 16) {
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + m_at));
             lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))));
+            const auto high = unsigned(_mm_movemask_epi8(b));
+            if (high != 0) {
+                trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), b)));
+                four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, _mm_set1_epi8(-17)))) & high;
+            }
             // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
             const __m128i x = _mm_sub_epi8(b, _mm_set1_epi8(char(m_lo)));
             return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(char(m_span))), x)));
         }
 #endif
         unsigned hits = 0;
-        lfs = 0;
         for (std::size_t k = 0; k < width; ++k) {
             const auto byte = static_cast<unsigned char>(m_bytes[m_at + k]);
             if (static_cast<unsigned char>(byte - m_lo) <= m_span)
                 hits |= 1u << k;
             if (byte == '\n')
                 lfs |= 1u << k;
+            if ((byte & 0xC0) == 0x80)
+                trail |= 1u << k;
+            if (byte >= 0xF0)
+                four |= 1u << k;
         }
         return hits;
+    }
+
+    // Bit k: whether the byte at m_at + k lies in a UTF-8 stretch.
+    unsigned InUtf8(std::size_t width, unsigned all)
+    {
+        while (m_s < m_utf8.Size() && m_utf8[m_s].End <= m_at)
+            ++m_s;
+        if (m_s == m_utf8.Size() || m_utf8[m_s].Start >= m_at + width)
+            return 0;
+        if (m_utf8[m_s].Start <= m_at && m_utf8[m_s].End >= m_at + width)
+            return all;
+        unsigned in = 0;
+        std::size_t s = m_s;
+        for (std::size_t k = 0; k < width; ++k) {
+            while (s < m_utf8.Size() && m_utf8[s].End <= m_at + k)
+                ++s;
+            if (s < m_utf8.Size() && m_utf8[s].Start <= m_at + k)
+                in |= 1u << k;
+        }
+        return in;
     }
 
     const char* m_bytes;
     std::size_t m_n;
     const TPodBuffer<std::uint64_t>& m_bare;
+    const TUtf8& m_utf8;
     unsigned char m_lo;
     unsigned char m_span;
     std::size_t m_at = 0;      // the bytes before it are looked at
     std::size_t m_lfs = 0;     // the LFs before m_at
+    std::size_t m_saved = 0;   // the bytes UTF-8 saves before m_at
+    std::size_t m_s = 0;       // the first UTF-8 stretch that may hold m_at
     std::size_t m_bareAt = 0;  // the bare breaks before the open stretch
     std::size_t m_from = 0;    // where the open stretch starts
     TCharPos m_fromPos = 0;    // and its position
@@ -160,8 +274,8 @@ void TDocument::Clear()
 {
     // Give the memory of a large document back rather than keep it for the next one.
     m_bytes.Release();
-    m_units.Release();
-    std::vector<TDecodedStretch>().swap(m_stretches);
+    m_utf8.Release();
+    m_checkpoints.Release();
     m_lineStarts.Release();
     m_lineStarts.PushBack({}, false);  // a few elements: never fails in practice, and Clear must not
     m_length = 0;
@@ -176,8 +290,8 @@ void TDocument::Reserve(TCharPos characters)
         return;
     // Only a hint: when the memory is not there, the buffers grow as the text comes. Room
     // reserved and never written costs no memory, but under AddressSanitizer its shadow is
-    // written at once, so there the hint is taken only in part. Every character takes at
-    // most one stored byte.
+    // written at once, so there the hint is taken only in part. Every character of a file
+    // takes at most one stored byte, since the loader's characters are its bytes.
     try {
         m_bytes.Reserve(std::size_t(std::min(characters, kMostReserved)));
     } catch (const std::bad_alloc&) {
@@ -187,15 +301,39 @@ void TDocument::Reserve(TCharPos characters)
 void TDocument::ShrinkToFit()
 {
     m_bytes.ShrinkToFit();
-    m_units.ShrinkToFit();
+    m_utf8.ShrinkToFit();
+    m_checkpoints.ShrinkToFit();
     m_lineStarts.ShrinkToFit();
-    m_stretches.shrink_to_fit();
 }
 
 std::size_t TDocument::HeldBytes() const
 {
-    return m_bytes.Capacity() + m_units.Capacity() * sizeof(char16_t)
-        + m_stretches.capacity() * sizeof(TDecodedStretch) + m_lineStarts.HeldBytes();
+    return m_bytes.Capacity() + m_utf8.Capacity() * sizeof(TByteRange)
+        + m_checkpoints.Capacity() * sizeof(TLineMark) + m_lineStarts.HeldBytes();
+}
+
+std::uint64_t TDocument::UnitsOf(const void* document, std::uint64_t from, std::uint64_t to)
+{
+    return static_cast<const TDocument*>(document)->Units(from, to);
+}
+
+std::size_t TDocument::Utf8After(std::uint64_t byte) const
+{
+    return std::size_t(std::upper_bound(m_utf8.begin(), m_utf8.end(), byte,
+                                        [](std::uint64_t b, const TByteRange& r) { return b < r.End; })
+                       - m_utf8.begin());
+}
+
+std::uint64_t TDocument::Units(std::uint64_t from, std::uint64_t to) const
+{
+    std::uint64_t units = to - from;
+    for (std::size_t s = m_utf8.Empty() ? 0 : Utf8After(from); s < m_utf8.Size() && m_utf8[s].Start < to; ++s) {
+        const std::uint64_t x = std::max(from, m_utf8[s].Start);
+        const std::uint64_t y = std::min(to, m_utf8[s].End);
+        if (x < y)
+            units -= (y - x) - Utf16Length({m_bytes.Data() + x, std::size_t(y - x)});
+    }
+    return units;
 }
 
 TDocument::TLineSpan TDocument::SpanOfLine(TLineNo line, TLineMark start) const
@@ -204,12 +342,18 @@ TDocument::TLineSpan TDocument::SpanOfLine(TLineNo line, TLineMark start) const
     span.Line = line;
     span.Start = start.Pos;
     span.Byte = start.Byte;
+    std::uint64_t end = m_bytes.Size();
     if (line + 1 < LineCount()) {
-        const TLineMark next = m_lineStarts.Mark(std::size_t(line + 1), m_bytes.Data());
-        span.End = start.Pos + TCharPos(next.Byte - 1 - start.Byte);
+        const TLineMark next = m_lineStarts.Mark(std::size_t(line + 1), Stored());
+        end = next.Byte - 1;
         span.Next = next.Pos;
+        span.End = next.Pos - (m_lineStarts.IsBare(end) ? 1 : 2);
     } else {
         span.End = span.Next = Length();
+    }
+    if (!m_utf8.Empty()) {
+        const std::size_t s = Utf8After(start.Byte);
+        span.Utf8 = s < m_utf8.Size() && m_utf8[s].Start < end;
     }
     return span;
 }
@@ -221,32 +365,157 @@ const TDocument::TLineSpan& TDocument::SpanAt(TCharPos pos) const
         && (pos < m_span.Next || (pos == m_span.Next && m_span.Line + 1 == LineCount())))
         return m_span;
     TLineMark mark;
-    const std::size_t count = m_lineStarts.CountUpTo(pos, m_bytes.Data(), &mark);
+    const std::size_t count = m_lineStarts.CountUpTo(pos, Stored(), &mark);
     m_span = SpanOfLine(TLineNo(std::int64_t(count)) - 1, mark);
     return m_span;
 }
 
+TDocument::TLocated TDocument::Locate(const TLineSpan& span, TCharPos pos) const
+{
+    Q_ASSERT(pos >= span.Start && pos <= span.End);
+    if (!span.Utf8 || pos == span.Start)
+        return {span.Byte + std::uint64_t(pos - span.Start), false};
+    TLineMark at{span.Byte, span.Start};
+    if (pos - span.Start > TCharPos(kCheckpoint) && !m_checkpoints.Empty()) {
+        const auto* c = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), pos,
+                                         [](TCharPos p, const TLineMark& m) { return p < m.Pos; });
+        if (c != m_checkpoints.begin() && (c - 1)->Byte >= span.Byte)
+            at = *(c - 1);
+    }
+    const char* data = m_bytes.Data();
+    std::uint64_t b = at.Byte;
+    TCharPos p = at.Pos;
+    std::size_t s = Utf8After(b);
+    while (p < pos) {
+        if (s == m_utf8.Size() || b < m_utf8[s].Start) {
+            // Bytes read through a code page: one character each.
+            const std::uint64_t gap = s == m_utf8.Size() ? ~std::uint64_t(0) : m_utf8[s].Start - b;
+            const std::uint64_t step = std::min(std::uint64_t(pos - p), gap);
+            b += step;
+            p += TCharPos(step);
+            continue;
+        }
+        const std::uint64_t end = m_utf8[s].End;
+        while (p < pos && b < end) {
+            if (b + 16 <= end && pos - p >= 16 && Ascii16(data + b)) {
+                b += 16;
+                p += 16;
+                continue;
+            }
+            const auto lead = static_cast<unsigned char>(data[b]);
+            const std::size_t length = SequenceLength(lead);
+            const TCharPos units = length == 4 ? 2 : 1;
+            if (p + units > pos)
+                return {b, true};
+            b += length;
+            p += units;
+        }
+        ++s;
+    }
+    return {b, false};
+}
+
 TCharPos TDocument::PosOfByte(std::uint64_t byte) const
 {
-    TLineMark mark;
-    m_lineStarts.CountUpToByte(byte, m_bytes.Data(), &mark);
-    return mark.Pos + TCharPos(byte - mark.Byte);
+    TLineMark at;
+    m_lineStarts.CountUpToByte(byte, Stored(), &at);
+    if (byte - at.Byte > kCheckpoint && !m_checkpoints.Empty()) {
+        const auto* c = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), byte,
+                                         [](std::uint64_t b, const TLineMark& m) { return b < m.Byte; });
+        if (c != m_checkpoints.begin() && (c - 1)->Byte >= at.Byte)
+            at = *(c - 1);
+    }
+    return at.Pos + TCharPos(Units(at.Byte, byte));
+}
+
+void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const
+{
+    const char* data = m_bytes.Data();
+    const auto put = [&](TCharPos pos, char16_t unit, char byte) {
+        const auto i = std::size_t(pos - start);
+        if (units != nullptr)
+            units[i] = unit;
+        if (bytes != nullptr)
+            bytes[i] = byte;
+    };
+    // Bytes [b, b + (to - from)) through the code page of each run's character set.
+    const auto codePage = [&](TCharPos from, TCharPos to, std::uint64_t b) {
+        for (std::size_t run = m_runs.RunIndexAt(from); run < m_runs.RunCount() && m_runs.RunStart(run) < to; ++run) {
+            const TCharPos first = std::max(from, m_runs.RunStart(run));
+            const TCharPos stop = std::min(to, m_runs.RunStop(run));
+            const std::array<char16_t, 128>* high = nullptr;
+            for (TCharPos p = first; p < stop; ++p) {
+                const char byte = data[b + std::uint64_t(p - from)];
+                const auto u = static_cast<unsigned char>(byte);
+                if (u < 0x80) {
+                    put(p, u, byte);
+                } else {
+                    if (high == nullptr)
+                        high = &HighHalf(m_runs.RunAttributes(run).Charset);
+                    put(p, (*high)[u - 0x80], byte);
+                }
+            }
+        }
+    };
+    for (TCharPos pos = start; pos < end;) {
+        const TLineSpan span = SpanAt(pos);
+        const TCharPos to = std::min(end, span.End);
+        if (pos < to && !span.Utf8) {
+            codePage(pos, to, span.Byte + std::uint64_t(pos - span.Start));
+        } else if (pos < to) {
+            const TLocated at = Locate(span, pos);
+            std::uint64_t b = at.Byte;
+            TCharPos p = pos;
+            if (at.Low) {
+                const char32_t c = DecodeSequence(data + b, 4);
+                put(p++, char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)), kAboveAscii);
+                b += 4;
+            }
+            std::size_t s = Utf8After(b);
+            while (p < to) {
+                if (s == m_utf8.Size() || b < m_utf8[s].Start) {
+                    const std::uint64_t gap = s == m_utf8.Size() ? ~std::uint64_t(0) : m_utf8[s].Start - b;
+                    const TCharPos stop = p + TCharPos(std::min(std::uint64_t(to - p), gap));
+                    codePage(p, stop, b);
+                    b += std::uint64_t(stop - p);
+                    p = stop;
+                    continue;
+                }
+                const std::uint64_t stretchEnd = m_utf8[s].End;
+                while (p < to && b < stretchEnd) {
+                    const auto lead = static_cast<unsigned char>(data[b]);
+                    if (lead < 0x80) {
+                        put(p++, lead, char(lead));
+                        ++b;
+                        continue;
+                    }
+                    const std::size_t length = SequenceLength(lead);
+                    const char32_t c = DecodeSequence(data + b, length);
+                    if (c >= 0x10000) {
+                        put(p++, char16_t(0xD800 + ((c - 0x10000) >> 10)), kAboveAscii);
+                        if (p < to)
+                            put(p++, char16_t(0xDC00 + ((c - 0x10000) & 0x3FF)), kAboveAscii);
+                    } else {
+                        put(p++, char16_t(c), kAboveAscii);
+                    }
+                    b += length;
+                }
+                ++s;
+            }
+        }
+        for (pos = std::max(pos, span.End); pos < std::min(end, span.Next); ++pos) {
+            const bool cr = span.Next - span.End == 2 && pos == span.End;
+            put(pos, cr ? u'\r' : u'\n', cr ? '\r' : '\n');
+        }
+    }
 }
 
 std::string TDocument::Bytes(TCharPos start, TCharPos length) const
 {
     start = std::clamp<TCharPos>(start, 0, Length());
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
-    std::string bytes;
-    bytes.reserve(std::size_t(end - start));
-    for (TCharPos pos = start; pos < end;) {
-        const TLineSpan span = SpanAt(pos);
-        const TCharPos to = std::min(end, span.End);
-        if (pos < to)
-            bytes.append(m_bytes.Data() + span.Byte + std::size_t(pos - span.Start), std::size_t(to - pos));
-        for (pos = std::max(pos, span.End); pos < std::min(end, span.Next); ++pos)
-            bytes += span.Next - span.End == 2 && pos == span.End ? '\r' : '\n';
-    }
+    std::string bytes(std::size_t(end - start), '\0');
+    Decode(start, end, nullptr, bytes.data());
     return bytes;
 }
 
@@ -256,9 +525,13 @@ std::string_view TDocument::BytesInLine(TCharPos start, TCharPos length) const
     length = std::clamp<TCharPos>(length, 0, Length() - start);
     if (length == 0)
         return {};
-    const TLineSpan& span = SpanAt(start);
+    const TLineSpan span = SpanAt(start);
     Q_ASSERT(start + length <= span.End);
-    return {m_bytes.Data() + span.Byte + std::size_t(start - span.Start), std::size_t(length)};
+    const TLocated from = Locate(span, start);
+    const TLocated to = Locate(span, start + length);
+    if (from.Low || to.Low)
+        return {};
+    return {m_bytes.Data() + from.Byte, std::size_t(to.Byte - from.Byte)};
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
@@ -276,32 +549,71 @@ void TDocument::AppendBytes(std::string_view bytes, const TTextAttributes& attri
     AppendStored(bytes.data(), bytes.size(), false, attributes, mayHoldLf);
 }
 
+void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return;
+    if (!m_utf8.Empty()) {
+        TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
+        // Joined across ASCII, which reads the same either way, so a UTF-8 file is one stretch.
+        if (last.End == from || IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)})) {
+            last.End = to;
+            return;
+        }
+    }
+    m_utf8.PushBack({from, to});
+}
+
+void TDocument::AddCheckpoints(TLineMark start, std::uint64_t end)
+{
+    TLineMark at = start;
+    if (!m_checkpoints.Empty() && m_checkpoints.Back().Byte >= start.Byte)
+        at = m_checkpoints.Back();
+    const char* data = m_bytes.Data();
+    while (end > at.Byte + kCheckpoint) {
+        std::uint64_t t = at.Byte + kCheckpoint;
+        const std::size_t s = Utf8After(t);
+        if (s < m_utf8.Size() && m_utf8[s].Start <= t) {
+            while ((static_cast<unsigned char>(data[t]) & 0xC0) == 0x80)
+                --t;  // to the start of its character
+        }
+        const TLineMark next{t, at.Pos + TCharPos(Units(at.Byte, t))};
+        m_checkpoints.PushBack(next);
+        at = next;
+    }
+}
+
 void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAttributes& attributes)
 {
     Q_ASSERT(utf8.find('\n') == std::string_view::npos);
-    std::u16string units;
-    DecodeUtf8(utf8, units);
-    AppendStored(units.data(), units.size(), withBreak, attributes, false);
-}
-
-void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
-{
-    std::u16string units;
-    units.reserve(chars);
-    std::u16string line;
-    for (std::string_view rest = lines; !rest.empty();) {
-        const std::size_t lf = rest.find('\n');
-        Q_ASSERT(lf != std::string_view::npos);
-        std::string_view body = rest.substr(0, lf);
-        if (!body.empty() && body.back() == '\r')
-            body.remove_suffix(1);
-        DecodeUtf8(body, line);
-        units += line;
-        units += u"\r\n";
-        rest.remove_prefix(lf + 1);
+    const TCharPos count = TCharPos(Utf16Length(utf8) + (withBreak ? 2 : 0));
+    if (count == 0)
+        return;
+    const TAppendState state = StateNow();
+    const std::size_t base = m_bytes.Size();
+    try {
+        const std::size_t stored = utf8.size() + (withBreak ? 1 : 0);
+        m_bytes.Resize(base + stored);
+        char* out = m_bytes.Data() + base;
+        if (!utf8.empty())
+            std::memcpy(out, utf8.data(), utf8.size());
+        const TLineMark line = m_lineStarts.Last();
+        if (withBreak) {
+            out[utf8.size()] = '\n';
+            m_lineStarts.PushBack({base + stored, m_length + count}, false);
+        }
+        if (!IsAscii(utf8)) {
+            AddUtf8(base, base + stored);
+            if (base + utf8.size() - line.Byte > kCheckpoint)
+                AddCheckpoints(line, base + utf8.size());
+        }
+        m_runs.Append(count, attributes);
+    } catch (...) {
+        RollBack(state);
+        throw;
     }
-    Q_ASSERT(units.size() == chars);
-    AppendStored(units.data(), units.size(), false, attributes, true);
+    m_length += count;
+    Changed();
 }
 
 // A load's every line: bytes without an LF, with room for them and their line start made
@@ -325,7 +637,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     try {
         m_runs.Append(count, attributes);
     } catch (...) {
-        m_lineStarts.Truncate(m_lineStarts.Size() - 1, m_bytes.Data());
+        m_lineStarts.Truncate(m_lineStarts.Size() - 1, Stored());
         m_bytes.Truncate(base);
         m_span.Line = -1;
         throw;
@@ -334,7 +646,12 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     Changed();
 }
 
-void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+// Whole lines, each ending in LF or CR LF and holding no other CR, stored as they are less
+// the CR of each CR LF: one pass over the LFs, 64 bytes at a time, puts each line's start in
+// the index and copies the bytes up to each CR it leaves out (an LF file in one copy). utf8:
+// the lines are valid UTF-8, their positions the units they decode to.
+template <bool kUtf8>
+void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
 {
     if (lines.empty())
         return;
@@ -345,22 +662,27 @@ void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, cons
         m_bytes.Resize(base + lines.size());
         char* const out = m_bytes.Data() + base;
         const char* const in = lines.data();
-        // One pass over the LFs, 64 bytes at a time: each line's start goes into the index,
-        // and the bytes are copied as they are up to each CR of a CR LF, which is left out.
-        // An LF file goes in with one copy.
         std::size_t copied = 0;  // the bytes of in before it are copied
         std::size_t crs = 0;     // the CRs left out before it
-        std::size_t lfs = 0;     // the breaks that came as an LF alone (two positions all the same)
+        std::size_t line = 0;    // where the next line starts in in
+        TCharPos pos = m_length;
+        std::uint64_t longest = 0;
         const auto put = [&](std::size_t lf) __attribute__((always_inline))
         {
-            if (lf > 0 && in[lf - 1] == '\r') {
+            const bool cr = lf > 0 && in[lf - 1] == '\r';
+            const std::size_t body = lf - line - (cr ? 1 : 0);
+            if constexpr (kUtf8)
+                pos += TCharPos(Utf16Length({in + line, body}) + 2);
+            else
+                pos += TCharPos(body + 2);
+            longest = std::max<std::uint64_t>(longest, body);
+            if (cr) {
                 std::memcpy(out + copied - crs, in + copied, lf - 1 - copied);
                 copied = lf;
                 ++crs;
-            } else {
-                ++lfs;
             }
-            const TLineMark mark{base + lf + 1 - crs, m_length + TCharPos(lf + 1 + lfs)};
+            line = lf + 1;
+            const TLineMark mark{base + lf + 1 - crs, pos};
             if (!m_lineStarts.TryPushBack(mark))
                 m_lineStarts.PushBack(mark, false);
         };
@@ -383,10 +705,22 @@ void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, cons
                 put(p);
         }
         std::memcpy(out + copied - crs, in + copied, n - copied);
-        const std::size_t stored = n - crs;
-        m_bytes.Truncate(base + stored);
-        const std::size_t k = crs + lfs;
-        Q_ASSERT(stored + k == chars);
+        m_bytes.Truncate(base + n - crs);
+        Q_ASSERT(pos == m_length + TCharPos(chars));
+        if constexpr (kUtf8) {
+            if (!IsAscii(lines)) {
+                AddUtf8(base, base + n - crs);
+                if (longest > kCheckpoint) {
+                    // Long lines are rare: found again one by one.
+                    for (std::size_t k = state.Lines - 1; k + 1 < m_lineStarts.Size(); ++k) {
+                        const TLineMark start = m_lineStarts.Mark(k, Stored());
+                        const TLineMark next = m_lineStarts.Mark(k + 1, Stored());
+                        if (next.Byte - 1 - start.Byte > kCheckpoint)
+                            AddCheckpoints(start, next.Byte - 1);
+                    }
+                }
+            }
+        }
         m_runs.Append(TCharPos(chars), attributes);
     } catch (...) {
         RollBack(state);
@@ -396,21 +730,32 @@ void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, cons
     Changed();
 }
 
+void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+{
+    AppendLines<true>(lines, chars, attributes);
+}
+
+void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+{
+    AppendLines<false>(lines, chars, attributes);
+}
+
 TDocument::TAppendState TDocument::StateNow() const
 {
     return {m_bytes.Size(),
-            m_units.Size(),
-            m_stretches.size(),
-            m_stretches.empty() ? TDecodedStretch{} : m_stretches.back(),
+            m_utf8.Size(),
+            m_utf8.Empty() ? TByteRange{} : m_utf8.Back(),
+            m_checkpoints.Size(),
             m_lineStarts.Size(),
             m_length,
             false};
 }
 
-// Appends the text (bytes, one character each, or UTF-16 units) and the break. An LF of the
-// text is a break, CR LF where a CR comes before it (a CR stored last, from the append
-// before, is taken back for it). Memory running out part-way must not leave text without
-// attributes or line starts: everything is put back as it was and the failure goes on.
+// Appends the text (bytes, one character each, or UTF-16 units, stored as UTF-8 when beyond
+// ASCII) and the break. An LF of the text is a break, CR LF where a CR comes before it (a CR
+// stored last, from the append before, is taken back for it). Memory running out part-way
+// must not leave text without attributes or line starts: everything is put back as it was
+// and the failure goes on.
 template <typename TChar>
 void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
                              bool mayHoldLf)
@@ -420,36 +765,36 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
     if (count == 0)
         return;
     Q_ASSERT(mayHoldLf || std::find(text, text + n, TChar('\n')) == text + n);
-    const bool decoded = kUnits && !AllAscii(text, n);
+    const bool utf8 = kUnits && !AllAscii(text, n);
     TAppendState state = StateNow();
     try {
         std::size_t out = m_bytes.Size();
-        m_bytes.Resize(out + n + (withBreak ? 1 : 0));  // at most this many
+        m_bytes.Resize(out + (utf8 ? 3 * n : n) + (withBreak ? 1 : 0));  // at most this many
         const bool takeCr = mayHoldLf && n > 0 && text[0] == TChar('\n') && out > 0 && m_bytes[out - 1] == '\r';
-        if (decoded)
-            m_units.ReserveMore(n + 2);
         if (takeCr) {
-            // The CR stored last is that of the break now: out of its decoded stretch too.
+            // The CR stored last is that of the break now: out of its UTF-8 stretch too.
             --out;
             state.TookCr = true;
-            if (!m_stretches.empty() && m_stretches.back().Start + m_stretches.back().Length == out + 1) {
-                m_units.Truncate(m_units.Size() - 1);
-                if (--m_stretches.back().Length == 0)
-                    m_stretches.pop_back();
+            if (!m_utf8.Empty() && m_utf8.Back().End == out + 1) {
+                TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
+                if (--last.End == last.Start)
+                    m_utf8.Truncate(m_utf8.Size() - 1);
             }
+            while (!m_checkpoints.Empty() && m_checkpoints.Back().Byte >= out)
+                m_checkpoints.Truncate(m_checkpoints.Size() - 1);
         }
         const std::size_t outStart = out;
-        const std::size_t unitBase = m_units.Size();
         char* const data = m_bytes.Data();
-        char16_t* const units = decoded ? m_units.Data() + unitBase : nullptr;
+        TLineMark line = m_lineStarts.Last();
+        TLineMark longLine{~std::uint64_t(0), 0};  // the first line here with UTF-8 beyond kCheckpoint bytes
         const auto lf = [&](std::size_t i, bool crlf) {
             if (crlf && i > 0)
                 --out;  // the CR just written
-            data[out] = '\n';
-            if (units != nullptr)
-                units[out - outStart] = u'\n';
-            ++out;
-            m_lineStarts.PushBack({out, m_length + TCharPos(i + 1)}, !crlf);
+            if (utf8 && out - line.Byte > kCheckpoint && longLine.Byte == ~std::uint64_t(0))
+                longLine = line;
+            data[out++] = '\n';
+            line = {out, m_length + TCharPos(i + 1)};
+            m_lineStarts.PushBack(line, !crlf);
         };
         if constexpr (!kUnits) {
             // Bytes: copied between their LFs.
@@ -463,35 +808,43 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
                 i = stop + 1;
             }
         } else {
-            // Units: narrowed between their LFs, and kept as they are where decoded.
+            // Units: narrowed or encoded between their LFs.
             for (std::size_t i = 0; i < n;) {
                 const std::size_t stop = mayHoldLf ? std::size_t(std::find(text + i, text + n, u'\n') - text) : n;
-                char* to = data + out;
-                for (std::size_t k = i; k < stop; ++k)
-                    to[k - i] = text[k] < 0x80 ? char(text[k]) : kAboveAscii;
-                if (units != nullptr)
-                    std::memcpy(units + (out - outStart), text + i, (stop - i) * sizeof(char16_t));
-                out += stop - i;
+                if (utf8) {
+                    out += EncodeUtf8(text + i, stop - i, data + out);
+                } else {
+                    char* to = data + out;
+                    for (std::size_t k = i; k < stop; ++k)
+                        to[k - i] = char(text[k]);
+                    out += stop - i;
+                }
                 if (stop < n)
                     lf(stop, stop > 0 ? text[stop - 1] == u'\r' : takeCr);
                 i = stop + 1;
             }
         }
+        if (utf8 && out - line.Byte > kCheckpoint && longLine.Byte == ~std::uint64_t(0))
+            longLine = line;
         if (withBreak) {
-            data[out] = '\n';
-            if (units != nullptr)
-                units[out - outStart] = u'\n';
-            ++out;
+            data[out++] = '\n';
             m_lineStarts.PushBack({out, m_length + TCharPos(count)}, false);
         }
         m_bytes.Truncate(out);
-        if (decoded) {
-            m_units.Resize(unitBase + (out - outStart));  // within the room made above
-            TDecodedStretch* last = m_stretches.empty() ? nullptr : &m_stretches.back();
-            if (last != nullptr && last->Start + last->Length == outStart)
-                last->Length += out - outStart;
-            else
-                m_stretches.push_back({outStart, out - outStart, unitBase});
+        if (utf8) {
+            AddUtf8(outStart, out);
+            if (longLine.Byte != ~std::uint64_t(0)) {
+                // The long lines from the first one on, rare: found again one by one.
+                const std::size_t first = m_lineStarts.CountUpToByte(longLine.Byte, Stored()) - 1;
+                for (std::size_t k = first; k < m_lineStarts.Size(); ++k) {
+                    const TLineMark start = m_lineStarts.Mark(k, Stored());
+                    const std::uint64_t end = k + 1 < m_lineStarts.Size()
+                        ? m_lineStarts.Mark(k + 1, Stored()).Byte - 1
+                        : out;
+                    if (end > start.Byte + kCheckpoint)
+                        AddCheckpoints(start, end);
+                }
+            }
         }
         m_runs.Append(TCharPos(count), attributes);
     } catch (...) {
@@ -504,34 +857,21 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
 
 void TDocument::RollBack(const TAppendState& state)
 {
-    m_lineStarts.Truncate(state.Lines, m_bytes.Data());
+    m_lineStarts.Truncate(state.Lines, Stored());
     m_bytes.Truncate(state.Bytes);
     if (state.TookCr) {
         m_bytes.Resize(state.Bytes);  // within the capacity
         m_bytes.Data()[state.Bytes - 1] = '\r';
     }
-    m_units.Truncate(state.Units);
-    if (state.TookCr && state.Stretches > 0 && state.LastStretch.Start + state.LastStretch.Length == state.Bytes) {
-        // The taken-back CR was the last unit of a decoded stretch.
-        m_units.Resize(state.Units);  // within the capacity
-        m_units.Data()[state.Units - 1] = u'\r';
-    }
-    m_stretches.resize(state.Stretches);  // never more than it held before
-    if (state.Stretches > 0)
-        m_stretches.back() = state.LastStretch;
+    m_utf8.Truncate(state.Utf8);
+    if (m_utf8.Size() < state.Utf8)
+        m_utf8.Resize(state.Utf8);  // within the capacity
+    if (state.Utf8 > 0)
+        m_utf8.Data()[state.Utf8 - 1] = state.LastUtf8;
+    m_checkpoints.Truncate(state.Checkpoints);
     m_runs.Truncate(state.Length);
     m_length = state.Length;
     m_span.Line = -1;
-}
-
-const TDocument::TDecodedStretch* TDocument::StretchAt(std::uint64_t byte) const
-{
-    const auto after = std::upper_bound(m_stretches.begin(), m_stretches.end(), byte,
-                                        [](std::uint64_t b, const TDecodedStretch& s) { return b < s.Start; });
-    if (after == m_stretches.begin())
-        return nullptr;
-    const TDecodedStretch& stretch = *(after - 1);
-    return byte < stretch.Start + stretch.Length ? &stretch : nullptr;
 }
 
 char16_t TDocument::CharAt(TCharPos pos) const
@@ -540,13 +880,16 @@ char16_t TDocument::CharAt(TCharPos pos) const
     const TLineSpan& span = SpanAt(pos);
     if (pos >= span.End)
         return span.Next - span.End == 2 && pos == span.End ? u'\r' : u'\n';
-    const std::uint64_t at = span.Byte + std::uint64_t(pos - span.Start);
-    const auto byte = static_cast<unsigned char>(m_bytes[std::size_t(at)]);
-    if (byte < 0x80)
-        return byte;
-    if (const TDecodedStretch* stretch = StretchAt(at))
-        return m_units[stretch->Offset + std::size_t(at - stretch->Start)];
-    return HighHalf(AttributesAt(pos).Charset)[byte - 0x80];
+    if (!span.Utf8) {
+        const auto byte = static_cast<unsigned char>(
+            m_bytes[std::size_t(span.Byte + std::uint64_t(pos - span.Start))]);
+        if (byte < 0x80)
+            return byte;
+        return HighHalf(AttributesAt(pos).Charset)[byte - 0x80];
+    }
+    char16_t unit = 0;
+    Decode(pos, pos + 1, &unit, nullptr);
+    return unit;
 }
 
 std::u16string TDocument::Text(TCharPos start, TCharPos length) const
@@ -554,49 +897,7 @@ std::u16string TDocument::Text(TCharPos start, TCharPos length) const
     start = std::clamp<TCharPos>(start, 0, Length());
     const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
     std::u16string text(std::size_t(end - start), u'\0');
-    if (start == end)
-        return text;
-    const auto at = [&](TCharPos pos) -> char16_t& { return text[std::size_t(pos - start)]; };
-    for (TCharPos pos = start; pos < end;) {
-        const TLineSpan span = SpanAt(pos);
-        const TCharPos to = std::min(end, span.End);
-        if (pos < to) {
-            const char* bytes = m_bytes.Data() + span.Byte;  // the line's first
-            // Bytes through the code page of each run's character set; ASCII as it is.
-            for (std::size_t run = m_runs.RunIndexAt(pos); run < m_runs.RunCount() && m_runs.RunStart(run) < to;
-                 ++run) {
-                const TCharPos from = std::max(pos, m_runs.RunStart(run));
-                const TCharPos stop = std::min(to, m_runs.RunStop(run));
-                const std::array<char16_t, 128>* high = nullptr;
-                for (TCharPos p = from; p < stop; ++p) {
-                    const auto byte = static_cast<unsigned char>(bytes[std::size_t(p - span.Start)]);
-                    if (byte < 0x80) {
-                        at(p) = byte;
-                    } else {
-                        if (high == nullptr)
-                            high = &HighHalf(m_runs.RunAttributes(run).Charset);
-                        at(p) = (*high)[byte - 0x80];
-                    }
-                }
-            }
-            // The decoded stretches in the line's part, as they were decoded.
-            const std::uint64_t lo = span.Byte + std::uint64_t(pos - span.Start);
-            const std::uint64_t hi = lo + std::uint64_t(to - pos);
-            auto stretch = std::upper_bound(m_stretches.begin(), m_stretches.end(), lo,
-                                            [](std::uint64_t b, const TDecodedStretch& s) { return b < s.Start; });
-            if (stretch != m_stretches.begin())
-                --stretch;
-            for (; stretch != m_stretches.end() && stretch->Start < hi; ++stretch) {
-                const std::uint64_t from = std::max(lo, stretch->Start);
-                const std::uint64_t stop = std::min(hi, stretch->Start + stretch->Length);
-                if (from < stop)
-                    std::copy_n(m_units.Data() + stretch->Offset + (from - stretch->Start), stop - from,
-                                text.begin() + std::ptrdiff_t(from - lo) + std::ptrdiff_t(pos - start));
-            }
-        }
-        for (pos = std::max(pos, span.End); pos < std::min(end, span.Next); ++pos)
-            at(pos) = span.Next - span.End == 2 && pos == span.End ? u'\r' : u'\n';
-    }
+    Decode(start, end, text.data(), nullptr);
     return text;
 }
 
@@ -610,14 +911,14 @@ TCharPos TDocument::LineStart(TLineNo line) const
     Q_ASSERT(line >= 0 && line < LineCount());
     if (m_span.Line == line)
         return m_span.Start;
-    return m_lineStarts.Mark(std::size_t(line), m_bytes.Data()).Pos;
+    return m_lineStarts.Mark(std::size_t(line), Stored()).Pos;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const
 {
     Q_ASSERT(line >= 0 && line < LineCount());
     if (m_span.Line != line)
-        m_span = SpanOfLine(line, m_lineStarts.Mark(std::size_t(line), m_bytes.Data()));
+        m_span = SpanOfLine(line, m_lineStarts.Mark(std::size_t(line), Stored()));
     return m_span.End;
 }
 
@@ -642,6 +943,7 @@ TAttributeChange FieldChange(TAttributeField field, const std::function<void(TTe
 }
 
 }  // namespace
+
 void TDocument::SetColor(TCharPos start, TCharPos length, TColor color)
 {
     Change(start, length, FieldChange(TAttributeField::Color, [color](TTextAttributes& a) { a.Color = color; }));
@@ -690,12 +992,15 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
             == needle.end()) {
         // ASCII is its own byte everywhere, and no other character is; without CR or LF
         // an occurrence lies inside one line, where every character is one stored byte.
-        const auto byteOf = [this](TCharPos pos) {
-            const TLineSpan& span = SpanAt(pos);
-            return span.Byte + std::uint64_t(std::min(pos, span.End) - span.Start);
+        // A position on the low half of a pair: its character lies before it for the end,
+        // and for the start it cannot begin an ASCII occurrence.
+        const auto byteOf = [this](TCharPos pos, bool after) {
+            const TLineSpan span = SpanAt(pos);
+            const TLocated at = Locate(span, std::min(pos, span.End));
+            return at.Byte + (at.Low && after ? 4 : 0);
         };
-        const std::uint64_t from = byteOf(start);
-        const std::uint64_t to = byteOf(start + length);
+        const std::uint64_t from = byteOf(start, true);
+        const std::uint64_t to = std::max(from, byteOf(start + length, false));
         std::string narrow(needle.begin(), needle.end());
         const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + from);
         const std::size_t found = TwoWayFind(haystack, std::size_t(to - from),
@@ -734,7 +1039,7 @@ TCharPos TDocument::LastOfAscii(char c) const
     if (c == '\r') {
         // The CR of the last CR LF break, when it comes later: bare breaks are rare.
         for (std::size_t line = m_lineStarts.Size() - 1; line > 0; --line) {
-            const TLineMark mark = m_lineStarts.Mark(line, data);
+            const TLineMark mark = m_lineStarts.Mark(line, Stored());
             if (mark.Pos - 2 < last)
                 break;
             if (!m_lineStarts.IsBare(mark.Byte - 1))
@@ -770,8 +1075,9 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
     }
     // ASCII is its own byte everywhere, and no other character is.
     const auto feed = [&] {
-        return TStoredRangeFeed(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
-                                static_cast<unsigned char>(lo), static_cast<unsigned char>(hi - lo));
+        return TStoredRangeFeed<TPodBuffer<TByteRange>>(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
+                                                        m_utf8, static_cast<unsigned char>(lo),
+                                                        static_cast<unsigned char>(hi - lo));
     };
     bool changed = false;
     try {
@@ -779,7 +1085,7 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
             TListFeed stretches(ranges.Data(), ranges.Size());
             changed = m_runs.RecolourRanges(stretches, from, to);
         } else {
-            TStoredRangeFeed stretches = feed();
+            auto stretches = feed();
             changed = m_runs.RecolourRanges(stretches, from, to);
         }
     } catch (const std::length_error&) {
@@ -787,7 +1093,7 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
         // makes room by compacting it.
         if (!breaks) {
             ranges.Truncate(0);
-            TStoredRangeFeed stretches = feed();
+            auto stretches = feed();
             std::array<TCharRange, TRangeFeed::kLeastRoom> batch;
             for (std::size_t got; (got = stretches.Next(batch.data(), batch.size())) > 0;)
                 ranges.Append(batch.data(), got);
@@ -843,34 +1149,48 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
 
 std::string TDocument::CheckInvariants() const
 {
-    const std::string lines = m_lineStarts.CheckInvariants(m_bytes.Data(), m_bytes.Size());
+    const std::string lines = m_lineStarts.CheckInvariants(Stored(), m_bytes.Size());
     if (!lines.empty())
         return lines;
     const TLineMark last = m_lineStarts.Last();
-    if (last.Pos + TCharPos(m_bytes.Size() - last.Byte) != m_length)
+    if (last.Pos + TCharPos(Units(last.Byte, m_bytes.Size())) != m_length)
         return "length differs from what the stored lines come to";
     if (m_runs.Length() != Length())
         return "attribute runs do not cover the text";
     const std::string runs = m_runs.CheckInvariants();
     if (!runs.empty())
         return runs;
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < m_stretches.size(); ++i) {
-        const TDecodedStretch& s = m_stretches[i];
-        if (s.Length == 0 || s.Start + s.Length > m_bytes.Size())
-            return "decoded stretch outside the text";
-        if (i > 0 && s.Start < m_stretches[i - 1].Start + m_stretches[i - 1].Length)
-            return "decoded stretches overlap or are out of order";
-        if (s.Offset != units)
-            return "decoded stretch does not own its units in order";
-        units += std::size_t(s.Length);
-        for (std::uint64_t k = 0; k < s.Length; ++k) {
-            const char16_t unit = m_units[s.Offset + std::size_t(k)];
-            if (m_bytes[std::size_t(s.Start + k)] != (unit < 0x80 ? char(unit) : kAboveAscii))
-                return "byte of a decoded stretch differs from its unit";
+    const char* data = m_bytes.Data();
+    for (std::size_t i = 0; i < m_utf8.Size(); ++i) {
+        const TByteRange& s = m_utf8[i];
+        if (s.Start >= s.End || s.End > m_bytes.Size())
+            return "UTF-8 stretch outside the text";
+        if (i > 0 && s.Start <= m_utf8[i - 1].End)
+            return "UTF-8 stretches meet, overlap or are out of order";
+        for (std::uint64_t b = s.Start; b < s.End;) {
+            const auto lead = static_cast<unsigned char>(data[b]);
+            const std::size_t length = SequenceLength(lead);
+            if ((lead & 0xC0) == 0x80 || b + length > s.End)
+                return "UTF-8 stretch that cuts a character";
+            for (std::size_t k = 1; k < length; ++k) {
+                if ((static_cast<unsigned char>(data[b + k]) & 0xC0) != 0x80)
+                    return "UTF-8 stretch with a broken sequence";
+            }
+            b += length;
         }
     }
-    if (units != m_units.Size())
-        return "units that belong to no decoded stretch";
+    for (std::size_t i = 0; i < m_checkpoints.Size(); ++i) {
+        const TLineMark& c = m_checkpoints[i];
+        if (c.Byte >= m_bytes.Size() || (i > 0 && (c.Byte <= m_checkpoints[i - 1].Byte)))
+            return "checkpoints out of order or outside the text";
+        TLineMark line;
+        m_lineStarts.CountUpToByte(c.Byte, Stored(), &line);
+        if (line.Pos + TCharPos(Units(line.Byte, c.Byte)) != c.Pos)
+            return "checkpoint with a wrong position";
+        const std::size_t s = Utf8After(c.Byte);
+        if (s < m_utf8.Size() && m_utf8[s].Start <= c.Byte
+            && (static_cast<unsigned char>(data[c.Byte]) & 0xC0) == 0x80)
+            return "checkpoint inside a character";
+    }
     return {};
 }

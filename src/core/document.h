@@ -18,22 +18,23 @@
 // TDocument holds the text of the view, appended at the end and cleared as a whole. Lines
 // are separated by LF; a CR right before the LF belongs to the break.
 //
-// Positions count the characters of the text, every CR LF break as two. The store keeps
-// each line's characters as bytes followed by one LF for its break: the CR of a CR LF break
-// is not stored, and the rare break that is an LF alone is noted in the line index (so a
-// CR stored right before an LF is the line's own). A stretch appended as bytes keeps them: a
-// byte above 127 is shown as the character its code page gives it, and the code page is
-// that of the character set in the character's attributes, so the same bytes read
-// differently when the attributes change. A stretch appended as UTF-16 text beyond ASCII (a
-// UTF-8 line, decoded once) is a decoded stretch: its units are kept beside the bytes,
-// where each unit above ASCII stands as the byte 0x80. So inside a line every character is
-// one stored byte, every ASCII character is its own byte wherever it lies, and a search for
-// ASCII without CR or LF runs over the stored bytes alone.
+// Positions count the characters of the text as UTF-16 units, every CR LF break as two. The
+// store keeps each line's characters as bytes followed by one LF for its break: the CR of a
+// CR LF break is not stored, and the rare break that is an LF alone is noted in the line
+// index (so a CR stored right before an LF is the line's own). A stretch appended as bytes
+// keeps them, one character each: a byte above 127 is shown as the character its code page
+// gives it, and the code page is that of the character set in the character's attributes,
+// so the same bytes read differently when the attributes change. Text appended as UTF-8, or
+// as UTF-16 beyond ASCII (which is stored encoded, a lone surrogate in its three-byte form),
+// lies in a UTF-8 stretch: its bytes read as what they decode to. Long lines with UTF-8 keep
+// checkpoints, so a position maps to its byte with a short scan. So every ASCII character is
+// its own byte wherever it lies, and a search for ASCII without CR or LF runs over the
+// stored bytes alone.
 //
 // Invariants (CheckInvariants): the line index holds exactly one line after every stored
-// LF, with the positions its breaks give; the attribute runs cover exactly the text; the
-// decoded stretches are sorted by their first byte, do not overlap, lie inside the store,
-// own their units in order, and their bytes are their units (0x80 above ASCII).
+// LF, with the positions its breaks and characters give; the attribute runs cover exactly
+// the text; the UTF-8 stretches are sorted, apart, inside the store and hold whole
+// characters; the checkpoints lie in order at characters' starts with their positions.
 class TDocument {
 public:
     TDocument();
@@ -52,7 +53,8 @@ public:
     // break as CR LF or LF. A copy, made line by line.
     std::string Bytes(TCharPos start, TCharPos length) const;
     // The stored bytes of [start, start + length), which must lie inside one line's
-    // characters (no break): one byte each, as Bytes gives them, without a copy.
+    // characters (no break), without a copy: one a character where their size is length
+    // (and then as Bytes gives them where they are ASCII).
     std::string_view BytesInLine(TCharPos start, TCharPos length) const;
     // The whole store as it is kept (see the class comment).
     std::string_view StoredBytes() const { return {m_bytes.Data(), m_bytes.Size()}; }
@@ -133,40 +135,64 @@ public:
     std::string CheckInvariants() const;
 
 private:
-    struct TDecodedStretch {
-        std::uint64_t Start;   // its first stored byte
-        std::uint64_t Length;  // its bytes, one unit each
-        std::size_t Offset;    // of its first unit in m_units
+    struct TByteRange {
+        std::uint64_t Start;
+        std::uint64_t End;
     };
     // A line as the store holds it: its first position and stored byte, where its characters
-    // end (its break starts) and where the next line starts (Length() for the last).
+    // end (its break starts), where the next line starts (Length() for the last), and
+    // whether any of its bytes lie in a UTF-8 stretch.
     struct TLineSpan {
         TLineNo Line = -1;
         TCharPos Start = 0;
         std::uint64_t Byte = 0;
         TCharPos End = 0;
         TCharPos Next = 0;
+        bool Utf8 = false;
+    };
+    // Where a position lies in the store: the byte its character starts at, and whether it
+    // is the low half of the surrogate pair that character decodes to.
+    struct TLocated {
+        std::uint64_t Byte;
+        bool Low;
     };
     // Everything an append may change, to be put back.
     struct TAppendState {
         std::size_t Bytes;
-        std::size_t Units;
-        std::size_t Stretches;
-        TDecodedStretch LastStretch;
+        std::size_t Utf8;
+        TByteRange LastUtf8;
+        std::size_t Checkpoints;
         std::size_t Lines;
         TCharPos Length;
         bool TookCr;  // a stored CR at the end became the CR of a break
     };
 
     TAppendState StateNow() const;
+    template <bool kUtf8>
+    void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
     template <typename TChar>
     void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
                       bool mayHoldLf = true);
-    const TDecodedStretch* StretchAt(std::uint64_t byte) const;
+    // Stores a UTF-8 append's bytes [from, to) as a UTF-8 stretch, joined to the last one
+    // when they meet.
+    void AddUtf8(std::uint64_t from, std::uint64_t to);
+    // Checkpoints for the long line that starts at start, up to the stored byte end.
+    void AddCheckpoints(TLineMark start, std::uint64_t end);
+    TStoredText Stored() const { return {m_bytes.Data(), &UnitsOf, this}; }
+    static std::uint64_t UnitsOf(const void* document, std::uint64_t from, std::uint64_t to);
+    // The positions of the stored bytes [from, to) of one line.
+    std::uint64_t Units(std::uint64_t from, std::uint64_t to) const;
+    // The first UTF-8 stretch that ends after byte, or none (m_utf8.Size()).
+    std::size_t Utf8After(std::uint64_t byte) const;
     // The line that holds pos (0 <= pos <= Length()), from a one-line cache when it can.
     const TLineSpan& SpanAt(TCharPos pos) const;
     TLineSpan SpanOfLine(TLineNo line, TLineMark start) const;
+    // pos in [span.Start, span.End].
+    TLocated Locate(const TLineSpan& span, TCharPos pos) const;
     TCharPos PosOfByte(std::uint64_t byte) const;
+    // The characters [start, end) as units and, each one byte, as Bytes gives them; either
+    // may be null.
+    void Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const;
     // Takes an append back (never allocates).
     void RollBack(const TAppendState& state);
     void Changed()
@@ -175,10 +201,10 @@ private:
         ++m_revision;
     }
 
-    TPodBuffer<char> m_bytes;                  // the lines, each break one LF
-    TPodBuffer<char16_t> m_units;              // the units of the decoded stretches
-    std::vector<TDecodedStretch> m_stretches;  // in order of their start
-    TLineIndex m_lineStarts;                   // where every line starts; the first at 0
+    TPodBuffer<char> m_bytes;             // the lines, each break one LF
+    TPodBuffer<TByteRange> m_utf8;        // the UTF-8 stretches, in order, apart
+    TPodBuffer<TLineMark> m_checkpoints;  // inside long lines with UTF-8, a character's start every so often
+    TLineIndex m_lineStarts;              // where every line starts; the first at 0
     TCharPos m_length = 0;
     TAttributeRuns m_runs;
     TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass

@@ -6,9 +6,9 @@
 
 namespace {
 
-const char* NextLf(const char* bytes, std::uint64_t from, std::uint64_t to)
+const char* NextLf(const TStoredText& text, std::uint64_t from, std::uint64_t to)
 {
-    return static_cast<const char*>(std::memchr(bytes + from, '\n', std::size_t(to - from)));
+    return static_cast<const char*>(std::memchr(text.Bytes + from, '\n', std::size_t(to - from)));
 }
 
 std::uint64_t KeyOf(const TLineMark& mark, TCharPos)
@@ -43,7 +43,7 @@ std::size_t TLineIndex::BareIn(std::uint64_t from, std::uint64_t to) const
                        - std::lower_bound(m_bare.begin(), m_bare.end(), from));
 }
 
-TLineMark TLineIndex::Mark(std::size_t line, const char* bytes) const
+TLineMark TLineIndex::Mark(std::size_t line, const TStoredText& text) const
 {
     Q_ASSERT(line < m_size);
     const std::size_t s = line / kStride;
@@ -61,13 +61,13 @@ TLineMark TLineIndex::Mark(std::size_t line, const char* bytes) const
     }
     const std::uint64_t limit = m_strides[s + 1].Byte;  // the next stride starts after an LF
     for (; k < line; ++k)
-        at = After(at, NextLf(bytes, at.Byte, limit), bytes);
+        at = After(at, NextLf(text, at.Byte, limit), text);
     m_cache = {line, at};
     return at;
 }
 
 template <typename TKey>
-std::size_t TLineIndex::CountUpToKey(TKey key, const char* bytes, TLineMark* mark) const
+std::size_t TLineIndex::CountUpToKey(TKey key, const TStoredText& text, TLineMark* mark) const
 {
     Q_ASSERT(m_size > 0);
     const std::uint64_t want = KeyValue(key);
@@ -105,7 +105,7 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const char* bytes, TLineMark* mar
     }
     const std::uint64_t limit = m_strides[s + 1].Byte;
     for (; k + 1 < first + kStride; ++k) {
-        const TLineMark next = After(at, NextLf(bytes, at.Byte, limit), bytes);
+        const TLineMark next = After(at, NextLf(text, at.Byte, limit), text);
         if (KeyOf(next, TKey{}) > want)
             break;
         at = next;
@@ -116,19 +116,19 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const char* bytes, TLineMark* mar
     return k + 1;
 }
 
-std::size_t TLineIndex::CountUpTo(TCharPos pos, const char* bytes, TLineMark* mark) const
+std::size_t TLineIndex::CountUpTo(TCharPos pos, const TStoredText& text, TLineMark* mark) const
 {
     if (pos < 0) {
         if (mark != nullptr)
             *mark = {};
         return 0;
     }
-    return CountUpToKey(pos, bytes, mark);
+    return CountUpToKey(pos, text, mark);
 }
 
-std::size_t TLineIndex::CountUpToByte(std::uint64_t byte, const char* bytes, TLineMark* mark) const
+std::size_t TLineIndex::CountUpToByte(std::uint64_t byte, const TStoredText& text, TLineMark* mark) const
 {
-    return CountUpToKey(byte, bytes, mark);
+    return CountUpToKey(byte, text, mark);
 }
 
 void TLineIndex::PushBackSlowly(TLineMark mark, bool bare)
@@ -166,7 +166,7 @@ void TLineIndex::Reserve(std::size_t lines)
     m_strides.Reserve(lines / kStride + 1);
 }
 
-void TLineIndex::Truncate(std::size_t lines, const char* bytes) noexcept
+void TLineIndex::Truncate(std::size_t lines, const TStoredText& text) noexcept
 {
     Q_ASSERT(lines > 0);
     if (lines >= m_size)
@@ -185,7 +185,7 @@ void TLineIndex::Truncate(std::size_t lines, const char* bytes) noexcept
             const std::uint64_t limit = m_strides[s + 1].Byte;
             m_open[0] = {last.Byte, last.Pos};
             for (std::size_t k = 1; k < kStride; ++k)
-                m_open[k] = After(m_open[k - 1], NextLf(bytes, m_open[k - 1].Byte, limit), bytes);
+                m_open[k] = After(m_open[k - 1], NextLf(text, m_open[k - 1].Byte, limit), text);
         }
         // The strides after it held detail only after its own.
         if (last.Detail == kNoDetail) {
@@ -231,11 +231,11 @@ std::size_t TLineIndex::HeldBytes() const
         + m_bare.Capacity() * sizeof(std::uint64_t) + sizeof(*this);
 }
 
-std::string TLineIndex::CheckInvariants(const char* bytes, std::size_t size) const
+std::string TLineIndex::CheckInvariants(const TStoredText& text, std::size_t size) const
 {
     if (m_size == 0)
         return "line index is empty";
-    if (Mark(0, bytes) != TLineMark{})
+    if (Mark(0, text) != TLineMark{})
         return "line index does not start at 0";
     if (m_strides.Size() != (m_size + kStride - 1) / kStride)
         return "line index has a stride too many or too few";
@@ -243,13 +243,13 @@ std::string TLineIndex::CheckInvariants(const char* bytes, std::size_t size) con
         || std::adjacent_find(m_bare.begin(), m_bare.end()) != m_bare.end())
         return "bare breaks out of order";
     for (std::uint64_t lf : m_bare) {
-        if (lf >= size || bytes[lf] != '\n')
+        if (lf >= size || text.Bytes[lf] != '\n')
             return "bare break that is no LF";
     }
     std::size_t detailed = 0;
     for (std::size_t t = 0; t + 1 < m_strides.Size(); ++t) {
         const TStride& stride = m_strides[t];
-        const bool wide = Mark(t * kStride + kStride - 1, bytes).Byte - stride.Byte > kScanLimit;
+        const bool wide = Mark(t * kStride + kStride - 1, text).Byte - stride.Byte > kScanLimit;
         if (wide != (stride.Detail != kNoDetail) || (wide && stride.Detail != detailed * kStride))
             return "stride " + std::to_string(t)
                 + (wide ? " spreads wide without its marks" : " has marks it needs not");
@@ -260,21 +260,21 @@ std::string TLineIndex::CheckInvariants(const char* bytes, std::size_t size) con
     TLineMark want{};
     std::size_t line = 0;
     for (;;) {
-        const TLineMark got = Mark(line, bytes);
+        const TLineMark got = Mark(line, text);
         if (got != want)
             return "line index misses the line after byte " + std::to_string(want.Byte);
         if (line % kStride == 0
             && (m_strides[line / kStride].Byte != want.Byte || m_strides[line / kStride].Pos != want.Pos))
             return "stride start differs from its first line";
         TLineMark found;
-        if (CountUpTo(want.Pos, bytes, &found) != line + 1 || found != want
-            || CountUpToByte(want.Byte, bytes) != line + 1)
+        if (CountUpTo(want.Pos, text, &found) != line + 1 || found != want
+            || CountUpToByte(want.Byte, text) != line + 1)
             return "line of the start of line " + std::to_string(line) + " is wrong";
         ++line;
-        const auto* lf = static_cast<const char*>(std::memchr(bytes + want.Byte, '\n', size - want.Byte));
+        const auto* lf = static_cast<const char*>(std::memchr(text.Bytes + want.Byte, '\n', size - want.Byte));
         if (lf == nullptr)
             break;
-        want = After(want, lf, bytes);
+        want = After(want, lf, text);
         if (line >= m_size)
             return "line index misses the line after byte " + std::to_string(want.Byte - 1);
     }

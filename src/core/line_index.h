@@ -17,6 +17,23 @@ struct TLineMark {
     bool operator==(const TLineMark&) const = default;
 };
 
+// The stored bytes an index was made from, and how many positions a line's bytes come to.
+struct TStoredText {
+    TStoredText(const char* bytes = nullptr) : Bytes(bytes) {}
+    TStoredText(const char* bytes, std::uint64_t (*units)(const void*, std::uint64_t, std::uint64_t),
+                const void* owner)
+        : Bytes(bytes), Units(units), Owner(owner)
+    {}
+    // The positions of the stored bytes [from, to) of one line (no LF among them).
+    std::uint64_t UnitsOf(std::uint64_t from, std::uint64_t to) const
+    {
+        return Units != nullptr ? Units(Owner, from, to) : to - from;
+    }
+    const char* Bytes;
+    std::uint64_t (*Units)(const void*, std::uint64_t, std::uint64_t) = nullptr;  // null: one a byte
+    const void* Owner = nullptr;
+};
+
 // TLineIndex holds the line starts of a stored text whose every line break is one stored LF
 // standing for a CR LF break (two positions) or, where noted as bare, for an LF alone (one
 // position). Lines come in strides of kStride: each stride keeps the mark of its first line;
@@ -38,7 +55,7 @@ public:
     std::size_t Size() const { return m_size; }
     bool Empty() const { return m_size == 0; }
     // The mark of line (< Size()).
-    TLineMark Mark(std::size_t line, const char* bytes) const;
+    TLineMark Mark(std::size_t line, const TStoredText& text) const;
     // The mark of the last line, O(1).
     TLineMark Last() const
     {
@@ -47,9 +64,9 @@ public:
     }
     // The number of line starts at or before pos (the line of pos is that less one); mark,
     // when given, gets that line's mark. pos must not lie before the first start.
-    std::size_t CountUpTo(TCharPos pos, const char* bytes, TLineMark* mark = nullptr) const;
+    std::size_t CountUpTo(TCharPos pos, const TStoredText& text, TLineMark* mark = nullptr) const;
     // The same for the line that holds the stored byte at offset byte.
-    std::size_t CountUpToByte(std::uint64_t byte, const char* bytes, TLineMark* mark = nullptr) const;
+    std::size_t CountUpToByte(std::uint64_t byte, const TStoredText& text, TLineMark* mark = nullptr) const;
     // Whether the break whose LF is the stored byte lf is bare (an LF alone).
     bool IsBare(std::uint64_t lf) const;
     // The bare breaks whose LF lies in [from, to).
@@ -81,14 +98,14 @@ public:
     }
     void Reserve(std::size_t lines);
     // Keeps the first lines (at least one); bytes are still those the marks were made from.
-    void Truncate(std::size_t lines, const char* bytes) noexcept;
+    void Truncate(std::size_t lines, const TStoredText& text) noexcept;
     void ShrinkToFit() noexcept;
     void Release() noexcept;
     // The memory it holds, in bytes.
     std::size_t HeldBytes() const;
     // Empty when the index holds exactly the line starts of the stored bytes [0, size) with
     // a first position of 0, else what is wrong.
-    std::string CheckInvariants(const char* bytes, std::size_t size) const;
+    std::string CheckInvariants(const TStoredText& text, std::size_t size) const;
 
 private:
     static constexpr std::uint64_t kNoDetail = ~std::uint64_t(0);
@@ -99,13 +116,13 @@ private:
     };
     void PushBackSlowly(TLineMark mark, bool bare);
     // The mark of the line after the one at, whose break's LF is the stored byte lf.
-    TLineMark After(TLineMark at, const char* lf, const char* bytes) const
+    TLineMark After(TLineMark at, const char* lf, const TStoredText& text) const
     {
-        const auto lfAt = std::uint64_t(lf - bytes);
-        return {lfAt + 1, at.Pos + TCharPos(std::int64_t(lfAt - at.Byte)) + (IsBare(lfAt) ? 1 : 2)};
+        const auto lfAt = std::uint64_t(lf - text.Bytes);
+        return {lfAt + 1, at.Pos + TCharPos(std::int64_t(text.UnitsOf(at.Byte, lfAt))) + (IsBare(lfAt) ? 1 : 2)};
     }
     template <typename TKey>
-    std::size_t CountUpToKey(TKey key, const char* bytes, TLineMark* mark) const;
+    std::size_t CountUpToKey(TKey key, const TStoredText& text, TLineMark* mark) const;
 
     TPodBuffer<TStride> m_strides;            // one for every kStride lines, the last still filling
     TPodBuffer<TLineMark> m_detail;           // every mark of the strides that spread wide

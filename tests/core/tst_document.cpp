@@ -1350,13 +1350,14 @@ void TstDocument::breaksAreStoredAsOneLf_data()
     QTest::newRow("CR, then LF in the next append") << QStringList{"a\r", "\nb"} << QByteArray("a\nb") << "a\r\nb";
     QTest::newRow("CR, then LF as bytes") << QStringList{"b:a\r", "b:\nb"} << QByteArray("a\nb") << "a\r\nb";
     QTest::newRow("CR CR, then LF") << QStringList{"a\r\r", "\n"} << QByteArray("a\r\n") << "a\r\r\n";
-    QTest::newRow("decoded CR, then LF") << QStringList{QStringLiteral(u"\u00E9\r"), QStringLiteral(u"\n\u00E9")}
-                                         << QByteArray("\x80\n\x80") << QStringLiteral(u"\u00E9\r\n\u00E9");
-    QTest::newRow("decoded CR alone, then LF as bytes") << QStringList{QStringLiteral(u"\u00E9"), "\r", "b:\nb"}
-                                                        << QByteArray("\x80\nb") << QStringLiteral(u"\u00E9\r\nb");
+    QTest::newRow("UTF-8 CR, then LF") << QStringList{QStringLiteral(u"\u00E9\r"), QStringLiteral(u"\n\u00E9")}
+                                       << QByteArray("\xC3\xA9\n\xC3\xA9") << QStringLiteral(u"\u00E9\r\n\u00E9");
+    QTest::newRow("UTF-8, CR alone, then LF as bytes")
+        << QStringList{QStringLiteral(u"\u00E9"), "\r", "b:\nb"} << QByteArray("\xC3\xA9\nb")
+        << QStringLiteral(u"\u00E9\r\nb");
     QTest::newRow("CR last") << QStringList{"b:a\r"} << QByteArray("a\r") << "a\r";
-    QTest::newRow("decoded CR last") << QStringList{QStringLiteral(u"\u00E9\r")} << QByteArray("\x80\r")
-                                     << QStringLiteral(u"\u00E9\r");
+    QTest::newRow("UTF-8 CR last") << QStringList{QStringLiteral(u"\u00E9\r")} << QByteArray("\xC3\xA9\r")
+                                   << QStringLiteral(u"\u00E9\r");
     QTest::newRow("a line of bytes, then CR LF alone")
         << QStringList{"l:x", "\r\n"} << QByteArray("x\n\n") << "x\r\n\r\n";
 }
