@@ -271,6 +271,8 @@ private slots:
     void utf8GoesInAsWhatItDecodesTo();
     void breaksAreStoredAsOneLf_data();
     void breaksAreStoredAsOneLf();
+    void utf8IsKeptAsItIs_data();
+    void utf8IsKeptAsItIs();
 };
 
 void TstDocument::emptyDocument()
@@ -1410,4 +1412,122 @@ void TstDocument::breaksAreStoredAsOneLf()
     QVERIFY(document.Text() == before + u"\ntaken");
     QCOMPARE(document.LineEnd(document.LineCount() - 2),
              base + TCharPos(text.size()) - (text.endsWith('\r') ? 1 : 0));
+}
+
+// Text beyond ASCII is kept as UTF-8, whether it came as UTF-8 or as UTF-16 (a lone
+// surrogate in its three-byte form), beside bytes read through a code page, in short lines
+// and in long ones (where checkpoints stand): every way of reading the document gives what
+// was appended, positions counting UTF-16 units, and no UTF-16 copy is held.
+void TstDocument::utf8IsKeptAsItIs_data()
+{
+    QTest::addColumn<QStringList>("pieces");  // "u:" Append, "l:" AppendLine, "8:"/"8l:" AppendUtf8 without and
+                                              // with a break, "L:" AppendUtf8Lines, "b:"/"B:" AppendBytes and
+                                              // AppendBytesLine of Latin-1
+    QTest::addColumn<QByteArray>("stored");   // empty: not compared
+    const QString pair = QStringLiteral(u"\U0001F600");
+    QTest::newRow("UTF-16 beyond ASCII") << QStringList{"u:a" + QStringLiteral(u"\u00E9b") + pair + "c\r\nd"}
+                                         << QByteArray("a\xC3\xA9"
+                                                       "b\xF0\x9F\x98\x80"
+                                                       "c\nd");
+    QTest::newRow("lone surrogates") << QStringList{"u:x" + QString(QChar(0xD800)) + "y" + QString(QChar(0xDC00))}
+                                     << QByteArray("x\xED\xA0\x80y\xED\xB0\x80");
+    QTest::newRow("a pair split over two appends") << QStringList{"u:" + pair.left(1), "u:" + pair.right(1) + "1"}
+                                                   << QByteArray("\xED\xA0\xBD\xED\xB8\x80"
+                                                                 "1");
+    QTest::newRow("UTF-8 as it came") << QStringList{"8l:" + QStringLiteral(u"\u00E9") + pair + "1", "8:ab"}
+                                      << QByteArray("\xC3\xA9\xF0\x9F\x98\x80"
+                                                    "1\nab");
+    QTest::newRow("UTF-8 lines") << QStringList{"L:" + QStringLiteral(u"\u00E9") + "1\r\n" + pair + "\n\nab\r\n"}
+                                 << QByteArray("\xC3\xA9"
+                                               "1\n\xF0\x9F\x98\x80\n\nab\n");
+    QTest::newRow("code page bytes beside UTF-8 in a line")
+        << QStringList{QStringLiteral(u"b:\u00E9"), QStringLiteral(u"u:\u00E9"), QStringLiteral(u"b:\u00FC1"),
+                       QStringLiteral(u"B:\u00E0")}
+        << QByteArray("\xE9\xC3\xA9\xFC"
+                      "1\xE0\n");
+    QTest::newRow("an ASCII line between UTF-8 lines")
+        << QStringList{"8l:" + QStringLiteral(u"\u00E9"), "B:plain 2", "8l:" + QStringLiteral(u"\u00FC"),
+                       QStringLiteral(u"b:3\u00E9")}
+        << QByteArray("\xC3\xA9\nplain 2\n\xC3\xBC\n3\xE9");
+    QString longPairs;
+    for (int i = 0; i < 3000; ++i)
+        longPairs += "a" + pair + QStringLiteral(u"\u00E9") + QString::number(i % 10);
+    QTest::newRow("a long line of pairs and digits")
+        << QStringList{"8l:" + longPairs, "u:" + longPairs, QStringLiteral(u"b:\u00E97"), "u:" + longPairs + "\n"}
+        << QByteArray();
+    QString asciiStretches;
+    for (int i = 0; i < 300; ++i)
+        asciiStretches += QStringLiteral(u"\u00E9") + QString(16 + i % 23, 'x') + QString::number(i % 10);
+    QTest::newRow("long ASCII stretches in a UTF-8 line")
+        << QStringList{"u:" + asciiStretches + "\r\n" + asciiStretches} << QByteArray();
+    QTest::newRow("long UTF-8 lines") << QStringList{"L:" + longPairs + "\r\n" + longPairs + "\n", "8:" + longPairs}
+                                      << QByteArray();
+}
+
+void TstDocument::utf8IsKeptAsItIs()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QByteArray, stored);
+    TDocument document;
+    QString expected;
+    TTextAttributes silver = Attributes(clSilver);
+    silver.Charset = ANSI_CHARSET;  // Western: bytes from 0xA0 on read as Latin-1
+    for (const QString& piece : pieces) {
+        const qsizetype colon = piece.indexOf(':');
+        const QString kind = piece.left(colon);
+        const QString rest = piece.mid(colon + 1);
+        const std::string utf8 = rest.toUtf8().toStdString();
+        const std::string latin1 = rest.toLatin1().toStdString();
+        if (kind == "u")
+            document.Append(rest.toStdU16String(), silver);
+        else if (kind == "l")
+            document.AppendLine(rest.toStdU16String(), silver);
+        else if (kind == "8" || kind == "8l")
+            document.AppendUtf8(utf8, kind == "8l", silver);
+        else if (kind == "L")
+            document.AppendUtf8Lines(
+                utf8, std::size_t(QString(rest).replace("\r\n", "\n").replace("\n", "\r\n").size()), silver);
+        else if (kind == "b")
+            document.AppendBytes(latin1, silver);
+        else
+            document.AppendBytesLine(latin1, silver);
+        expected += kind == "L" ? QString(rest).replace("\r\n", "\n").replace("\n", "\r\n") : rest;
+        if (kind == "l" || kind == "8l" || kind == "B")
+            expected += "\r\n";
+        QCOMPARE(document.CheckInvariants(), std::string());
+    }
+    if (!stored.isEmpty())
+        QCOMPARE(QByteArray::fromStdString(std::string(document.StoredBytes())), stored);
+    QCOMPARE(document.Length(), TCharPos(expected.size()));
+    QVERIFY(QString::fromStdU16String(document.Text()) == expected);
+    const qsizetype step = expected.size() < 2000 ? 1 : 13;
+    for (qsizetype pos = 0; pos < expected.size(); pos += step) {
+        QCOMPARE(document.CharAt(pos), char16_t(expected[pos].unicode()));
+        QCOMPARE(QString::fromStdU16String(document.Text(pos, 3)), expected.mid(pos, 3));
+        const qsizetype lf = pos == 0 ? -1 : expected.lastIndexOf('\n', pos - 1);
+        QCOMPARE(document.LineStart(document.LineOf(pos)), TCharPos(lf + 1));
+    }
+    for (TLineNo line = 0; line < document.LineCount(); ++line) {
+        const qsizetype lf = expected.indexOf('\n', qsizetype(document.LineStart(line)));
+        const qsizetype end = lf < 0 ? expected.size() : lf > 0 && expected[lf - 1] == '\r' ? lf - 1 : lf;
+        QCOMPARE(document.LineEnd(line), TCharPos(end));
+    }
+    for (const QString& needle : {QStringLiteral("1a"), QStringLiteral("7"),
+                                  QStringLiteral(u"\U0001F600"
+                                                 "2")}) {
+        for (qsizetype from = 0; from < expected.size(); from += step * 5 + 1)
+            QCOMPARE(document.Find(needle.toStdU16String(), from, document.Length() - from),
+                     TCharPos(expected.indexOf(needle, from)));
+    }
+    for (const char c : {'1', '3', '\r', '\n'})
+        QCOMPARE(document.LastOfAscii(c), TCharPos(expected.lastIndexOf(QChar(c))));
+    // The digits, found over the stored bytes, get their colour at their own positions.
+    document.RecolourAsciiRange('0', '9', clSilver, clNote);
+    for (qsizetype pos = 0; pos < expected.size(); ++pos) {
+        if ((document.AttributesAt(pos).Color == clNote) != expected[pos].isDigit())
+            QFAIL(qPrintable(QStringLiteral("colour at %1").arg(pos)));
+    }
+    document.ShrinkToFit();
+    QVERIFY2(document.HeldBytes() <= document.StoredBytes().size() + document.StoredBytes().size() / 8 + 2048,
+             qPrintable(QString::number(document.HeldBytes())));
 }
