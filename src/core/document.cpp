@@ -555,8 +555,10 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         return;
     if (!m_utf8.Empty()) {
         TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
-        // Joined across ASCII, which reads the same either way, so a UTF-8 file is one stretch.
-        if (last.End == from || IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)})) {
+        // Joined across a little ASCII, which reads the same either way, so a UTF-8 file is
+        // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
+        if (last.End == from
+            || (from - last.End <= kCheckpoint && IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)}))) {
             last.End = to;
             return;
         }

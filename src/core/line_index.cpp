@@ -271,7 +271,9 @@ std::string TLineIndex::CheckInvariants(const TStoredText& text, std::size_t siz
             || CountUpToByte(want.Byte, text) != line + 1)
             return "line of the start of line " + std::to_string(line) + " is wrong";
         ++line;
-        const auto* lf = static_cast<const char*>(std::memchr(text.Bytes + want.Byte, '\n', size - want.Byte));
+        const auto* lf = want.Byte < size
+            ? static_cast<const char*>(std::memchr(text.Bytes + want.Byte, '\n', std::size_t(size - want.Byte)))
+            : nullptr;
         if (lf == nullptr)
             break;
         want = After(want, lf, text);
