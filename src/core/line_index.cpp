@@ -43,6 +43,21 @@ std::size_t TLineIndex::BareIn(std::uint64_t from, std::uint64_t to) const
                        - std::lower_bound(m_bare.begin(), m_bare.end(), from));
 }
 
+const TLineMark* TLineIndex::MarksOf(std::size_t s, std::array<TLineMark, kStride>& scratch) const
+{
+    if (s + 1 == m_strides.Size())
+        return m_open.data();
+    const TStride& stride = m_strides[s];
+    if (stride.Detail == kNoDetail)
+        return nullptr;
+    if ((stride.Detail & kCompact) == 0)
+        return m_detail.Data() + stride.Detail;
+    const std::uint32_t* steps = m_compact.Data() + (stride.Detail & ~kCompact);
+    for (std::size_t k = 0; k < kStride; ++k)
+        scratch[k] = {stride.Byte + (steps[k] & 0xFFFF), stride.Pos + TCharPos(steps[k] >> 16)};
+    return scratch.data();
+}
+
 TLineMark TLineIndex::Mark(std::size_t line, const TStoredText& text) const
 {
     Q_ASSERT(line < m_size);
@@ -51,18 +66,24 @@ TLineMark TLineIndex::Mark(std::size_t line, const TStoredText& text) const
     if (s + 1 == m_strides.Size())
         return m_open[j];
     const TStride& stride = m_strides[s];
+    if (stride.Detail != kNoDetail && (stride.Detail & kCompact) != 0) {
+        const std::uint32_t step = m_compact[std::size_t(stride.Detail & ~kCompact) + j];
+        return {stride.Byte + (step & 0xFFFF), stride.Pos + TCharPos(step >> 16)};
+    }
     if (stride.Detail != kNoDetail)
         return m_detail[std::size_t(stride.Detail) + j];
     TLineMark at{stride.Byte, stride.Pos};
     std::size_t k = s * kStride;
-    if (m_cache.Line != ~std::size_t(0) && m_cache.Line / kStride == s && m_cache.Line <= line) {
-        at = m_cache.Mark;
-        k = m_cache.Line;
+    for (const TCache& cache : m_cache) {
+        if (cache.Line != ~std::size_t(0) && cache.Line / kStride == s && cache.Line <= line && cache.Line > k) {
+            at = cache.Mark;
+            k = cache.Line;
+        }
     }
     const std::uint64_t limit = m_strides[s + 1].Byte;  // the next stride starts after an LF
     for (; k < line; ++k)
         at = After(at, NextLf(text, at.Byte, limit), text);
-    m_cache = {line, at};
+    Remember(line, at);
     return at;
 }
 
@@ -82,14 +103,9 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const TStoredText& text, TLineMar
     }
     const auto s = std::size_t(after - m_strides.begin()) - 1;
     const std::size_t first = s * kStride;
-    const TLineMark* marks = nullptr;
-    std::size_t count = kStride;
-    if (s + 1 == m_strides.Size()) {
-        marks = m_open.data();
-        count = m_size - first;
-    } else if (m_strides[s].Detail != kNoDetail) {
-        marks = m_detail.Data() + m_strides[s].Detail;
-    }
+    std::array<TLineMark, kStride> scratch;
+    const TLineMark* marks = MarksOf(s, scratch);
+    const std::size_t count = s + 1 == m_strides.Size() ? m_size - first : kStride;
     if (marks != nullptr) {
         const auto in = std::upper_bound(marks, marks + count, want,
                                          [](std::uint64_t k, const TLineMark& m) { return k < KeyOf(m, TKey{}); });
@@ -99,9 +115,12 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const TStoredText& text, TLineMar
     }
     TLineMark at{m_strides[s].Byte, m_strides[s].Pos};
     std::size_t k = first;
-    if (m_cache.Line != ~std::size_t(0) && m_cache.Line / kStride == s && KeyOf(m_cache.Mark, TKey{}) <= want) {
-        at = m_cache.Mark;
-        k = m_cache.Line;
+    for (const TCache& cache : m_cache) {
+        if (cache.Line != ~std::size_t(0) && cache.Line / kStride == s && KeyOf(cache.Mark, TKey{}) <= want
+            && cache.Line > k) {
+            at = cache.Mark;
+            k = cache.Line;
+        }
     }
     const std::uint64_t limit = m_strides[s + 1].Byte;
     for (; k + 1 < first + kStride; ++k) {
@@ -110,7 +129,7 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const TStoredText& text, TLineMar
             break;
         at = next;
     }
-    m_cache = {k, at};
+    Remember(k, at);
     if (mark != nullptr)
         *mark = at;
     return k + 1;
@@ -136,12 +155,17 @@ void TLineIndex::PushBackSlowly(TLineMark mark, bool bare)
     const std::size_t j = m_size % kStride;
     // Everything that may allocate first, so that a failure changes nothing.
     bool detail = false;
+    bool compact = false;
     if (j == 0) {
         if (m_strides.Size() == m_strides.Capacity())
             m_strides.ReserveMore(1);
-        detail = m_size > 0 && m_open[kStride - 1].Byte - m_open[0].Byte > kScanLimit;
+        const std::uint64_t span = m_size > 0 ? m_open[kStride - 1].Byte - m_open[0].Byte : 0;
+        detail = span > kCompactLimit;
+        compact = span > kScanLimit && !detail;
         if (detail)
             m_detail.ReserveMore(kStride);
+        if (compact)
+            m_compact.ReserveMore(kStride);
     }
     if (bare && m_size > 0 && m_bare.Size() == m_bare.Capacity())
         m_bare.ReserveMore(1);
@@ -151,6 +175,13 @@ void TLineIndex::PushBackSlowly(TLineMark mark, bool bare)
             if (detail) {
                 closed.Detail = m_detail.Size();
                 m_detail.Append(m_open.data(), kStride);  // room made above
+            } else if (compact) {
+                // Steps of at most kCompactLimit bytes, and of as many positions and the
+                // CRs of the breaks: both fit in 16 bits.
+                closed.Detail = m_compact.Size() | kCompact;
+                for (const TLineMark& m : m_open)
+                    m_compact.PushBack(std::uint32_t(m.Byte - m_open[0].Byte)
+                                       | std::uint32_t((m.Pos - m_open[0].Pos).Value()) << 16);
             }
         }
         m_strides.PushBack({mark.Byte, mark.Pos, kNoDetail});
@@ -177,9 +208,9 @@ void TLineIndex::Truncate(std::size_t lines, const TStoredText& text) noexcept
     const std::size_t first = s * kStride;
     if (!wasOpen) {
         TStride& last = m_strides.Data()[s];
-        if (last.Detail != kNoDetail) {
-            std::copy_n(m_detail.Data() + last.Detail, kStride, m_open.begin());
-            m_detail.Truncate(std::size_t(last.Detail));
+        std::array<TLineMark, kStride> scratch;
+        if (const TLineMark* marks = MarksOf(s, scratch)) {
+            std::copy_n(marks, kStride, m_open.begin());
         } else {
             // Its marks again, from its start: a scan of at most kScanLimit bytes.
             const std::uint64_t limit = m_strides[s + 1].Byte;
@@ -187,17 +218,18 @@ void TLineIndex::Truncate(std::size_t lines, const TStoredText& text) noexcept
             for (std::size_t k = 1; k < kStride; ++k)
                 m_open[k] = After(m_open[k - 1], NextLf(text, m_open[k - 1].Byte, limit), text);
         }
-        // The strides after it held detail only after its own.
-        if (last.Detail == kNoDetail) {
-            std::size_t keep = m_detail.Size();
-            for (std::size_t t = s + 1; t < m_strides.Size(); ++t) {
-                if (m_strides[t].Detail != kNoDetail) {
-                    keep = std::size_t(m_strides[t].Detail);
-                    break;
-                }
-            }
-            m_detail.Truncate(keep);
+        // The marks kept for it and the strides after it go: they were kept in order.
+        std::size_t detail = m_detail.Size();
+        std::size_t compact = m_compact.Size();
+        for (std::size_t t = m_strides.Size(); t-- > s;) {
+            const std::uint64_t d = m_strides[t].Detail;
+            if (d != kNoDetail && (d & kCompact) != 0)
+                compact = std::size_t(d & ~kCompact);
+            else if (d != kNoDetail)
+                detail = std::size_t(d);
         }
+        m_detail.Truncate(detail);
+        m_compact.Truncate(compact);
         last.Detail = kNoDetail;
         m_strides.Truncate(strides);
     }
@@ -205,14 +237,17 @@ void TLineIndex::Truncate(std::size_t lines, const TStoredText& text) noexcept
     // The bare breaks before the last line kept start stay.
     const std::uint64_t lastStart = m_open[lines - 1 - first].Byte;
     m_bare.Truncate(std::size_t(std::lower_bound(m_bare.begin(), m_bare.end(), lastStart) - m_bare.begin()));
-    if (m_cache.Line != ~std::size_t(0) && m_cache.Line >= lines)
-        m_cache = {};
+    for (TCache& cache : m_cache) {
+        if (cache.Line != ~std::size_t(0) && cache.Line >= lines)
+            cache = {};
+    }
 }
 
 void TLineIndex::ShrinkToFit() noexcept
 {
     m_strides.ShrinkToFit();
     m_detail.ShrinkToFit();
+    m_compact.ShrinkToFit();
     m_bare.ShrinkToFit();
 }
 
@@ -220,6 +255,7 @@ void TLineIndex::Release() noexcept
 {
     m_strides.Release();
     m_detail.Release();
+    m_compact.Release();
     m_bare.Release();
     m_size = 0;
     m_cache = {};
@@ -228,7 +264,7 @@ void TLineIndex::Release() noexcept
 std::size_t TLineIndex::HeldBytes() const
 {
     return m_strides.Capacity() * sizeof(TStride) + m_detail.Capacity() * sizeof(TLineMark)
-        + m_bare.Capacity() * sizeof(std::uint64_t) + sizeof(*this);
+        + m_compact.Capacity() * sizeof(std::uint32_t) + m_bare.Capacity() * sizeof(std::uint64_t) + sizeof(*this);
 }
 
 std::string TLineIndex::CheckInvariants(const TStoredText& text, std::size_t size) const
@@ -247,15 +283,20 @@ std::string TLineIndex::CheckInvariants(const TStoredText& text, std::size_t siz
             return "bare break that is no LF";
     }
     std::size_t detailed = 0;
+    std::size_t compacted = 0;
     for (std::size_t t = 0; t + 1 < m_strides.Size(); ++t) {
         const TStride& stride = m_strides[t];
-        const bool wide = Mark(t * kStride + kStride - 1, text).Byte - stride.Byte > kScanLimit;
-        if (wide != (stride.Detail != kNoDetail) || (wide && stride.Detail != detailed * kStride))
-            return "stride " + std::to_string(t)
-                + (wide ? " spreads wide without its marks" : " has marks it needs not");
-        detailed += wide ? 1 : 0;
+        const std::uint64_t span = Mark(t * kStride + kStride - 1, text).Byte - stride.Byte;
+        const std::uint64_t want = span > kCompactLimit ? detailed * kStride
+            : span > kScanLimit                         ? compacted * kStride | kCompact
+                                                        : kNoDetail;
+        if (stride.Detail != want)
+            return "stride " + std::to_string(t) + " keeps its marks in a form its spread does not call for";
+        detailed += span > kCompactLimit ? 1 : 0;
+        compacted += span > kScanLimit && span <= kCompactLimit ? 1 : 0;
     }
-    if (m_detail.Size() != detailed * kStride || m_strides.Back().Detail != kNoDetail)
+    if (m_detail.Size() != detailed * kStride || m_compact.Size() != compacted * kStride
+        || m_strides.Back().Detail != kNoDetail)
         return "line index holds marks of no stride";
     TLineMark want{};
     std::size_t line = 0;

@@ -37,16 +37,19 @@ struct TStoredText {
 // TLineIndex holds the line starts of a stored text whose every line break is one stored LF
 // standing for a CR LF break (two positions) or, where noted as bare, for an LF alone (one
 // position). Lines come in strides of kStride: each stride keeps the mark of its first line;
-// a stride whose lines spread over more than kScanLimit bytes keeps every line's mark, the
-// others are found by a scan for their LFs from the stride's start (at most kScanLimit
-// bytes). The last stride, still filling, keeps its marks apart. A one-line cache makes a
+// a stride whose lines spread over more than kScanLimit bytes keeps every line's mark (in
+// 4 bytes a line as steps from its start, or whole when it spreads wider still), the others
+// are found by a scan for their LFs from the stride's start (at most kScanLimit bytes). The last stride, still filling, keeps its marks apart. A two-line cache makes a
 // walk over the lines in order one scan, not a scan per line. The lookups take the stored
 // bytes, which the index does not own; they must be the bytes the marks were made from.
 // Every change that can fail (std::bad_alloc) leaves the index as it was.
 class TLineIndex {
 public:
     static constexpr std::size_t kStride = 64;
-    static constexpr std::uint64_t kScanLimit = 16 * 1024;
+    // A stride whose lines spread over at most kScanLimit bytes is scanned; over at most
+    // kCompactLimit, its marks are kept as 16-bit steps from its start; beyond, whole.
+    static constexpr std::uint64_t kScanLimit = 2 * 1024;
+    static constexpr std::uint64_t kCompactLimit = 32 * 1024;
 
     TLineIndex() = default;
     TLineIndex(const TLineIndex&) = delete;
@@ -109,10 +112,11 @@ public:
 
 private:
     static constexpr std::uint64_t kNoDetail = ~std::uint64_t(0);
+    static constexpr std::uint64_t kCompact = std::uint64_t(1) << 62;  // Detail indexes m_compact
     struct TStride {
         std::uint64_t Byte;
         TCharPos Pos;
-        std::uint64_t Detail;  // where its marks start in m_detail, or kNoDetail
+        std::uint64_t Detail;  // where its marks start in m_detail (or with kCompact, m_compact), or kNoDetail
     };
     void PushBackSlowly(TLineMark mark, bool bare);
     // The mark of the line after the one at, whose break's LF is the stored byte lf.
@@ -124,8 +128,11 @@ private:
     template <typename TKey>
     std::size_t CountUpToKey(TKey key, const TStoredText& text, TLineMark* mark) const;
 
-    TPodBuffer<TStride> m_strides;            // one for every kStride lines, the last still filling
+    TPodBuffer<TStride> m_strides;  // one for every kStride lines, the last still filling
+    // The marks of the stride s in a form to search, or null for a stride that is scanned.
+    const TLineMark* MarksOf(std::size_t s, std::array<TLineMark, kStride>& scratch) const;
     TPodBuffer<TLineMark> m_detail;           // every mark of the strides that spread wide
+    TPodBuffer<std::uint32_t> m_compact;      // of the others kept: each line's byte and position steps
     TPodBuffer<std::uint64_t> m_bare;         // the LFs of the bare breaks, in order
     std::array<TLineMark, kStride> m_open{};  // the marks of the last stride
     std::size_t m_size = 0;
@@ -133,5 +140,14 @@ private:
         std::size_t Line = ~std::size_t(0);
         TLineMark Mark;
     };
-    mutable TCache m_cache;  // the last line found by a scan
+    // The last two lines found by a scan: a walk that asks for a line and the next in turn
+    // scans each once.
+    mutable std::array<TCache, 2> m_cache{};
+    void Remember(std::size_t line, TLineMark mark) const
+    {
+        if (m_cache[0].Line == line)
+            return;
+        m_cache[1] = m_cache[0];
+        m_cache[0] = {line, mark};
+    }
 };

@@ -100,14 +100,19 @@ private slots:
         QTest::newRow("empty lines") << QList<int>{0} << 1'000 << 129;
         QTest::newRow("at a stride's edge") << QList<int>{3} << 300 << 128;
         QTest::newRow("just after a stride's edge") << QList<int>{3} << 300 << 65;
-        QTest::newRow("long lines: detailed strides") << QList<int>{300} << 400 << 100;
-        QTest::newRow("back into a detailed stride") << QList<int>{300} << 400 << 64 * 3 + 5;
+        QTest::newRow("lines of 300: strides kept in steps") << QList<int>{300} << 400 << 100;
+        QTest::newRow("back into a stride kept in steps") << QList<int>{300} << 400 << 64 * 3 + 5;
+        QTest::newRow("lines of 1000: strides kept whole") << QList<int>{1000} << 400 << 64 * 2 + 9;
+        QTest::newRow("strides of every form in turn") << QList<int>{1000, 5, 300} << 600 << 64 * 4 + 1;
         QTest::newRow("a long line now and then")
             << QList<int>{2, 80, 70'000, 1, 1, 1, 1, 1, 1, 1} << 700 << 64 * 2 + 30;
         QList<int> shortThenLong(128, 5);
         shortThenLong << 20'000;
         QTest::newRow("back into a scanned stride before detailed ones") << shortThenLong << 600 << 64 + 3;
-        QTest::newRow("back into a detailed stride after scanned ones") << shortThenLong << 600 << 128 + 3;
+        QTest::newRow("back into a stride in steps after scanned ones") << shortThenLong << 600 << 128 + 3;
+        QList<int> shortThenLonger(128, 5);
+        shortThenLonger << 40'000;
+        QTest::newRow("back into a whole stride after scanned ones") << shortThenLonger << 600 << 128 + 3;
         QTest::newRow("bare breaks among CR LF ones") << QList<int>{4, ~4, 0, ~0, ~7} << 500 << 201;
         QTest::newRow("all bare") << QList<int>{~1, ~0, ~300} << 400 << 3;
         QTest::newRow("back to the first line") << QList<int>{~2, 9} << 200 << 1;
@@ -148,15 +153,16 @@ private slots:
         QCOMPARE(Disagreement(text), QString());
     }
 
-    // Short lines cost well under a byte a line; lines long enough for detail cost little
-    // beside their bytes.
+    // Short lines cost well under a byte a line; longer lines, whose strides keep every
+    // mark, cost little beside their bytes.
     void heldMemory_data()
     {
         QTest::addColumn<int>("length");
         QTest::addColumn<double>("mostPerLine");
         QTest::newRow("empty lines") << 0 << 0.5;
-        QTest::newRow("tablature lines") << 60 << 0.5;
-        QTest::newRow("lines of 300") << 300 << 24.0;
+        QTest::newRow("lines of 20") << 20 << 0.5;
+        QTest::newRow("tablature lines") << 60 << 7.0;
+        QTest::newRow("lines of 1000") << 1000 << 25.0;
     }
 
     void heldMemory()
