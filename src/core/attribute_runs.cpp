@@ -199,7 +199,7 @@ class TAttributeRuns::TRunWriter {
 public:
     explicit TRunWriter(TRunList& out) : m_out(out) { m_out.Truncate(0); }
 
-    void Write(TCharPos start, TAttrIndex entry)
+    [[gnu::always_inline]] void Write(TCharPos start, TAttrIndex entry)
     {
         if (int(entry) == m_last)
             return;

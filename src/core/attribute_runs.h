@@ -65,7 +65,7 @@ public:
 
     // A run at the end: start after the last run's start. Throws std::bad_alloc, with the
     // list as it was, when the memory is not there (turning wide needs a copy of the list).
-    void PushBack(TCharPos start, TEntry entry)
+    [[gnu::always_inline]] void PushBack(TCharPos start, TEntry entry)
     {
         if (m_compact) {
             const std::size_t run = m_packed.Size();

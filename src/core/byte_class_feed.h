@@ -4,6 +4,7 @@
 
 #include "attribute_runs.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,4 +34,10 @@ private:
     std::size_t m_at = 0;   // the bytes before it are looked at
     bool m_inside = false;  // whether a stretch is open at m_at (its start is written)
     TCharPos m_open = 0;    // the start of the open stretch
+    // The edges of the block looked at, with room for the steps that overrun them.
+    std::array<std::int64_t, 64 + 8> m_edges;
 };
+
+// The feed copies its edges, paired, straight into the stretches.
+static_assert(sizeof(TCharRange) == 2 * sizeof(std::int64_t) && offsetof(TCharRange, End) == sizeof(std::int64_t)
+              && sizeof(TCharPos) == sizeof(std::int64_t));
