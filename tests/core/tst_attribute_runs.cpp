@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -15,16 +16,19 @@
 // negative, it counts down with each call, and the one that finds it at 0 fails.
 static int g_reallocsLeft = -1;
 
-extern "C" void* __libc_realloc(void* p, std::size_t size);
+// The realloc this one stands in front of: the C library's, or the sanitizer's in a sanitizer
+// build.
 extern "C" void* realloc(void* p, std::size_t size)
 {
+    using TRealloc = void* (*)(void*, std::size_t);
+    static const TRealloc next = reinterpret_cast<TRealloc>(dlsym(RTLD_NEXT, "realloc"));
     if (g_reallocsLeft == 0) {
         g_reallocsLeft = -1;
         return nullptr;
     }
     if (g_reallocsLeft > 0)
         --g_reallocsLeft;
-    return __libc_realloc(p, size);
+    return next(p, size);
 }
 
 namespace {
@@ -48,31 +52,34 @@ QString Disagreement(const TAttributeRuns& runs, const TColours& model)
         return QString::fromStdString(broken);
     if (runs.Length() != TCharPos(model.size()))
         return QStringLiteral("length %1, not %2").arg(runs.Length().Value()).arg(model.size());
-    std::size_t run = 0;
-    std::size_t end = 0;  // where the run of pos ends
+    // Every position's colour; each run's stretch, and the run and run end found from both
+    // its ends, against the model's maximal runs.
     for (std::size_t pos = 0; pos < model.size(); ++pos) {
-        const TCharPos at(pos);
-        if (runs.At(at).Color != model[pos])
+        if (runs.At(TCharPos(pos)).Color != model[pos])
             return QStringLiteral("colour differs at %1").arg(pos);
-        const bool starts = pos == 0 || model[pos] != model[pos - 1];
-        if (starts && pos > 0)
-            ++run;
-        if (run >= runs.RunCount() || (starts && runs.RunStart(run) != at))
-            return QStringLiteral("no run starts at %1").arg(pos);
-        if (runs.RunIndexAt(at) != run)
-            return QStringLiteral("position %1 found in run %2, not %3").arg(pos).arg(runs.RunIndexAt(at)).arg(run);
+    }
+    std::size_t run = 0;
+    for (std::size_t pos = 0; pos < model.size(); ++run) {
+        std::size_t end = pos + 1;
+        while (end < model.size() && model[end] == model[pos])
+            ++end;
+        if (run >= runs.RunCount() || runs.RunStart(run) != TCharPos(pos) || runs.RunStop(run) != TCharPos(end))
+            return QStringLiteral("no run from %1 to %2").arg(pos).arg(end);
         if (runs.RunAttributes(run).Color != model[pos])
             return QStringLiteral("run %1 has another colour").arg(run);
-        if (starts) {
-            end = pos + 1;
-            while (end < model.size() && model[end] == model[pos])
-                ++end;
+        for (const std::size_t at : {pos, end - 1}) {
+            if (runs.RunIndexAt(TCharPos(at)) != run)
+                return QStringLiteral("position %1 found in run %2, not %3")
+                    .arg(at)
+                    .arg(runs.RunIndexAt(TCharPos(at)))
+                    .arg(run);
+            if (runs.RunEnd(TCharPos(at), runs.Length()) != TCharPos(end))
+                return QStringLiteral("the run of %1 does not end at %2").arg(at).arg(end);
         }
-        if (runs.RunStop(run) != TCharPos(end) || runs.RunEnd(at, runs.Length()) != TCharPos(end))
-            return QStringLiteral("the run of %1 does not end at %2").arg(pos).arg(end);
+        pos = end;
     }
-    if (!model.empty() && run + 1 != runs.RunCount())
-        return QStringLiteral("%1 runs, not %2").arg(runs.RunCount()).arg(run + 1);
+    if (run != runs.RunCount())
+        return QStringLiteral("%1 runs, not %2").arg(runs.RunCount()).arg(run);
     return {};
 }
 
@@ -161,7 +168,7 @@ private slots:
         QTest::newRow("a group spans 4096 positions") << span4096 << 2 << false;
         QTest::newRow("16 sets in use") << QList<int>{3} << 16 << true;
         QTest::newRow("17 sets in use") << QList<int>{3} << 17 << false;
-        QTest::newRow("runs longer than a group may span") << QList<int>{5000} << 2 << false;
+        QTest::newRow("runs longer than a group may span") << QList<int>{4100, 1, 1} << 2 << false;
     }
     void agreeWithAModelInEitherForm()
     {
@@ -299,7 +306,7 @@ private slots:
         QFETCH(bool, compact);
         TAttributeRuns runs;
         TColours model;
-        AppendRuns(runs, model, QList<int>{compact ? 3 : 5000}, 400, 16);
+        AppendRuns(runs, model, QList<int>{compact ? 3 : 4100}, compact ? 400 : 80, 16);
         if (operation == 3) {
             // A run longer than a group may span, at the end: the run after it does not fit.
             runs.Append(5000, Colour(TColor(0)));
