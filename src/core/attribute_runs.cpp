@@ -29,10 +29,8 @@ namespace {
 
 }  // namespace
 
-std::size_t TRunList::StartingBy(TCharPos pos) const
+std::size_t TRunList::CompactStartingBy(TCharPos pos) const
 {
-    if (!m_compact)
-        return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), pos) - m_starts.begin());
     const std::size_t groups = std::size_t(std::upper_bound(m_bases.begin(), m_bases.end(), pos) - m_bases.begin());
     if (groups == 0)
         return 0;
@@ -265,12 +263,6 @@ void TAttributeRuns::Truncate(TCharPos length)
     length = std::max<TCharPos>(length, 0);
     m_runs.Truncate(length > 0 ? m_runs.StartingBy(length - 1) : 0);
     m_length = length;
-}
-
-std::size_t TAttributeRuns::RunIndexAt(TCharPos pos) const
-{
-    Q_ASSERT(pos >= 0 && pos < m_length);
-    return m_runs.StartingBy(pos) - 1;
 }
 
 TCharPos TAttributeRuns::RunEnd(TCharPos pos, TCharPos limit) const

@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,7 +62,12 @@ public:
     TEntry Entry(std::size_t run) const { return m_compact ? TEntry(m_packed[run] & 15u) : m_entries[run]; }
     TEntry BackEntry() const { return Entry(Size() - 1); }
     // The number of runs that start at or before pos.
-    std::size_t StartingBy(TCharPos pos) const;
+    std::size_t StartingBy(TCharPos pos) const
+    {
+        if (!m_compact)
+            return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), pos) - m_starts.begin());
+        return CompactStartingBy(pos);
+    }
 
     // A run at the end: start after the last run's start. Throws std::bad_alloc, with the
     // list as it was, when the memory is not there (turning wide needs a copy of the list).
@@ -118,6 +124,7 @@ public:
     std::string CheckInvariants(TCharPos length) const;
 
 private:
+    std::size_t CompactStartingBy(TCharPos pos) const;
     // Turns the list wide with room for more runs beyond it, or throws std::bad_alloc and
     // leaves it compact.
     void Widen(std::size_t more);
@@ -169,7 +176,11 @@ public:
     TCharPos RunEnd(TCharPos pos, TCharPos limit) const;
 
     // Walking the runs in order: the run that holds pos, and each run's stretch.
-    std::size_t RunIndexAt(TCharPos pos) const;
+    std::size_t RunIndexAt(TCharPos pos) const
+    {
+        Q_ASSERT(pos >= 0 && pos < m_length);
+        return m_runs.StartingBy(pos) - 1;
+    }
     std::size_t RunCount() const { return m_runs.Size(); }
     // run must be one of them: run < RunCount().
     TCharPos RunStart(std::size_t run) const
