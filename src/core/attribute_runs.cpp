@@ -279,19 +279,24 @@ template <typename Piece>
 void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
                           Piece piece) const
 {
+    const bool compact = m_runs.IsCompact();
+    const std::size_t runs = RunCount();
+    const auto start = [&](std::size_t run) {
+        return compact ? m_runs.StartIn<true>(run) : m_runs.StartIn<false>(run);
+    };
     std::size_t k = 0;
+    TCharPos pos = r0 < r1 ? start(r0) : TCharPos(0);
     for (std::size_t run = r0; run < r1; ++run) {
-        const TCharPos stop = RunStop(run);
-        const TAttrIndex old = m_runs.Entry(run);
-        TCharPos pos = RunStart(run);
+        const TCharPos stop = run + 1 < runs ? start(run + 1) : m_length;
+        const TAttrIndex old = compact ? m_runs.EntryIn<true>(run) : m_runs.EntryIn<false>(run);
         while (pos < stop) {
             while (k < count && ranges[k].End <= pos)
                 ++k;
             if (k < count && ranges[k].Start < stop) {
-                const TCharPos start = std::max(ranges[k].Start, pos);
-                if (start > pos)
+                const TCharPos from = std::max(ranges[k].Start, pos);
+                if (from > pos)
                     piece(pos, old, false);
-                piece(start, old, true);
+                piece(from, old, true);
                 pos = std::min(ranges[k].End, stop);
             } else {
                 piece(pos, old, false);
@@ -464,6 +469,60 @@ bool TAttributeRuns::RecolourTargets(TColor from, TColor to, std::array<int, kPa
     return any;
 }
 
+// The walk of RecolourRanges in the form of the runs, writing the rebuilt runs to the spare
+// list. Returns whether any attributes changed.
+template <bool Compact>
+bool TAttributeRuns::RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    const std::size_t runs = RunCount();
+    const auto Stop = [&](std::size_t run) { return run + 1 < runs ? m_runs.StartIn<Compact>(run + 1) : m_length; };
+    bool changedAny = false;
+    TRunWriter out(m_spare);
+    std::size_t run = 0;  // the run q lies in
+    TCharPos runStop = Stop(0);
+    TAttrIndex entry = m_runs.EntryIn<Compact>(0);
+    int changed = target[entry];
+    TCharPos q = 0;  // every position before q is written
+    std::array<TCharRange, 1024> batch;
+    for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+        for (std::size_t k = 0; k < got; ++k) {
+            Q_ASSERT(batch[k].Start >= q);
+            TCharPos p = batch[k].Start;
+            const TCharPos end = std::min(batch[k].End, m_length);
+            while (p < end) {
+                if (p >= runStop) {
+                    // On to the run that holds p: the rest of this run and the runs
+                    // between go as they are.
+                    if (q < runStop)
+                        out.Write(q, entry);
+                    std::size_t holder = run + 1;
+                    while (Stop(holder) <= p)
+                        ++holder;
+                    out.Copy(m_runs, run + 1, holder);
+                    run = holder;
+                    q = m_runs.StartIn<Compact>(run);
+                    runStop = Stop(run);
+                    entry = m_runs.EntryIn<Compact>(run);
+                    changed = target[entry];
+                }
+                const TCharPos stop = std::min(end, runStop);
+                if (changed >= 0) {
+                    if (p > q)
+                        out.Write(q, entry);
+                    out.Write(p, TAttrIndex(changed));
+                    changedAny = true;
+                    q = stop;
+                }
+                p = stop;
+            }
+        }
+    }
+    if (q < runStop)
+        out.Write(q, entry);
+    out.Copy(m_runs, run + 1, runs);
+    return changedAny;
+}
+
 // The runs are passed in step with the stretches: a stretch inside a run of colour from
 // splits it, and the runs between two such stretches are copied as they are. The rebuilt
 // list is written afresh (compact where it fits) and swapped in.
@@ -478,50 +537,9 @@ bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
     const std::size_t runs = RunCount();
     bool changedAny = false;
     try {
-        TRunWriter out(m_spare);
+        m_spare.Truncate(0);
         m_spare.Reserve(runs + runs / 2 + 16);
-        std::size_t run = 0;  // the run q lies in
-        TCharPos runStop = RunStop(0);
-        TAttrIndex entry = m_runs.Entry(0);
-        int changed = target[entry];
-        TCharPos q = 0;  // every position before q is written
-        std::array<TCharRange, 1024> batch;
-        for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
-            for (std::size_t k = 0; k < got; ++k) {
-                Q_ASSERT(batch[k].Start >= q);
-                TCharPos p = batch[k].Start;
-                const TCharPos end = std::min(batch[k].End, m_length);
-                while (p < end) {
-                    if (p >= runStop) {
-                        // On to the run that holds p: the rest of this run and the runs
-                        // between go as they are.
-                        if (q < runStop)
-                            out.Write(q, entry);
-                        std::size_t holder = run + 1;
-                        while (RunStop(holder) <= p)
-                            ++holder;
-                        out.Copy(m_runs, run + 1, holder);
-                        run = holder;
-                        q = m_runs.Start(run);
-                        runStop = RunStop(run);
-                        entry = m_runs.Entry(run);
-                        changed = target[entry];
-                    }
-                    const TCharPos stop = std::min(end, runStop);
-                    if (changed >= 0) {
-                        if (p > q)
-                            out.Write(q, entry);
-                        out.Write(p, TAttrIndex(changed));
-                        changedAny = true;
-                        q = stop;
-                    }
-                    p = stop;
-                }
-            }
-        }
-        if (q < runStop)
-            out.Write(q, entry);
-        out.Copy(m_runs, run + 1, runs);
+        changedAny = m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
     } catch (...) {
         m_palette.Truncate(paletteBefore);
         KeepSpareSmall();

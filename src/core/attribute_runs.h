@@ -55,11 +55,26 @@ public:
     std::size_t Size() const { return m_compact ? m_packed.Size() : m_starts.Size(); }
     bool Empty() const { return Size() == 0; }
     // run < Size().
-    TCharPos Start(std::size_t run) const
+    TCharPos Start(std::size_t run) const { return m_compact ? StartIn<true>(run) : StartIn<false>(run); }
+    TEntry Entry(std::size_t run) const { return m_compact ? EntryIn<true>(run) : EntryIn<false>(run); }
+    // The same in the form named, which must be the list's: for walks that choose the form
+    // once.
+    template <bool Compact>
+    TCharPos StartIn(std::size_t run) const
     {
-        return m_compact ? m_bases[run >> kGroupBits] + TCharPos(m_packed[run] >> 4) : m_starts[run];
+        if constexpr (Compact)
+            return m_bases[run >> kGroupBits] + TCharPos(m_packed[run] >> 4);
+        else
+            return m_starts[run];
     }
-    TEntry Entry(std::size_t run) const { return m_compact ? TEntry(m_packed[run] & 15u) : m_entries[run]; }
+    template <bool Compact>
+    TEntry EntryIn(std::size_t run) const
+    {
+        if constexpr (Compact)
+            return TEntry(m_packed[run] & 15u);
+        else
+            return m_entries[run];
+    }
     TEntry BackEntry() const { return Entry(Size() - 1); }
     // The number of runs that start at or before pos.
     std::size_t StartingBy(TCharPos pos) const
@@ -229,6 +244,8 @@ private:
     bool RecolourTargets(TColor from, TColor to, std::array<int, kPaletteLimit>& target);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
+    template <bool Compact>
+    bool RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
 
