@@ -36,10 +36,12 @@ start=$(clocks)
 # Find Notes: Button2 at 74,24 of the command panel, whose corner is at 347,286.
 xdotool mousemove $((X + 347 + 74 + 37)) $((Y + 286 + 24 + 12)) click 1
 first=$(window_named "Ondrivel V1.0")
-xdotool key --window "$first" Return
+wait_idle "$first"
+xdotool key Return
 second=$(window_named "Ondrivel V1.0" "$first")
 end=$(clocks)
-xdotool key --window "$second" Return
+wait_idle "$second"
+xdotool key Return
 wait_idle "$main"
 sleep 1
 wait_idle "$main"
