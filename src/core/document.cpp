@@ -97,6 +97,16 @@ bool Ascii16(const char* p)
 #endif
 }
 
+// The bits set, without a call: the build targets processors that may lack POPCNT, where
+// std::popcount becomes a library call.
+int BitCount(unsigned x)
+{
+    x = x - ((x >> 1) & 0x55555555u);
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return int((x * 0x01010101u) >> 24);
+}
+
 struct TRange {
     std::uint64_t Start;
     std::uint64_t End;
@@ -127,9 +137,17 @@ public:
             unsigned trail = 0;
             unsigned four = 0;
             const unsigned hits = Hits(width, lfs, trail, four);
-            const unsigned in = InUtf8(width, all);
+            const unsigned in = (trail | four) != 0 ? InUtf8(width, all) : 0;
             trail &= in;
             four &= in;
+            // Where the block holds no LF and no UTF-8, every byte is its position less one
+            // offset.
+            const bool plain = (lfs | trail | four) == 0;
+            if (plain && hits == 0 && !m_inside) {
+                m_at += width;
+                continue;
+            }
+            const std::size_t offset = m_lfs - m_saved;
             for (unsigned bit = 0; bit < width;) {
                 const unsigned rest = (m_inside ? ~hits & all : hits) >> bit;
                 if (rest == 0)
@@ -138,20 +156,25 @@ public:
                 const std::size_t at = m_at + bit;
                 if (m_inside) {
                     out[count++] = {m_fromPos, m_fromPos + TCharPos(at - m_from)};
+                } else if (plain && m_bare.Empty()) {
+                    m_from = at;
+                    m_fromPos = TCharPos(at + offset);
                 } else {
                     m_from = at;
                     while (m_bareAt < m_bare.Size() && m_bare[m_bareAt] < at)
                         ++m_bareAt;
                     const unsigned before = (1u << bit) - 1;
-                    const std::size_t lfsBefore = m_lfs + std::size_t(std::popcount(lfs & before));
-                    const std::size_t saved = m_saved + std::size_t(std::popcount(trail & before))
-                        - std::size_t(std::popcount(four & before));
+                    const std::size_t lfsBefore = m_lfs + std::size_t(BitCount(lfs & before));
+                    const std::size_t saved = m_saved + std::size_t(BitCount(trail & before))
+                        - std::size_t(BitCount(four & before));
                     m_fromPos = TCharPos(at + lfsBefore - m_bareAt - saved);
                 }
                 m_inside = !m_inside;
             }
-            m_lfs += std::size_t(std::popcount(lfs));
-            m_saved += std::size_t(std::popcount(trail)) - std::size_t(std::popcount(four));
+            if (!plain) {
+                m_lfs += std::size_t(BitCount(lfs));
+                m_saved += std::size_t(BitCount(trail)) - std::size_t(BitCount(four));
+            }
             m_at += width;
         }
         if (m_at == m_n && m_inside) {
@@ -558,7 +581,8 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         // Joined across a little ASCII, which reads the same either way, so a UTF-8 file is
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
         if (last.End == from
-            || (from - last.End <= kCheckpoint && IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)}))) {
+            || (from - last.End <= kCheckpoint
+                && IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)}))) {
             last.End = to;
             return;
         }
