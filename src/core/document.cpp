@@ -107,6 +107,20 @@ int BitCount(unsigned x)
     return int((x * 0x01010101u) >> 24);
 }
 
+// Whether the n bytes are all ASCII, sixteen at a time.
+bool AsciiBytes(const char* p, std::size_t n)
+{
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        if (!Ascii16(p + i))
+            return false;
+    }
+    unsigned char any = 0;
+    for (; i < n; ++i)
+        any |= static_cast<unsigned char>(p[i]);
+    return any < 0x80;
+}
+
 struct TRange {
     std::uint64_t Start;
     std::uint64_t End;
@@ -582,7 +596,7 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
         if (last.End == from
             || (from - last.End <= kCheckpoint
-                && IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)}))) {
+                && AsciiBytes(m_bytes.Data() + last.End, std::size_t(from - last.End)))) {
             last.End = to;
             return;
         }
@@ -628,7 +642,7 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
             out[utf8.size()] = '\n';
             m_lineStarts.PushBack({base + stored, m_length + count}, false);
         }
-        if (!IsAscii(utf8)) {
+        if (!AsciiBytes(utf8.data(), utf8.size())) {
             AddUtf8(base, base + stored);
             if (base + utf8.size() - line.Byte > kCheckpoint)
                 AddCheckpoints(line, base + utf8.size());
@@ -726,15 +740,16 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 put(p + std::size_t(std::countr_zero(found)));
         }
 #endif
-        for (; p < n; ++p) {
-            if (in[p] == '\n')
-                put(p);
+        while (p < n) {
+            const auto* lf = static_cast<const char*>(std::memchr(in + p, '\n', n - p));
+            put(std::size_t(lf - in));  // the lines end in LF
+            p = std::size_t(lf - in) + 1;
         }
         std::memcpy(out + copied - crs, in + copied, n - copied);
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!IsAscii(lines)) {
+            if (!AsciiBytes(lines.data(), lines.size())) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
