@@ -384,9 +384,11 @@ TDocument::TLineSpan TDocument::SpanOfLine(TLineNo line, TLineMark start) const
         const TLineMark next = m_lineStarts.Mark(std::size_t(line + 1), Stored());
         end = next.Byte - 1;
         span.Next = next.Pos;
+        span.NextByte = next.Byte;
         span.End = next.Pos - (m_lineStarts.IsBare(end) ? 1 : 2);
     } else {
         span.End = span.Next = Length();
+        span.NextByte = m_bytes.Size();
     }
     if (!m_utf8.Empty()) {
         const std::size_t s = Utf8After(start.Byte);
@@ -401,6 +403,14 @@ const TDocument::TLineSpan& TDocument::SpanAt(TCharPos pos) const
     if (m_span.Line >= 0 && pos >= m_span.Start
         && (pos < m_span.Next || (pos == m_span.Next && m_span.Line + 1 == LineCount())))
         return m_span;
+    if (m_span.Line >= 0 && pos >= m_span.Next && m_span.Line + 1 < LineCount()) {
+        // The next line, as a walk in order asks.
+        const TLineSpan next = SpanOfLine(m_span.Line + 1, {m_span.NextByte, m_span.Next});
+        if (pos < next.Next || (pos == next.Next && next.Line + 1 == LineCount())) {
+            m_span = next;
+            return m_span;
+        }
+    }
     TLineMark mark;
     const std::size_t count = m_lineStarts.CountUpTo(pos, Stored(), &mark);
     m_span = SpanOfLine(TLineNo(std::int64_t(count)) - 1, mark);
@@ -947,19 +957,26 @@ TLineNo TDocument::LineOf(TCharPos pos) const
     return SpanAt(pos).Line;
 }
 
+TLineMark TDocument::StartOf(TLineNo line) const
+{
+    if (m_span.Line == line)
+        return {m_span.Byte, m_span.Start};
+    if (m_span.Line >= 0 && m_span.Line + 1 == line)
+        return {m_span.NextByte, m_span.Next};
+    return m_lineStarts.Mark(std::size_t(line), Stored());
+}
+
 TCharPos TDocument::LineStart(TLineNo line) const
 {
     Q_ASSERT(line >= 0 && line < LineCount());
-    if (m_span.Line == line)
-        return m_span.Start;
-    return m_lineStarts.Mark(std::size_t(line), Stored()).Pos;
+    return StartOf(line).Pos;
 }
 
 TCharPos TDocument::LineEnd(TLineNo line) const
 {
     Q_ASSERT(line >= 0 && line < LineCount());
     if (m_span.Line != line)
-        m_span = SpanOfLine(line, m_lineStarts.Mark(std::size_t(line), Stored()));
+        m_span = SpanOfLine(line, StartOf(line));
     return m_span.End;
 }
 

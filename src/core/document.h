@@ -148,6 +148,7 @@ private:
         std::uint64_t Byte = 0;
         TCharPos End = 0;
         TCharPos Next = 0;
+        std::uint64_t NextByte = 0;  // where the next line starts in the store (its size for the last)
         bool Utf8 = false;
     };
     // Where a position lies in the store: the byte its character starts at, and whether it
@@ -187,6 +188,8 @@ private:
     // The line that holds pos (0 <= pos <= Length()), from a one-line cache when it can.
     const TLineSpan& SpanAt(TCharPos pos) const;
     TLineSpan SpanOfLine(TLineNo line, TLineMark start) const;
+    // The start of line, from the line found last when it is that one or the next.
+    TLineMark StartOf(TLineNo line) const;
     // pos in [span.Start, span.End].
     TLocated Locate(const TLineSpan& span, TCharPos pos) const;
     TCharPos PosOfByte(std::uint64_t byte) const;
