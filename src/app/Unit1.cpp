@@ -92,13 +92,17 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
-        // After a line that is not plain (beyond ASCII, say), the next is most likely not
-        // plain either: it is read alone without asking for plain lines first.
+        // After a line that is not plain (a lone CR, say), the next is most likely not plain
+        // either: it is read alone without asking for plain lines first. A line beyond ASCII
+        // is plain when it is valid UTF-8: after one the runs refused, the next is read alone
+        // too, and the one after that asks again (a file in a code page pays a failed ask
+        // for every other line, a UTF-8 file none).
         bool plainLikely = true;
         for (;;) {
             // Plain lines of one kind, as most are, go in together in one colour.
-            const TPlainLines lines = plainLikely ? reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature)
-                                                  : TPlainLines();
+            const TPlainLines lines = plainLikely
+                ? reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature, true)
+                : TPlainLines();
             if (lines.Lines > 0) {
                 if (tablature)
                     RichEdit1->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
@@ -111,7 +115,7 @@ void TForm1::LoadTextFile(const QByteArray& path)
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             // The reader found what the staff-line test and the view look for in one pass.
             const TLine line = reader.ReadLine();
-            plainLikely = !line.Facts.High && !line.Facts.Cr && !line.Facts.Nul;
+            plainLikely = !line.Facts.Cr && !line.Facts.Nul && (!line.Facts.High || !plainLikely);
             if (tablature)
                 ColourTabLine(line);
             RichEdit1->Lines().Add(line);

@@ -202,14 +202,13 @@ inline std::uint64_t Equal64(const char* data, __m128i c)
     return mask;
 }
 
-// Which of the 64 bytes at data are NUL or above 127.
-inline std::uint64_t NulOrHigh64(const char* data)
+// Which of the 64 bytes at data are above 127.
+inline std::uint64_t High64(const char* data)
 {
     std::uint64_t mask = 0;
     for (int k = 0; k < 4; ++k) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
-        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(b, _mm_cmpeq_epi8(b, _mm_setzero_si128()))));
-        mask |= std::uint64_t(bits) << (16 * k);
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
     }
     return mask;
 }
@@ -228,18 +227,22 @@ inline std::uint64_t Bits(unsigned from, unsigned to)
 // bytes above 127, the bars and the tabs, and every LF ends a line whose bits tell what it
 // holds. Longer lines, and what is left of the block when fewer than 64 bytes remain, go line
 // by line.
-TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
+TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool utf8)
 {
     TPlainLines lines;
     if (m_firstLine || m_open)
         return lines;
     const char* const buffer = m_buffer.data();
-    // Takes the line [from, lf) when it is plain and fits; false where the run ends.
-    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab) {
+    // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
+    // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
+    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
         if (buffer[from] == kEndOfText)
             return false;
         const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
-        if (length > m_lineLimit || length + 2 > chars - lines.Chars)
+        if (length > m_lineLimit)
+            return false;
+        const std::size_t units = high ? Utf8Units(std::string_view(buffer + from, length)) : length;
+        if (units == kNotUtf8 || units + 2 > chars - lines.Chars)
             return false;
         TLineFacts facts;
         facts.Bar = bar;
@@ -248,9 +251,10 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
             lines.Staff = staff;
         else if (sameKind && staff != lines.Staff)
             return false;
-        lines.Chars += length + 2;
+        lines.Chars += units + 2;
         lines.Tab = lines.Tab || tab;
-        lines.Longest = std::max(lines.Longest, length);
+        lines.Utf8 = lines.Utf8 || high;
+        lines.Longest = std::max(lines.Longest, units);
         ++lines.Lines;
         return true;
     };
@@ -261,14 +265,17 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
     const __m128i cCr = _mm_set1_epi8('\r');
     const __m128i cBar = _mm_set1_epi8('|');
     const __m128i cTab = _mm_set1_epi8('\t');
+    const __m128i zero = _mm_setzero_si128();
     // What the line under way holds in the blocks before; a CR ending the block before is
     // held apart, since it is the break's when the LF opens this block.
-    bool heldBad = false, heldBar = false, heldTab = false, lastCr = false;
+    bool heldBad = false, heldHigh = false, heldBar = false, heldTab = false, lastCr = false;
     for (std::size_t p = m_pos; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
         const char* data = buffer + p;
         std::uint64_t lfs = Equal64(data, cLf);
         const std::uint64_t crs = Equal64(data, cCr);
-        const std::uint64_t bad = NulOrHigh64(data);
+        const std::uint64_t high = High64(data);
+        // Without utf8 a high byte ends the run as a NUL does.
+        const std::uint64_t bad = Equal64(data, zero) | (utf8 ? 0 : high);
         const std::uint64_t bars = Equal64(data, cBar);
         const std::uint64_t tabs = Equal64(data, cTab);
         auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
@@ -279,19 +286,21 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
             const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
             const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
             if (heldBad || crInside || (bad & own) != 0
-                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0)) {
+                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0,
+                         utf8 && (heldHigh || (high & own) != 0))) {
                 ended = true;
                 break;
             }
             line = p + at + 1;
             from = at + 1;
-            heldBad = heldBar = heldTab = lastCr = false;
+            heldBad = heldHigh = heldBar = heldTab = lastCr = false;
         }
         if (ended)
             break;
         // The rest of the block belongs to the line under way.
         const std::uint64_t rest = Bits(from, 64);
         heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
+        heldHigh = heldHigh || (high & rest) != 0;
         heldBar = heldBar || (bars & rest) != 0;
         heldTab = heldTab || (tabs & rest) != 0;
         lastCr = (crs & rest) >> 63 != 0;
@@ -300,8 +309,8 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
     while (!ended && line < m_end) {
         TLineFacts facts;
         const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
-        if (chunk == m_end - line || facts.Cr || facts.Nul || facts.High
-            || !take(line, line + chunk, facts.Bar, facts.Tab))
+        if (chunk == m_end - line || facts.Cr || facts.Nul || (facts.High && !utf8)
+            || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High))
             break;
         line += chunk + 1;
     }

@@ -73,6 +73,7 @@ public:
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
     void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) override;
+    void AppendUtf8Line(std::string_view line, const TLineFacts& facts) override;
     void AppendPlainLines(const TPlainLines& lines) override;
     void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
@@ -201,6 +202,8 @@ protected:
 private:
     template <typename Char>
     void AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak = true);
+    bool PlaceForAppend(TCharPos pos);  // the caret at the end; whether the update told of it already
+    void TellAppended(bool told);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
