@@ -202,6 +202,18 @@ inline std::uint64_t Equal64(const char* data, __m128i c)
     return mask;
 }
 
+// Which of the 64 bytes at data are NUL or above 127.
+inline std::uint64_t NulOrHigh64(const char* data)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        const unsigned bits = unsigned(_mm_movemask_epi8(_mm_or_si128(b, _mm_cmpeq_epi8(b, _mm_setzero_si128()))));
+        mask |= std::uint64_t(bits) << (16 * k);
+    }
+    return mask;
+}
+
 // Which of the 64 bytes at data are above 127.
 inline std::uint64_t High64(const char* data)
 {
@@ -241,16 +253,22 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
         if (length > m_lineLimit)
             return false;
-        const std::size_t units = high ? Utf8Units(std::string_view(buffer + from, length)) : length;
-        if (units == kNotUtf8 || units + 2 > chars - lines.Chars)
-            return false;
         TLineFacts facts;
         facts.Bar = bar;
         const bool staff = IsStaffLine(facts);
+        if (sameKind && lines.Lines > 0 && staff != lines.Staff)
+            return false;
+        // Validated last: a line the run ends at is read again.
+        std::size_t units = length;
+        if (high) {
+            units = Utf8Units(std::string_view(buffer + from, length));
+            if (units == kNotUtf8)
+                return false;
+        }
+        if (units + 2 > chars - lines.Chars)
+            return false;
         if (lines.Lines == 0)
             lines.Staff = staff;
-        else if (sameKind && staff != lines.Staff)
-            return false;
         lines.Chars += units + 2;
         lines.Tab = lines.Tab || tab;
         lines.Utf8 = lines.Utf8 || high;
@@ -265,7 +283,6 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     const __m128i cCr = _mm_set1_epi8('\r');
     const __m128i cBar = _mm_set1_epi8('|');
     const __m128i cTab = _mm_set1_epi8('\t');
-    const __m128i zero = _mm_setzero_si128();
     // What the line under way holds in the blocks before; a CR ending the block before is
     // held apart, since it is the break's when the LF opens this block.
     bool heldBad = false, heldHigh = false, heldBar = false, heldTab = false, lastCr = false;
@@ -273,9 +290,14 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         const char* data = buffer + p;
         std::uint64_t lfs = Equal64(data, cLf);
         const std::uint64_t crs = Equal64(data, cCr);
-        const std::uint64_t high = High64(data);
-        // Without utf8 a high byte ends the run as a NUL does.
-        const std::uint64_t bad = Equal64(data, zero) | (utf8 ? 0 : high);
+        // Without utf8 a high byte ends the run as a NUL does; with it, only where one is
+        // seen are the two told apart.
+        std::uint64_t bad = NulOrHigh64(data);
+        std::uint64_t high = 0;
+        if (utf8 && bad != 0) {
+            high = High64(data);
+            bad &= ~high;
+        }
         const std::uint64_t bars = Equal64(data, cBar);
         const std::uint64_t tabs = Equal64(data, cTab);
         auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here

@@ -956,6 +956,8 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8_data()
     QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 8) << all << 1 << 3;
     QTest::newRow("Ctrl+Z opens a UTF-8 line") << QByteArray("a\n\x1a\xC3\xA9\n") << all << 1 << 3;
     QTest::newRow("the kind flips") << QByteArray("\xC3\xA9\n|\xC3\xA9|\n") << all << 1 << 3;
+    QTest::newRow("a broken staff line first") << QByteArray("|\xC0|\n\xC3\xA9\n") << all << 0 << 0;
+    QTest::newRow("staff lines, one too many") << QByteArray("|\xC3\xA9|\n|\xE2\x99\xAA|\n") << 6 << 1 << 5;
     QTest::newRow("room exactly, in units") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 8 << 2 << 8;
     QTest::newRow("room a unit short") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 7 << 1 << 4;
     QTest::newRow("sequence over a 64-byte edge") << x63 + "\xC3\xA9\n\xC3\xA9\n" << all << 2 << 69;
@@ -988,8 +990,8 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
         QCOMPARE(int(plain.Chars), chars);
         const std::size_t at = 6 + lead.size();
         QCOMPARE(plain.Bytes, std::string_view(bytes).substr(at, plain.Bytes.size()));
-        QCOMPARE(plain.Utf8, lines > 0 && IsAscii(plain.Bytes) == false);
-        // Without UTF-8 asked for, a line beyond ASCII ends the run.
+        QCOMPARE(plain.Utf8, lines > 0 && !IsAscii(plain.Bytes));
+        QCOMPARE(plain.Staff, lines > 0 && rest.startsWith('|'));
         const TLines want = ReferenceLines(bytes);
         const std::size_t next = std::size_t(lines) + 1 + (afterLongLine ? 2 : 0);
         if (next < want.size()) {

@@ -112,6 +112,27 @@ void TRichEdit::AppendBytesOfLine(std::string_view part, const TLineFacts& facts
     AddText(part, &facts, false);
 }
 
+// Inside an update the caret stands at the end after every append: placing it there again
+// changes nothing, and what it would tell is told after the append.
+inline bool TRichEdit::PlaceForAppend(TCharPos pos)
+{
+    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
+    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
+        PlaceSelection(pos, pos);
+    return told;
+}
+
+inline void TRichEdit::TellAppended(bool told)
+{
+    m_selection.FollowAppend();
+    if (told) {
+        m_pending.UpdateStale = true;
+    } else {
+        RequestRepaintAndNotifyAppend();
+        m_pending.UpdateTold = m_pending.Updates > 0;
+    }
+}
+
 // The lines go in as one append, told as one; should the document refuse them (memory, the
 // palette), nothing of them is in and they go one by one, so that what fails and what stays
 // in is what it would have been.
@@ -152,27 +173,6 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
     else
         m_layout.NoteLinesAppended(lines.Longest);
     TellAppended(told);
-}
-
-// Inside an update the caret stands at the end after every append: placing it there again
-// changes nothing, and what it would tell is told after the append.
-bool TRichEdit::PlaceForAppend(TCharPos pos)
-{
-    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
-    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
-        PlaceSelection(pos, pos);
-    return told;
-}
-
-void TRichEdit::TellAppended(bool told)
-{
-    m_selection.FollowAppend();
-    if (told) {
-        m_pending.UpdateStale = true;
-    } else {
-        RequestRepaintAndNotifyAppend();
-        m_pending.UpdateTold = m_pending.Updates > 0;
-    }
 }
 
 // The line is kept as its bytes and its positions are the UTF-16 units they decode to: the

@@ -202,8 +202,11 @@ protected:
 private:
     template <typename Char>
     void AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak = true);
-    bool PlaceForAppend(TCharPos pos);  // the caret at the end; whether the update told of it already
-    void TellAppended(bool told);
+    // Every append: the caret to the end (returns whether the update told of it already),
+    // and after the append the view, its selection and accessibility told. Inlined: a load
+    // appends millions of times.
+    __attribute__((always_inline)) bool PlaceForAppend(TCharPos pos);
+    __attribute__((always_inline)) void TellAppended(bool told);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();
