@@ -953,7 +953,7 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8_data()
     QTest::newRow("surrogate") << QByteArray("\xC3\xA9\n\xED\xA0\x80\n") << all << 1 << 3;
     QTest::newRow("above U+10FFFF") << QByteArray("\xC3\xA9\n\xF4\x90\x80\x80\n") << all << 1 << 3;
     QTest::newRow("lone CR beside UTF-8") << QByteArray("a\n\xC3\xA9\rb\n") << all << 1 << 3;
-    QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 8) << all << 1 << 3;
+    QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 6) << all << 1 << 3;
     QTest::newRow("Ctrl+Z opens a UTF-8 line") << QByteArray("a\n\x1a\xC3\xA9\n") << all << 1 << 3;
     QTest::newRow("the kind flips") << QByteArray("\xC3\xA9\n|\xC3\xA9|\n") << all << 1 << 3;
     QTest::newRow("a broken staff line first") << QByteArray("|\xC0|\n\xC3\xA9\n") << all << 0 << 0;
