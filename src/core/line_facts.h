@@ -34,10 +34,11 @@ struct TPlainLines {
     std::string_view Bytes;
     std::size_t Lines = 0;
     std::size_t Chars = 0;
-    std::size_t Longest = 0;  // the most characters a line holds, its break left out
-    bool Tab = false;         // a tab in one of them
-    bool Staff = false;       // of the first line; with the same kind asked for, of every line
-    bool Utf8 = false;        // a line beyond ASCII among them: the bytes are UTF-8, not one character each
+    std::size_t Longest = 0;   // the most characters a line holds, its break left out
+    bool Tab = false;          // a tab in one of them
+    bool Staff = false;        // of the first line; with the same kind asked for, of every line
+    bool Utf8 = false;         // a line beyond ASCII among them: the bytes are UTF-8, not one character each
+    bool NextNotUtf8 = false;  // the run ends at a line beyond ASCII that is not valid UTF-8
 };
 
 TLineFacts ScanLine(std::string_view line);

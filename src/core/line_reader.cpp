@@ -262,8 +262,10 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         std::size_t units = length;
         if (high) {
             units = Utf8Units(std::string_view(buffer + from, length));
-            if (units == kNotUtf8)
+            if (units == kNotUtf8) {
+                lines.NextNotUtf8 = true;
                 return false;
+            }
         }
         if (units + 2 > chars - lines.Chars)
             return false;

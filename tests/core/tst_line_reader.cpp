@@ -939,32 +939,36 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8_data()
     QTest::addColumn<int>("room");
     QTest::addColumn<int>("lines");
     QTest::addColumn<int>("chars");
+    QTest::addColumn<bool>("nextNotUtf8");  // the run ends at a line that is not valid UTF-8
     const int all = 1 << 30;
     const QByteArray x63(63, 'x');
     const QByteArray x100(100, 'x');
-    QTest::newRow("all valid") << QByteArray("a\n\xC3\xA9\r\n\xE2\x99\xAA\nd\n") << all << 4 << 12;
-    QTest::newRow("four bytes are two units") << QByteArray("\xF0\x9F\x8E\xB8\n") << all << 1 << 4;
-    QTest::newRow("stray continuation") << QByteArray("a\n\x80\nd\n") << all << 1 << 3;
-    QTest::newRow("sequence cut by the break") << QByteArray("\xC3\xA9\n\xC3\nd\n") << all << 1 << 3;
-    QTest::newRow("sequence cut by the CR of the break") << QByteArray("\xC3\xA9\n\xE2\x99\r\nd\n") << all << 1 << 3;
-    QTest::newRow("overlong two") << QByteArray("\xC3\xA9\n\xC0\xAF\n") << all << 1 << 3;
-    QTest::newRow("overlong three") << QByteArray("\xC3\xA9\n\xE0\x80\xAF\n") << all << 1 << 3;
-    QTest::newRow("overlong four") << QByteArray("\xC3\xA9\n\xF0\x8F\xBF\xBF\n") << all << 1 << 3;
-    QTest::newRow("surrogate") << QByteArray("\xC3\xA9\n\xED\xA0\x80\n") << all << 1 << 3;
-    QTest::newRow("above U+10FFFF") << QByteArray("\xC3\xA9\n\xF4\x90\x80\x80\n") << all << 1 << 3;
-    QTest::newRow("lone CR beside UTF-8") << QByteArray("a\n\xC3\xA9\rb\n") << all << 1 << 3;
-    QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 6) << all << 1 << 3;
-    QTest::newRow("Ctrl+Z opens a UTF-8 line") << QByteArray("a\n\x1a\xC3\xA9\n") << all << 1 << 3;
-    QTest::newRow("the kind flips") << QByteArray("\xC3\xA9\n|\xC3\xA9|\n") << all << 1 << 3;
-    QTest::newRow("a broken staff line first") << QByteArray("|\xC0|\n\xC3\xA9\n") << all << 0 << 0;
-    QTest::newRow("staff lines, one too many") << QByteArray("|\xC3\xA9|\n|\xE2\x99\xAA|\n") << 6 << 1 << 5;
-    QTest::newRow("room exactly, in units") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 8 << 2 << 8;
-    QTest::newRow("room a unit short") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 7 << 1 << 4;
-    QTest::newRow("sequence over a 64-byte edge") << x63 + "\xC3\xA9\n\xC3\xA9\n" << all << 2 << 69;
+    QTest::newRow("all valid") << QByteArray("a\n\xC3\xA9\r\n\xE2\x99\xAA\nd\n") << all << 4 << 12 << false;
+    QTest::newRow("four bytes are two units") << QByteArray("\xF0\x9F\x8E\xB8\n") << all << 1 << 4 << false;
+    QTest::newRow("stray continuation") << QByteArray("a\n\x80\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("sequence cut by the break") << QByteArray("\xC3\xA9\n\xC3\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("sequence cut by the CR of the break")
+        << QByteArray("\xC3\xA9\n\xE2\x99\r\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong two") << QByteArray("\xC3\xA9\n\xC0\xAF\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong three") << QByteArray("\xC3\xA9\n\xE0\x80\xAF\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong four") << QByteArray("\xC3\xA9\n\xF0\x8F\xBF\xBF\n") << all << 1 << 3 << true;
+    QTest::newRow("surrogate") << QByteArray("\xC3\xA9\n\xED\xA0\x80\n") << all << 1 << 3 << true;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xC3\xA9\n\xF4\x90\x80\x80\n") << all << 1 << 3 << true;
+    QTest::newRow("lone CR beside UTF-8") << QByteArray("a\n\xC3\xA9\rb\n") << all << 1 << 3 << false;
+    QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 6) << all << 1 << 3 << false;
+    QTest::newRow("Ctrl+Z opens a UTF-8 line") << QByteArray("a\n\x1a\xC3\xA9\n") << all << 1 << 3 << false;
+    QTest::newRow("the kind flips") << QByteArray("\xC3\xA9\n|\xC3\xA9|\n") << all << 1 << 3 << false;
+    QTest::newRow("a broken staff line first") << QByteArray("|\xC0|\n\xC3\xA9\n") << all << 0 << 0 << true;
+    QTest::newRow("staff lines, one too many") << QByteArray("|\xC3\xA9|\n|\xE2\x99\xAA|\n") << 6 << 1 << 5 << false;
+    QTest::newRow("room exactly, in units")
+        << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 8 << 2 << 8 << false;
+    QTest::newRow("room a unit short") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 7 << 1 << 4
+                                       << false;
+    QTest::newRow("sequence over a 64-byte edge") << x63 + "\xC3\xA9\n\xC3\xA9\n" << all << 2 << 69 << false;
     QTest::newRow("broken over a 64-byte edge") << "\xC3\xA9\n" + x63.left(60) + "\xE2\x99" + x63 + "\n"
-                                                << all << 1 << 3;
-    QTest::newRow("high byte in an earlier 64 bytes") << "\xC3\xA9" + x100 + "\n\xC0\n" << all << 1 << 103;
-    QTest::newRow("broken in an earlier 64 bytes") << "\xC3\xA9\n\xC0" + x100 + "\n" << all << 1 << 3;
+                                                << all << 1 << 3 << true;
+    QTest::newRow("high byte in an earlier 64 bytes") << "\xC3\xA9" + x100 + "\n\xC0\n" << all << 1 << 103 << true;
+    QTest::newRow("broken in an earlier 64 bytes") << "\xC3\xA9\n\xC0" + x100 + "\n" << all << 1 << 3 << true;
 }
 
 void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
@@ -973,6 +977,7 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
     QFETCH(int, room);
     QFETCH(int, lines);
     QFETCH(int, chars);
+    QFETCH(bool, nextNotUtf8);
     for (const bool afterLongLine : {false, true}) {
         // A long plain line, ended by one with a lone CR that is read alone.
         const std::string lead = afterLongLine ? std::string(300, '-') + "\nc\rc\n" : std::string();
@@ -992,6 +997,7 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
         QCOMPARE(plain.Bytes, std::string_view(bytes).substr(at, plain.Bytes.size()));
         QCOMPARE(plain.Utf8, lines > 0 && !IsAscii(plain.Bytes));
         QCOMPARE(plain.Staff, lines > 0 && rest.startsWith('|'));
+        QCOMPARE(plain.NextNotUtf8, nextNotUtf8);
         const TLines want = ReferenceLines(bytes);
         const std::size_t next = std::size_t(lines) + 1 + (afterLongLine ? 2 : 0);
         if (next < want.size()) {
