@@ -241,9 +241,12 @@ inline std::uint64_t Bits(unsigned from, unsigned to)
 // by line.
 TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool utf8)
 {
-    TPlainLines lines;
     if (m_firstLine || m_open)
-        return lines;
+        return {};
+    // Kept apart from the object returned and from the reader, whose fields the stores the
+    // compiler sees could touch: the run's counts stay in registers.
+    TPlainLines lines;
+    const std::size_t limit = m_lineLimit;
     const char* const buffer = m_buffer.data();
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
@@ -251,7 +254,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         if (buffer[from] == kEndOfText)
             return false;
         const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
-        if (length > m_lineLimit)
+        if (length > limit)
             return false;
         TLineFacts facts;
         facts.Bar = bar;
@@ -309,9 +312,12 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
             // A CR just before the LF is the break's; any other is not plain.
             const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
             const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
+            const bool bar = heldBar || (bars & own) != 0;
+            const bool tab = heldTab || (tabs & own) != 0;
+            // Two calls, so that a line of ASCII, by far the most, meets no UTF-8 test.
             if (heldBad || crInside || (bad & own) != 0
-                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0,
-                         utf8 && (heldHigh || (high & own) != 0))) {
+                || !(heldHigh || (high & own) != 0 ? take(line, p + at, bar, tab, true)
+                                                   : take(line, p + at, bar, tab, false))) {
                 ended = true;
                 break;
             }
