@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,11 +242,13 @@ inline std::uint64_t Bits(unsigned from, unsigned to)
 // by line.
 TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool utf8)
 {
-    if (m_firstLine || m_open)
-        return {};
-    // Kept apart from the object returned and from the reader, whose fields the stores the
-    // compiler sees could touch: the run's counts stay in registers.
     TPlainLines lines;
+    if (m_firstLine || m_open)
+        return lines;
+    // The run's counts are kept apart from the object returned and from the reader, whose
+    // fields the compiler must take any store through a char to touch: they stay in registers.
+    std::size_t count = 0, total = 0, longest = 0;
+    bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
     const char* const buffer = m_buffer.data();
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
@@ -259,26 +262,26 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         TLineFacts facts;
         facts.Bar = bar;
         const bool staff = IsStaffLine(facts);
-        if (sameKind && lines.Lines > 0 && staff != lines.Staff)
+        if (sameKind && count > 0 && staff != staffKind)
             return false;
         // Validated last: a line the run ends at is read again.
         std::size_t units = length;
         if (high) {
             units = Utf8Units(std::string_view(buffer + from, length));
             if (units == kNotUtf8) {
-                lines.NextNotUtf8 = true;
+                nextNotUtf8 = true;
                 return false;
             }
         }
-        if (units + 2 > chars - lines.Chars)
+        if (units + 2 > chars - total)
             return false;
-        if (lines.Lines == 0)
-            lines.Staff = staff;
-        lines.Chars += units + 2;
-        lines.Tab = lines.Tab || tab;
-        lines.Utf8 = lines.Utf8 || high;
-        lines.Longest = std::max(lines.Longest, units);
-        ++lines.Lines;
+        if (count == 0)
+            staffKind = staff;
+        total += units + 2;
+        anyTab = anyTab || tab;
+        anyUtf8 = anyUtf8 || high;
+        longest = std::max(longest, units);
+        ++count;
         return true;
     };
     std::size_t line = m_pos;  // where the next line starts
@@ -306,25 +309,36 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         const std::uint64_t bars = Equal64(data, cBar);
         const std::uint64_t tabs = Equal64(data, cTab);
         auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
-        for (; lfs != 0; lfs &= lfs - 1) {
-            const auto at = unsigned(std::countr_zero(lfs));
-            const std::uint64_t own = Bits(from, at);
-            // A CR just before the LF is the break's; any other is not plain.
-            const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
-            const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
-            const bool bar = heldBar || (bars & own) != 0;
-            const bool tab = heldTab || (tabs & own) != 0;
-            // Two calls, so that a line of ASCII, by far the most, meets no UTF-8 test.
-            if (heldBad || crInside || (bad & own) != 0
-                || !(heldHigh || (high & own) != 0 ? take(line, p + at, bar, tab, true)
-                                                   : take(line, p + at, bar, tab, false))) {
-                ended = true;
-                break;
+        // The lines ending here, one per LF; a block of ASCII (as most are) has a walk of its
+        // own that meets no UTF-8 test and holds no more in registers than it needs.
+        const auto walk = [&](auto beyondAscii) {
+            for (; lfs != 0; lfs &= lfs - 1) {
+                const auto at = unsigned(std::countr_zero(lfs));
+                const std::uint64_t own = Bits(from, at);
+                // A CR just before the LF is the break's; any other is not plain.
+                const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
+                const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
+                const bool bar = heldBar || (bars & own) != 0;
+                const bool tab = heldTab || (tabs & own) != 0;
+                bool taken = false;
+                if constexpr (beyondAscii)
+                    taken = !heldBad && !crInside && (bad & own) == 0
+                        && take(line, p + at, bar, tab, heldHigh || (high & own) != 0);
+                else
+                    taken = !heldBad && !crInside && (bad & own) == 0 && take(line, p + at, bar, tab, false);
+                if (!taken) {
+                    ended = true;
+                    return;
+                }
+                line = p + at + 1;
+                from = at + 1;
+                heldBad = heldHigh = heldBar = heldTab = lastCr = false;
             }
-            line = p + at + 1;
-            from = at + 1;
-            heldBad = heldHigh = heldBar = heldTab = lastCr = false;
-        }
+        };
+        if (high == 0 && !heldHigh)
+            walk(std::false_type());
+        else
+            walk(std::true_type());
         if (ended)
             break;
         // The rest of the block belongs to the line under way.
@@ -346,10 +360,17 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     }
     // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
-    m_plainChars += lines.Chars;
-    m_plainLines += lines.Lines;
+    m_plainChars += total;
+    m_plainLines += count;
     m_shortLines = m_plainChars < kShortLine * m_plainLines;
     lines.Bytes = std::string_view(buffer + m_pos, line - m_pos);
+    lines.Lines = count;
+    lines.Chars = total;
+    lines.Longest = longest;
+    lines.Tab = anyTab;
+    lines.Staff = staffKind;
+    lines.Utf8 = anyUtf8;
+    lines.NextNotUtf8 = nextNotUtf8;
     m_pos = line;
     return lines;
 }
