@@ -3,6 +3,7 @@
 #include "Unit1.h"
 #include "platform/application.h"
 #include "controls/button.h"
+#include "byte_class_feed.h"
 #include "dialogs/find_dialog.h"
 #include "text_view/rich_edit.h"
 #include "music_stand.h"
@@ -21,6 +22,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -209,6 +211,31 @@ void BM_DigitScanLimit(benchmark::State& state)
             digits += text[i] >= '0' && text[i] <= '9' ? 1 : 0;
         benchmark::DoNotOptimize(digits);
     }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
+}
+
+// The digit stretches of the stored text as the recolouring of Find Notes is fed them, with
+// nothing done with them: the part of BM_FindNotes that finds them.
+void BM_DigitStretches(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    EnsureLoaded(path);
+    const std::string_view text = StoredText();
+    std::array<TCharRange, 1024> batch;
+    std::size_t stretches = 0;
+    for (auto _ : state) {
+        TByteClassFeed feed(text.data(), text.size(), 0, '0', '9');
+        stretches = 0;
+        for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+            benchmark::DoNotOptimize(batch.data());
+            stretches += got;
+        }
+    }
+    state.counters["stretches"] = double(stretches);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
@@ -411,6 +438,7 @@ BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_LoadTextFile_Utf8)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigitStretches)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -29,44 +29,201 @@ namespace {
 
 }  // namespace
 
-// Writes rebuilt runs at the end of the spare buffers; a piece that names the entry of the
-// piece before it joins that piece. Where the room is made first, writing never allocates.
+std::size_t TRunList::CompactStartingBy(TCharPos pos) const
+{
+    const std::size_t groups = std::size_t(std::upper_bound(m_bases.begin(), m_bases.end(), pos) - m_bases.begin());
+    if (groups == 0)
+        return 0;
+    const std::size_t first = (groups - 1) << kGroupBits;
+    const std::size_t end = std::min(first + kGroup, m_packed.Size());
+    const std::int64_t offset = (pos - m_bases[groups - 1]).Value();
+    const std::uint16_t key = offset >= kCompactSpan ? std::uint16_t(0xFFFF) : std::uint16_t((offset << 4) | 15);
+    return std::size_t(std::upper_bound(m_packed.begin() + first, m_packed.begin() + end, key) - m_packed.begin());
+}
+
+void TRunList::Widen(std::size_t more)
+{
+    Q_ASSERT(m_compact);
+    const std::size_t runs = m_packed.Size();
+    TPodBuffer<TCharPos> starts;
+    TPodBuffer<TEntry> entries;
+    const std::size_t room = runs + std::max(more, runs / 2);
+    starts.Reserve(room);
+    entries.Reserve(room);
+    starts.Resize(runs);
+    entries.Resize(runs);
+    for (std::size_t run = 0; run < runs; ++run) {
+        starts[run] = Start(run);
+        entries[run] = Entry(run);
+    }
+    m_starts.Swap(starts);
+    m_entries.Swap(entries);
+    m_bases.Release();
+    m_packed.Release();
+    m_compact = false;
+}
+
+void TRunList::Append(const TRunList& from, std::size_t first, std::size_t end)
+{
+    if (first >= end)
+        return;
+    if (m_compact && from.m_compact && (Size() & (kGroup - 1)) == 0 && (first & (kGroup - 1)) == 0) {
+        // Whole groups line up: their offsets hold as they are.
+        const std::size_t groups = ((end - first) + kGroup - 1) >> kGroupBits;
+        m_bases.ReserveMore(groups);
+        m_packed.ReserveMore(end - first);
+        m_bases.Append(from.m_bases.Data() + (first >> kGroupBits), groups);
+        m_packed.Append(from.m_packed.Data() + first, end - first);
+        return;
+    }
+    if (!m_compact && !from.m_compact) {
+        m_starts.ReserveMore(end - first);
+        m_entries.ReserveMore(end - first);
+        m_starts.Append(from.m_starts.Data() + first, end - first);
+        m_entries.Append(from.m_entries.Data() + first, end - first);
+        return;
+    }
+    for (std::size_t run = first; run < end; ++run)
+        PushBack(from.Start(run), from.Entry(run));
+}
+
+void TRunList::Reserve(std::size_t count)
+{
+    if (m_compact) {
+        m_bases.Reserve((count >> kGroupBits) + 1);
+        m_packed.Reserve(count);
+    } else {
+        m_starts.Reserve(count);
+        m_entries.Reserve(count);
+    }
+}
+
+void TRunList::ReplaceWide(std::size_t r0, std::size_t r1, const TRunList& pieces)
+{
+    Q_ASSERT(!m_compact && r0 <= r1 && r1 <= Size());
+    const std::size_t count = pieces.Size();
+    const std::size_t runs = Size();
+    const std::size_t total = runs - (r1 - r0) + count;
+    const std::size_t tail = runs - r1;
+    Q_ASSERT(total <= m_starts.Capacity() && total <= m_entries.Capacity());
+    if (total > runs) {
+        m_starts.Resize(total);
+        m_entries.Resize(total);
+    }
+    std::memmove(m_starts.Data() + r0 + count, m_starts.Data() + r1, tail * sizeof(TCharPos));
+    std::memmove(m_entries.Data() + r0 + count, m_entries.Data() + r1, tail * sizeof(TEntry));
+    m_starts.Truncate(total);
+    m_entries.Truncate(total);
+    for (std::size_t piece = 0; piece < count; ++piece) {
+        m_starts[r0 + piece] = pieces.Start(piece);
+        m_entries[r0 + piece] = pieces.Entry(piece);
+    }
+}
+
+void TRunList::Truncate(std::size_t count)
+{
+    if (!m_compact) {
+        if (count == 0) {
+            Release();  // starts again compact
+            return;
+        }
+        m_starts.Truncate(count);
+        m_entries.Truncate(count);
+        return;
+    }
+    if (count < m_packed.Size()) {
+        m_packed.Truncate(count);
+        m_bases.Truncate((count + kGroup - 1) >> kGroupBits);
+    }
+}
+
+std::size_t TRunList::CapacityBytes() const
+{
+    return m_bases.Capacity() * sizeof(TCharPos) + m_packed.Capacity() * sizeof(std::uint16_t)
+        + m_starts.Capacity() * sizeof(TCharPos) + m_entries.Capacity() * sizeof(TEntry);
+}
+
+void TRunList::Release() noexcept
+{
+    m_bases.Release();
+    m_packed.Release();
+    m_starts.Release();
+    m_entries.Release();
+    m_compact = true;
+}
+
+void TRunList::Swap(TRunList& other) noexcept
+{
+    m_bases.Swap(other.m_bases);
+    m_packed.Swap(other.m_packed);
+    m_starts.Swap(other.m_starts);
+    m_entries.Swap(other.m_entries);
+    std::swap(m_compact, other.m_compact);
+}
+
+std::string TRunList::CheckInvariants(TCharPos length) const
+{
+    if (m_compact) {
+        if (!m_starts.Empty() || !m_entries.Empty())
+            return "a compact run list holds wide runs";
+        if (m_bases.Size() != (m_packed.Size() + kGroup - 1) >> kGroupBits)
+            return "a compact run list has a group start too few or too many";
+        for (std::size_t group = 0; group < m_bases.Size(); ++group) {
+            if ((m_packed[group << kGroupBits] >> 4) != 0)
+                return "the first run of a group does not start at the group's start";
+        }
+    } else if (m_starts.Size() != m_entries.Size() || !m_bases.Empty() || !m_packed.Empty()) {
+        return "run starts and run entries differ in number";
+    }
+    const std::size_t runs = Size();
+    if ((length == 0) != (runs == 0))
+        return length == 0 ? "runs in an empty text" : "text without runs";
+    if (runs > 0 && Start(0) != 0)
+        return "first run does not start at 0";
+    for (std::size_t run = 0; run < runs; ++run) {
+        if (Start(run) >= length)
+            return "run starts at or after the end of the text";
+        if (run > 0 && Start(run) <= Start(run - 1))
+            return "runs out of order at run " + std::to_string(run);
+        if (run > 0 && Entry(run) == Entry(run - 1))
+            return "neighbouring runs with the same attributes at run " + std::to_string(run);
+    }
+    return {};
+}
+
+// Writes rebuilt runs at the end of a list; a piece that names the entry of the piece before
+// it joins that piece.
 class TAttributeRuns::TRunWriter {
 public:
-    explicit TRunWriter(TAttributeRuns& runs) : m_runs(runs)
-    {
-        m_runs.m_spareStarts.Truncate(0);
-        m_runs.m_spareAttrs.Truncate(0);
-    }
+    explicit TRunWriter(TRunList& out) : m_out(out) { m_out.Truncate(0); }
 
-    void Write(TCharPos start, TAttrIndex entry)
+    [[gnu::always_inline]] void Write(TCharPos start, TAttrIndex entry)
     {
-        if (!m_runs.m_spareAttrs.Empty() && m_runs.m_spareAttrs.Back() == entry)
+        if (int(entry) == m_last)
             return;
-        m_runs.m_spareStarts.PushBack(start);
-        m_runs.m_spareAttrs.PushBack(entry);
+        m_out.PushBack(start, entry);
+        m_last = entry;
     }
-    // The runs [first, end) as they are (only the first can join the piece before it).
-    void Copy(std::size_t first, std::size_t end)
+    // The runs [first, end) of from as they are (only the first can join the piece before it).
+    void Copy(const TRunList& from, std::size_t first, std::size_t end)
     {
         if (first >= end)
             return;
-        Write(m_runs.m_starts[first], m_runs.m_attrs[first]);
-        m_runs.m_spareStarts.Append(m_runs.m_starts.Data() + first + 1, end - first - 1);
-        m_runs.m_spareAttrs.Append(m_runs.m_attrs.Data() + first + 1, end - first - 1);
+        if (int(from.Entry(first)) == m_last)
+            ++first;
+        m_out.Append(from, first, end);
+        m_last = from.Entry(end - 1);
     }
-    std::size_t Pieces() const { return m_runs.m_spareAttrs.Size(); }
 
 private:
-    TAttributeRuns& m_runs;
+    TRunList& m_out;
+    int m_last = -1;
 };
 
 void TAttributeRuns::Clear()
 {
-    m_starts.Release();
-    m_attrs.Release();
-    m_spareStarts.Release();
-    m_spareAttrs.Release();
+    m_runs.Release();
+    m_spare.Release();
     m_palette.Clear();
     m_length = 0;
 }
@@ -77,11 +234,11 @@ TAttributeRuns::TAttrIndex TAttributeRuns::Intern(const TTextAttributes& attribu
     if (index < 0) {
         // Full: the entries no run names make room.
         TAttributePalette::TUsed used{};
-        for (TAttrIndex entry : m_attrs)
-            used[entry] = true;
+        for (std::size_t run = 0; run < m_runs.Size(); ++run)
+            used[m_runs.Entry(run)] = true;
         const TAttributePalette::TRenumber renumber = m_palette.Compact(used);
-        for (std::size_t run = 0; run < m_attrs.Size(); ++run)
-            m_attrs[run] = renumber[m_attrs[run]];
+        for (std::size_t run = 0; run < m_runs.Size(); ++run)
+            m_runs.SetEntry(run, renumber[m_runs.Entry(run)]);
         index = m_palette.Intern(attributes);
     }
     if (index < 0)
@@ -94,12 +251,8 @@ void TAttributeRuns::AppendRun(TCharPos count, const TTextAttributes& attributes
     if (count <= 0)
         return;
     const TAttrIndex index = Intern(attributes);
-    if (m_attrs.Empty() || m_attrs.Back() != index) {
-        m_starts.ReserveMore(1);
-        m_attrs.ReserveMore(1);
-        m_starts.PushBack(m_length);
-        m_attrs.PushBack(index);
-    }
+    if (m_runs.Empty() || m_runs.BackEntry() != index)
+        m_runs.PushBack(m_length, index);
     m_length += count;
 }
 
@@ -108,17 +261,8 @@ void TAttributeRuns::Truncate(TCharPos length)
     if (length >= m_length)
         return;
     length = std::max<TCharPos>(length, 0);
-    const std::size_t runs = std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), length)
-                                         - m_starts.begin());
-    m_starts.Truncate(runs);
-    m_attrs.Truncate(runs);
+    m_runs.Truncate(length > 0 ? m_runs.StartingBy(length - 1) : 0);
     m_length = length;
-}
-
-std::size_t TAttributeRuns::RunIndexAt(TCharPos pos) const
-{
-    Q_ASSERT(pos >= 0 && pos < m_length);
-    return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), pos) - m_starts.begin()) - 1;
 }
 
 TCharPos TAttributeRuns::RunEnd(TCharPos pos, TCharPos limit) const
@@ -135,19 +279,24 @@ template <typename Piece>
 void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
                           Piece piece) const
 {
+    const bool compact = m_runs.IsCompact();
+    const std::size_t runs = RunCount();
+    const auto start = [&](std::size_t run) {
+        return compact ? m_runs.StartIn<true>(run) : m_runs.StartIn<false>(run);
+    };
     std::size_t k = 0;
+    TCharPos pos = r0 < r1 ? start(r0) : TCharPos(0);
     for (std::size_t run = r0; run < r1; ++run) {
-        const TCharPos stop = RunStop(run);
-        const TAttrIndex old = m_attrs[run];
-        TCharPos pos = RunStart(run);
+        const TCharPos stop = run + 1 < runs ? start(run + 1) : m_length;
+        const TAttrIndex old = compact ? m_runs.EntryIn<true>(run) : m_runs.EntryIn<false>(run);
         while (pos < stop) {
             while (k < count && ranges[k].End <= pos)
                 ++k;
             if (k < count && ranges[k].Start < stop) {
-                const TCharPos start = std::max(ranges[k].Start, pos);
-                if (start > pos)
+                const TCharPos from = std::max(ranges[k].Start, pos);
+                if (from > pos)
                     piece(pos, old, false);
-                piece(start, old, true);
+                piece(from, old, true);
                 pos = std::min(ranges[k].End, stop);
             } else {
                 piece(pos, old, false);
@@ -157,14 +306,25 @@ void TAttributeRuns::Walk(std::size_t r0, std::size_t r1, const TCharRange* rang
     }
 }
 
-// Writes the runs [r0, r1) with the change applied into the spare buffers: the entries the
-// change makes are found or added in into, the others renumbered (or kept as they are without
-// renumber). False when into fills up; the runs themselves are untouched either way.
-bool TAttributeRuns::Rebuild(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
-                             const TAttributeChange& change, TAttributePalette& into,
+// Writes the runs [r0, r1) with the change applied into the spare list, and with rest the
+// runs before and after them too: the entries the change makes are found or added in into,
+// the others renumbered (or kept as they are without renumber). False when into fills up;
+// the runs themselves are untouched either way.
+bool TAttributeRuns::Rebuild(std::size_t r0, std::size_t r1, bool rest, const TCharRange* ranges,
+                             std::size_t count, const TAttributeChange& change, TAttributePalette& into,
                              const TAttributePalette::TRenumber* renumber, bool& changedAny)
 {
-    TRunWriter out(*this);
+    TRunWriter out(m_spare);
+    const auto copy = [&](std::size_t first, std::size_t end) {
+        if (renumber == nullptr) {
+            out.Copy(m_runs, first, end);
+            return;
+        }
+        for (std::size_t run = first; run < end; ++run)
+            out.Write(m_runs.Start(run), (*renumber)[m_runs.Entry(run)]);
+    };
+    if (rest)
+        copy(0, r0);
     TChangedEntries changed(change);
     bool full = false;
     Walk(r0, r1, ranges, count, [&](TCharPos start, TAttrIndex old, bool inside) {
@@ -178,14 +338,22 @@ bool TAttributeRuns::Rebuild(std::size_t r0, std::size_t r1, const TCharRange* r
         changedAny = changedAny || entry != int(old);
         out.Write(start, TAttrIndex(entry));
     });
-    return !full;
+    if (full)
+        return false;
+    if (rest)
+        copy(r1, RunCount());
+    return true;
 }
 
-// One walk writes the rebuilt runs into the spare buffers, adding the sets the change makes
-// to the palette on the way. Should the palette fill up, the walk is taken back (it wrote
-// only to spare buffers and to palette room made at construction) and made again into a
-// palette of the entries still in use. Everything that can fail happens before the first
-// write to the runs.
+// One walk writes the rebuilt runs into the spare list, adding the sets the change makes to
+// the palette on the way. Should the palette fill up, the walk is taken back (it wrote only
+// to the spare list and to palette room made at construction) and made again into a palette
+// of the entries still in use. Everything that can fail happens before the first write to
+// the runs.
+//
+// A wide list has the rebuilt runs put in place of the old ones; a compact one is rebuilt
+// whole into the spare list (a change of run count moves every later run to another group)
+// and swapped in.
 bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change)
 {
     while (count > 0 && ranges[count - 1].End <= ranges[count - 1].Start)
@@ -205,85 +373,75 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
     const std::size_t r0 = firstRun > 0 ? firstRun - 1 : 0;
     const std::size_t r1 = std::min(runs, lastRun + 2);
 
-    // Room for the rebuilt runs (each range adds at most two pieces), growing by half again,
-    // as the runs of Find Notes grow pass by pass.
-    const bool whole = r0 == 0 && r1 == runs;
+    // Room for the rebuilt runs (each range adds at most two pieces).
+    const bool swap = (r0 == 0 && r1 == runs) || m_runs.IsCompact();
     const std::size_t most = (r1 - r0) + 2 * count;
-    m_spareStarts.Truncate(0);
-    m_spareAttrs.Truncate(0);
-    m_spareStarts.ReserveMore(most);
-    m_spareAttrs.ReserveMore(most);
-    if (!whole) {
-        m_starts.Reserve(runs - (r1 - r0) + most);
-        m_attrs.Reserve(runs - (r1 - r0) + most);
-    }
-
     const std::size_t paletteBefore = m_palette.Size();
-    bool changedAny = false;
-    if (Rebuild(r0, r1, ranges, count, change, m_palette, nullptr, changedAny)) {
-        Commit(r0, r1, whole);
-        return changedAny;
-    }
-    m_palette.Truncate(paletteBefore);  // never allocates
-    // The entries still in use once the change is made, and those it makes.
-    TAttributePalette::TUsed used{};
-    for (std::size_t run = 0; run < runs; ++run) {
-        if (run < r0 || run >= r1)
-            used[m_attrs[run]] = true;
-    }
-    Walk(r0, r1, ranges, count,
-         [&used](TCharPos, TAttrIndex old, bool inside) { used[old] = used[old] || !inside; });
-    m_sparePalette.Clear();
-    const TAttributePalette::TRenumber renumber = m_palette.CopyUsed(used, m_sparePalette);
-    if (!Rebuild(r0, r1, ranges, count, change, m_sparePalette, &renumber, changedAny)) {
+    try {
+        m_spare.Truncate(0);
+        m_spare.Reserve(swap ? runs - (r1 - r0) + most : most);
+        if (!swap)
+            m_runs.Reserve(runs - (r1 - r0) + most);
+
+        bool changedAny = false;
+        if (Rebuild(r0, r1, swap, ranges, count, change, m_palette, nullptr, changedAny)) {
+            Commit(r0, r1, swap);
+            return changedAny;
+        }
+        m_palette.Truncate(paletteBefore);  // never allocates
+        // The entries still in use once the change is made, and those it makes.
+        TAttributePalette::TUsed used{};
+        for (std::size_t run = 0; run < runs; ++run) {
+            if (run < r0 || run >= r1)
+                used[m_runs.Entry(run)] = true;
+        }
+        Walk(r0, r1, ranges, count,
+             [&used](TCharPos, TAttrIndex old, bool inside) { used[old] = used[old] || !inside; });
         m_sparePalette.Clear();
-        ThrowPaletteFull();
+        const TAttributePalette::TRenumber renumber = m_palette.CopyUsed(used, m_sparePalette);
+        if (!Rebuild(r0, r1, swap, ranges, count, change, m_sparePalette, &renumber, changedAny)) {
+            m_sparePalette.Clear();
+            ThrowPaletteFull();
+        }
+        // Nothing below allocates: the change is made whole from here on. Renumbering gives
+        // no entry a higher index, so a compact list stays compact.
+        if (!swap) {
+            for (std::size_t run = 0; run < runs; ++run) {
+                if (run < r0 || run >= r1)
+                    m_runs.SetEntry(run, renumber[m_runs.Entry(run)]);
+            }
+        }
+        m_palette.Swap(m_sparePalette);
+        m_sparePalette.Clear();
+        Commit(r0, r1, swap);
+        return true;  // a set that was not in the palette is in use now
+    } catch (...) {
+        m_palette.Truncate(std::min(paletteBefore, m_palette.Size()));
+        m_sparePalette.Clear();
+        KeepSpareSmall();
+        throw;
     }
-    // Nothing below allocates: the change is made whole from here on.
-    for (std::size_t run = 0; run < runs; ++run) {
-        if (run < r0 || run >= r1)
-            m_attrs[run] = renumber[m_attrs[run]];
-    }
-    m_palette.Swap(m_sparePalette);
-    m_sparePalette.Clear();
-    Commit(r0, r1, whole);
-    return true;  // a set that was not in the palette is in use now
 }
 
-// Puts the rebuilt runs of the spare buffers in place of the runs [r0, r1). Never allocates:
-// the room was made before.
-void TAttributeRuns::Commit(std::size_t r0, std::size_t r1, bool whole)
+// Puts the rebuilt runs of the spare list in place: all of them, or in place of the runs
+// [r0, r1). Never allocates: the room was made before.
+void TAttributeRuns::Commit(std::size_t r0, std::size_t r1, bool swap)
 {
-    if (whole) {
-        SwapInSpare();
+    if (swap) {
+        m_runs.Swap(m_spare);
+        KeepSpareSmall();
         return;
     }
-    const std::size_t pieces = m_spareAttrs.Size();
-    const std::size_t runs = RunCount();
-    const std::size_t total = runs - (r1 - r0) + pieces;
-    const std::size_t tail = runs - r1;
-    if (total > runs) {
-        m_starts.Resize(total);
-        m_attrs.Resize(total);
-    }
-    std::memmove(m_starts.Data() + r0 + pieces, m_starts.Data() + r1, tail * sizeof(TCharPos));
-    std::memmove(m_attrs.Data() + r0 + pieces, m_attrs.Data() + r1, tail * sizeof(TAttrIndex));
-    m_starts.Truncate(total);
-    m_attrs.Truncate(total);
-    std::memcpy(m_starts.Data() + r0, m_spareStarts.Data(), pieces * sizeof(TCharPos));
-    std::memcpy(m_attrs.Data() + r0, m_spareAttrs.Data(), pieces * sizeof(TAttrIndex));
+    m_runs.ReplaceWide(r0, r1, m_spare);
+    KeepSpareSmall();
 }
 
-// The runs rebuilt whole in the spare buffers become the runs; the old ones stay as the spare
-// buffers of the next change, unless far too large.
-void TAttributeRuns::SwapInSpare()
+// A spare list is kept for the next change only while small: the runs of a large text must
+// not stay in memory twice.
+void TAttributeRuns::KeepSpareSmall()
 {
-    m_starts.Swap(m_spareStarts);
-    m_attrs.Swap(m_spareAttrs);
-    if (m_spareStarts.Capacity() > 4 * m_starts.Size() + 4096) {
-        m_spareStarts.Release();
-        m_spareAttrs.Release();
-    }
+    if (m_spare.CapacityBytes() > kSpareBytesKept)
+        m_spare.Release();
 }
 
 // The entry of colour to that each entry of colour from becomes, found or added; -1 for the
@@ -311,6 +469,63 @@ bool TAttributeRuns::RecolourTargets(TColor from, TColor to, std::array<int, kPa
     return any;
 }
 
+// The walk of RecolourRanges in the form of the runs, writing the rebuilt runs to the spare
+// list. Returns whether any attributes changed.
+template <bool Compact>
+bool TAttributeRuns::RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    const std::size_t runs = RunCount();
+    const auto Stop = [&](std::size_t run) { return run + 1 < runs ? m_runs.StartIn<Compact>(run + 1) : m_length; };
+    bool changedAny = false;
+    TRunWriter out(m_spare);
+    std::size_t run = 0;  // the run q lies in
+    TCharPos runStop = Stop(0);
+    TAttrIndex entry = m_runs.EntryIn<Compact>(0);
+    int changed = target[entry];
+    TCharPos q = 0;  // every position before q is written
+    std::array<TCharRange, 1024> batch;
+    for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+        for (std::size_t k = 0; k < got; ++k) {
+            Q_ASSERT(batch[k].Start >= q);
+            TCharPos p = batch[k].Start;
+            const TCharPos end = std::min(batch[k].End, m_length);
+            while (p < end) {
+                if (p >= runStop) {
+                    // On to the run that holds p: the rest of this run and the runs
+                    // between go as they are.
+                    if (q < runStop)
+                        out.Write(q, entry);
+                    std::size_t holder = run + 1;
+                    while (Stop(holder) <= p)
+                        ++holder;
+                    out.Copy(m_runs, run + 1, holder);
+                    run = holder;
+                    q = m_runs.StartIn<Compact>(run);
+                    runStop = Stop(run);
+                    entry = m_runs.EntryIn<Compact>(run);
+                    changed = target[entry];
+                }
+                const TCharPos stop = std::min(end, runStop);
+                if (changed >= 0) {
+                    if (p > q)
+                        out.Write(q, entry);
+                    out.Write(p, TAttrIndex(changed));
+                    changedAny = true;
+                    q = stop;
+                }
+                p = stop;
+            }
+        }
+    }
+    if (q < runStop)
+        out.Write(q, entry);
+    out.Copy(m_runs, run + 1, runs);
+    return changedAny;
+}
+
+// The runs are passed in step with the stretches: a stretch inside a run of colour from
+// splits it, and the runs between two such stretches are copied as they are. The rebuilt
+// list is written afresh (compact where it fits) and swapped in.
 bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
 {
     if (m_length == 0 || from == to)
@@ -322,78 +537,32 @@ bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
     const std::size_t runs = RunCount();
     bool changedAny = false;
     try {
-        m_spareStarts.Reserve(runs + runs / 2 + 16);
-        m_spareAttrs.Reserve(runs + runs / 2 + 16);
-        TRunWriter out(*this);
-        // The runs are passed in step with the stretches: runs between two stretches that
-        // matter are copied as they are.
-        std::size_t run = 0;  // the run q lies in
-        TCharPos q = 0;       // every position before q is written
-        std::array<TCharRange, 1024> batch;
-        for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
-            for (std::size_t k = 0; k < got; ++k) {
-                Q_ASSERT(batch[k].Start >= q);
-                TCharPos p = batch[k].Start;
-                const TCharPos end = std::min(batch[k].End, m_length);
-                while (p < end) {
-                    if (p >= RunStop(run)) {
-                        out.Write(q, m_attrs[run]);
-                        std::size_t holder = run + 1;
-                        while (holder + 1 < runs && m_starts[holder + 1] <= p)
-                            ++holder;
-                        out.Copy(run + 1, holder);
-                        run = holder;
-                        q = m_starts[holder];
-                    }
-                    const TCharPos runStop = RunStop(run);
-                    const TCharPos stop = std::min(end, runStop);
-                    const int changed = target[m_attrs[run]];
-                    if (changed >= 0) {
-                        if (p > q)
-                            out.Write(q, m_attrs[run]);
-                        out.Write(p, TAttrIndex(changed));
-                        changedAny = true;
-                        q = stop;
-                        if (q == runStop && run + 1 < runs)
-                            ++run;
-                    }
-                    p = stop;
-                }
-            }
-        }
-        if (q < m_length) {
-            out.Write(q, m_attrs[run]);
-            out.Copy(run + 1, runs);
-        }
+        m_spare.Truncate(0);
+        m_spare.Reserve(runs + runs / 2 + 16);
+        changedAny = m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
     } catch (...) {
         m_palette.Truncate(paletteBefore);
+        KeepSpareSmall();
         throw;
     }
     if (!changedAny) {
         m_palette.Truncate(paletteBefore);
+        KeepSpareSmall();
         return false;
     }
-    SwapInSpare();
+    m_runs.Swap(m_spare);
+    KeepSpareSmall();
     return true;
 }
 
 std::string TAttributeRuns::CheckInvariants() const
 {
-    if (m_starts.Size() != m_attrs.Size())
-        return "run starts and run entries differ in number";
-    if ((m_length == 0) != m_starts.Empty())
-        return m_length == 0 ? "runs in an empty text" : "text without runs";
-    if (!m_starts.Empty() && m_starts[0] != 0)
-        return "first run does not start at 0";
-    for (std::size_t run = 0; run < m_starts.Size(); ++run) {
-        if (m_attrs[run] >= m_palette.Size())
+    const std::string list = m_runs.CheckInvariants(m_length);
+    if (!list.empty())
+        return list;
+    for (std::size_t run = 0; run < m_runs.Size(); ++run) {
+        if (m_runs.Entry(run) >= m_palette.Size())
             return "attribute index outside the palette";
-        if (m_starts[run] >= m_length)
-            return "run starts at or after the end of the text";
-        if (run > 0 && m_starts[run] <= m_starts[run - 1])
-            return "runs out of order at run " + std::to_string(run);
-        if (run > 0 && m_attrs[run] == m_attrs[run - 1])
-            return "neighbouring runs with the same attributes at run " + std::to_string(run);
     }
     return m_palette.CheckInvariants();
 }

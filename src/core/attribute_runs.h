@@ -8,6 +8,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,125 @@ public:
     static constexpr std::size_t kLeastRoom = 64;
 };
 
+// The run list of TAttributeRuns: where each run starts and the palette entry it names.
+// Compact while every entry is below kCompactEntries and every group of kGroup runs spans
+// fewer than kCompactSpan positions: then a group keeps its first start whole and each run
+// 16 bits (12 of offset from that start, 4 of entry), about 2.1 bytes a run. Wide otherwise,
+// the whole list at once: 8 bytes of start and 1 of entry a run. A list starts compact and
+// turns wide on the first run that does not fit; only Release makes it compact again.
+// Start and Entry are O(1) either way; Holding is O(log runs).
+class TRunList {
+public:
+    using TEntry = TAttributePalette::TIndex;
+    static constexpr std::size_t kGroupBits = 6;
+    static constexpr std::size_t kGroup = std::size_t(1) << kGroupBits;
+    static constexpr std::int64_t kCompactSpan = 4096;
+    static constexpr unsigned kCompactEntries = 16;
+
+    TRunList() = default;
+    TRunList(const TRunList&) = delete;
+    TRunList& operator=(const TRunList&) = delete;
+
+    bool IsCompact() const { return m_compact; }
+    std::size_t Size() const { return m_compact ? m_packed.Size() : m_starts.Size(); }
+    bool Empty() const { return Size() == 0; }
+    // run < Size().
+    TCharPos Start(std::size_t run) const { return m_compact ? StartIn<true>(run) : StartIn<false>(run); }
+    TEntry Entry(std::size_t run) const { return m_compact ? EntryIn<true>(run) : EntryIn<false>(run); }
+    // The same in the form named, which must be the list's: for walks that choose the form
+    // once.
+    template <bool Compact>
+    TCharPos StartIn(std::size_t run) const
+    {
+        if constexpr (Compact)
+            return m_bases[run >> kGroupBits] + TCharPos(m_packed[run] >> 4);
+        else
+            return m_starts[run];
+    }
+    template <bool Compact>
+    TEntry EntryIn(std::size_t run) const
+    {
+        if constexpr (Compact)
+            return TEntry(m_packed[run] & 15u);
+        else
+            return m_entries[run];
+    }
+    TEntry BackEntry() const { return Entry(Size() - 1); }
+    // The number of runs that start at or before pos.
+    std::size_t StartingBy(TCharPos pos) const
+    {
+        if (!m_compact)
+            return std::size_t(std::upper_bound(m_starts.begin(), m_starts.end(), pos) - m_starts.begin());
+        return CompactStartingBy(pos);
+    }
+
+    // A run at the end: start after the last run's start. Throws std::bad_alloc, with the
+    // list as it was, when the memory is not there (turning wide needs a copy of the list).
+    [[gnu::always_inline]] void PushBack(TCharPos start, TEntry entry)
+    {
+        if (m_compact) {
+            const std::size_t run = m_packed.Size();
+            if ((run & (kGroup - 1)) == 0) {
+                if (entry < kCompactEntries) {
+                    m_bases.ReserveMore(1);
+                    m_packed.ReserveMore(1);
+                    m_bases.PushBack(start);
+                    m_packed.PushBack(std::uint16_t(entry));
+                    return;
+                }
+            } else {
+                const std::int64_t offset = (start - m_bases.Back()).Value();
+                if (offset < kCompactSpan && entry < kCompactEntries) {
+                    m_packed.PushBack(std::uint16_t((offset << 4) | entry));
+                    return;
+                }
+            }
+            Widen(1);
+        }
+        m_starts.ReserveMore(1);
+        m_entries.ReserveMore(1);
+        m_starts.PushBack(start);
+        m_entries.PushBack(entry);
+    }
+    // The runs [first, end) of from, which must follow this list's last run in order.
+    void Append(const TRunList& from, std::size_t first, std::size_t end);
+    // Room for count runs in the form the list has now.
+    void Reserve(std::size_t count);
+    // Gives run a new entry: below kCompactEntries while compact, as a renumbering of the
+    // palette to fewer entries gives.
+    void SetEntry(std::size_t run, TEntry entry)
+    {
+        if (m_compact) {
+            Q_ASSERT(entry < kCompactEntries);
+            m_packed[run] = std::uint16_t((m_packed[run] & ~15u) | entry);
+        } else {
+            m_entries[run] = entry;
+        }
+    }
+    // Replaces the wide runs [r0, r1) by those of pieces. Never allocates: the room for the
+    // runs it makes (Reserve) was made before.
+    void ReplaceWide(std::size_t r0, std::size_t r1, const TRunList& pieces);
+    void Truncate(std::size_t count);
+    // Capacity in bytes, for keeping spare lists small.
+    std::size_t CapacityBytes() const;
+    void Release() noexcept;
+    void Swap(TRunList& other) noexcept;
+
+    std::string CheckInvariants(TCharPos length) const;
+
+private:
+    std::size_t CompactStartingBy(TCharPos pos) const;
+    // Turns the list wide with room for more runs beyond it, or throws std::bad_alloc and
+    // leaves it compact.
+    void Widen(std::size_t more);
+
+    TPodBuffer<TCharPos> m_bases;        // compact: the start of each group's first run
+    TPodBuffer<std::uint16_t> m_packed;  // compact: offset << 4 | entry
+    TPodBuffer<TCharPos> m_starts;       // wide
+    TPodBuffer<TEntry> m_entries;        // wide
+    bool m_compact = true;
+};
+
 // TAttributeRuns gives every position of [0, Length()) one set of attributes, kept as runs
 // that name an entry of a palette of distinct sets (TAttributePalette). Reading a position
 // is O(log runs); a change costs in proportion to the runs it touches (plus moving the runs
@@ -52,7 +172,7 @@ public:
     // Inline for the most common case of a load: the attributes of the last run go on.
     void Append(TCharPos count, const TTextAttributes& attributes)
     {
-        if (count > 0 && !m_attrs.Empty() && SameAttributes(m_palette[m_attrs.Back()], attributes)) {
+        if (count > 0 && !m_runs.Empty() && SameAttributes(m_palette[m_runs.BackEntry()], attributes)) {
             m_length += count;
             return;
         }
@@ -66,28 +186,32 @@ public:
     void Truncate(TCharPos length);
 
     // pos must lie inside [0, Length()).
-    const TTextAttributes& At(TCharPos pos) const { return m_palette[m_attrs[RunIndexAt(pos)]]; }
+    const TTextAttributes& At(TCharPos pos) const { return m_palette[m_runs.Entry(RunIndexAt(pos))]; }
     // The end of the run pos lies in, at most limit.
     TCharPos RunEnd(TCharPos pos, TCharPos limit) const;
 
     // Walking the runs in order: the run that holds pos, and each run's stretch.
-    std::size_t RunIndexAt(TCharPos pos) const;
-    std::size_t RunCount() const { return m_starts.Size(); }
+    std::size_t RunIndexAt(TCharPos pos) const
+    {
+        Q_ASSERT(pos >= 0 && pos < m_length);
+        return m_runs.StartingBy(pos) - 1;
+    }
+    std::size_t RunCount() const { return m_runs.Size(); }
     // run must be one of them: run < RunCount().
     TCharPos RunStart(std::size_t run) const
     {
         Q_ASSERT(run < RunCount());
-        return m_starts[run];
+        return m_runs.Start(run);
     }
     TCharPos RunStop(std::size_t run) const
     {
         Q_ASSERT(run < RunCount());
-        return run + 1 < RunCount() ? m_starts[run + 1] : m_length;
+        return run + 1 < RunCount() ? m_runs.Start(run + 1) : m_length;
     }
     const TTextAttributes& RunAttributes(std::size_t run) const
     {
         Q_ASSERT(run < RunCount());
-        return m_palette[m_attrs[run]];
+        return m_palette[m_runs.Entry(run)];
     }
 
     // Applies the change to every position of the ranges, which must be sorted, not
@@ -103,29 +227,33 @@ public:
     // The feed may then have been read in part.
     bool RecolourRanges(TRangeFeed& feed, TColor from, TColor to);
 
+    // Whether the runs are held in the compact form (TRunList).
+    bool Compact() const { return m_runs.IsCompact(); }
+
     std::string CheckInvariants() const;
 
 private:
     using TAttrIndex = TAttributePalette::TIndex;
     class TRunWriter;
-    bool Rebuild(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count,
+    bool Rebuild(std::size_t r0, std::size_t r1, bool rest, const TCharRange* ranges, std::size_t count,
                  const TAttributeChange& change, TAttributePalette& into,
                  const TAttributePalette::TRenumber* renumber, bool& changedAny);
-    void Commit(std::size_t r0, std::size_t r1, bool whole);
-    void SwapInSpare();
+    void Commit(std::size_t r0, std::size_t r1, bool swap);
+    void KeepSpareSmall();
+    static constexpr std::size_t kSpareBytesKept = std::size_t(1) << 20;
     bool RecolourTargets(TColor from, TColor to, std::array<int, kPaletteLimit>& target);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
+    template <bool Compact>
+    bool RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
 
-    // The run list: where each run starts, and its entry in the palette.
-    TPodBuffer<TCharPos> m_starts;
-    TPodBuffer<TAttrIndex> m_attrs;
+    TRunList m_runs;
     TCharPos m_length = 0;
-    // Where a change writes the runs it rebuilds; a change of the whole text swaps them in.
-    TPodBuffer<TCharPos> m_spareStarts;
-    TPodBuffer<TAttrIndex> m_spareAttrs;
+    // Where a change writes the runs it rebuilds; a change of the whole text, or any change of
+    // a compact list, swaps them in.
+    TRunList m_spare;
     TAttributePalette m_palette;
     TAttributePalette m_sparePalette;  // the rebuilt palette of a change, until made
 };

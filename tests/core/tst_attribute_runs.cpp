@@ -1,0 +1,368 @@
+// Tests of the attribute runs on their own: the compact and the wide form of the run list
+// against a plain list of colours, through appends, changes, recolouring and truncation, and
+// changes refused for lack of memory.
+#include "attribute_runs.h"
+#include "byte_class_feed.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+// Refused reallocations on demand (the run lists grow by realloc): while g_reallocsLeft is not
+// negative, it counts down with each call, and the one that finds it at 0 fails.
+static int g_reallocsLeft = -1;
+
+// The realloc this one stands in front of: the C library's, or the sanitizer's in a sanitizer
+// build.
+extern "C" void* realloc(void* p, std::size_t size)
+{
+    using TRealloc = void* (*)(void*, std::size_t);
+    static const TRealloc next = reinterpret_cast<TRealloc>(dlsym(RTLD_NEXT, "realloc"));
+    if (g_reallocsLeft == 0) {
+        g_reallocsLeft = -1;
+        return nullptr;
+    }
+    if (g_reallocsLeft > 0)
+        --g_reallocsLeft;
+    return next(p, size);
+}
+
+namespace {
+
+using TColours = std::vector<TColor>;  // the colour of every position
+
+TTextAttributes Colour(TColor color)
+{
+    TTextAttributes attributes;
+    attributes.Color = color;
+    attributes.Name = QStringLiteral("Courier New");
+    return attributes;
+}
+
+// Empty when the runs give every position the model's colour, as maximal runs that the run
+// walk, RunIndexAt and RunEnd all agree on.
+QString Disagreement(const TAttributeRuns& runs, const TColours& model)
+{
+    const std::string broken = runs.CheckInvariants();
+    if (!broken.empty())
+        return QString::fromStdString(broken);
+    if (runs.Length() != TCharPos(model.size()))
+        return QStringLiteral("length %1, not %2").arg(runs.Length().Value()).arg(model.size());
+    // Every position's colour; each run's stretch, and the run and run end found from both
+    // its ends, against the model's maximal runs.
+    for (std::size_t pos = 0; pos < model.size(); ++pos) {
+        if (runs.At(TCharPos(pos)).Color != model[pos])
+            return QStringLiteral("colour differs at %1").arg(pos);
+    }
+    std::size_t run = 0;
+    for (std::size_t pos = 0; pos < model.size(); ++run) {
+        std::size_t end = pos + 1;
+        while (end < model.size() && model[end] == model[pos])
+            ++end;
+        if (run >= runs.RunCount() || runs.RunStart(run) != TCharPos(pos) || runs.RunStop(run) != TCharPos(end))
+            return QStringLiteral("no run from %1 to %2").arg(pos).arg(end);
+        if (runs.RunAttributes(run).Color != model[pos])
+            return QStringLiteral("run %1 has another colour").arg(run);
+        for (const std::size_t at : {pos, end - 1}) {
+            if (runs.RunIndexAt(TCharPos(at)) != run)
+                return QStringLiteral("position %1 found in run %2, not %3")
+                    .arg(at)
+                    .arg(runs.RunIndexAt(TCharPos(at)))
+                    .arg(run);
+            if (runs.RunEnd(TCharPos(at), runs.Length()) != TCharPos(end))
+                return QStringLiteral("the run of %1 does not end at %2").arg(at).arg(end);
+        }
+        pos = end;
+    }
+    if (run != runs.RunCount())
+        return QStringLiteral("%1 runs, not %2").arg(runs.RunCount()).arg(run);
+    return {};
+}
+
+#define VERIFY_RUNS(runs, model, what)                                                                            \
+    do {                                                                                                          \
+        const QString disagreement = Disagreement(runs, model);                                                   \
+        QVERIFY2(disagreement.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(what, disagreement)));           \
+    } while (false)
+
+// Stretches from a list, handed out a few at a time so that batches end anywhere.
+class TListFeed final : public TRangeFeed {
+public:
+    explicit TListFeed(std::vector<TCharRange> ranges) : m_ranges(std::move(ranges)) {}
+    std::size_t Next(TCharRange* out, std::size_t room) override
+    {
+        const std::size_t count = std::min({room, std::size_t(7), m_ranges.size() - m_at});
+        std::copy_n(m_ranges.begin() + std::ptrdiff_t(m_at), count, out);
+        m_at += count;
+        return count;
+    }
+
+private:
+    std::vector<TCharRange> m_ranges;
+    std::size_t m_at = 0;
+};
+
+// Stretches of one or two positions, every third position, and what they make of the model.
+std::vector<TCharRange> NoteStretches(std::size_t length)
+{
+    std::vector<TCharRange> ranges;
+    for (std::size_t pos = 1; pos < length; pos += 3)
+        ranges.push_back({TCharPos(pos), TCharPos(std::min(length, pos + 1 + pos % 2))});
+    return ranges;
+}
+
+void Recolour(TColours& model, const std::vector<TCharRange>& ranges, TColor from, TColor to)
+{
+    for (const TCharRange& range : ranges) {
+        for (TCharPos pos = range.Start; pos < range.End; ++pos) {
+            if (model[std::size_t(pos)] == from)
+                model[std::size_t(pos)] = to;
+        }
+    }
+}
+
+void SetColour(TAttributeRuns& runs, TColours& model, TCharRange range, TColor color)
+{
+    TAttributeChange change;
+    change.Field = TAttributeField::Color;
+    change.Value.Color = color;
+    runs.Change(range, change);
+    std::fill(model.begin() + range.Start.Value(), model.begin() + range.End.Value(), color);
+}
+
+// Runs of the lengths given, over and over, in colours 0, 1, ... colours - 1 by turns.
+void AppendRuns(TAttributeRuns& runs, TColours& model, const QList<int>& lengths, int count, int colours)
+{
+    for (int i = 0; i < count; ++i) {
+        const int length = lengths[i % lengths.size()];
+        const TColor color = TColor(i % colours);
+        runs.Append(length, Colour(color));
+        model.insert(model.end(), std::size_t(length), color);
+    }
+}
+
+constexpr TColor kNote = TColor(0x800080);
+
+}  // namespace
+
+class TstAttributeRuns : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Whether a run list is compact follows from its runs; whichever it is, appends,
+    // changes that split and join runs across the groups of 64, recolouring and taking back
+    // positions at the end agree with the model.
+    void agreeWithAModelInEitherForm_data()
+    {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<bool>("compact");
+        const QList<int> span4095 = QList<int>(62, 64) << 127 << 64;
+        const QList<int> span4096 = QList<int>(62, 64) << 128 << 64;
+        QTest::newRow("short runs") << QList<int>{5, 1, 9} << 2 << true;
+        QTest::newRow("a group spans 4095 positions") << span4095 << 2 << true;
+        QTest::newRow("a group spans 4096 positions") << span4096 << 2 << false;
+        QTest::newRow("16 sets in use") << QList<int>{3} << 16 << true;
+        QTest::newRow("17 sets in use") << QList<int>{3} << 17 << false;
+        QTest::newRow("runs longer than a group may span") << QList<int>{4100, 1, 1} << 2 << false;
+    }
+    void agreeWithAModelInEitherForm()
+    {
+        QFETCH(QList<int>, lengths);
+        QFETCH(int, colours);
+        QFETCH(bool, compact);
+        TAttributeRuns runs;
+        TColours model;
+        AppendRuns(runs, model, lengths, 300, colours);
+        QCOMPARE(runs.Compact(), compact);
+        VERIFY_RUNS(runs, model, "appended");
+
+        // A run at the start of the second group joined with both its neighbours (with two
+        // colours): the runs after it move back by two, off the groups they were in.
+        SetColour(runs, model, {runs.RunStart(64), runs.RunStop(64)}, runs.RunAttributes(63).Color);
+        VERIFY_RUNS(runs, model, "a run joined with its neighbours");
+        // Splits (two runs more), joins (runs fewer) and same counts, near group edges.
+        const std::size_t length = model.size();
+        for (std::size_t at : {std::size_t(0), length / 3, length / 2, length - 1}) {
+            SetColour(runs, model, {TCharPos(at), TCharPos(at + 1)}, kNote);
+            VERIFY_RUNS(runs, model, QStringLiteral("one position at %1").arg(at));
+        }
+        SetColour(runs, model, {TCharPos(length / 4), TCharPos(length / 4 + length / 5)}, TColor(1));
+        VERIFY_RUNS(runs, model, "a long stretch");
+        SetColour(runs, model, {TCharPos(length / 4 + 1), TCharPos(length / 4 + 2)}, TColor(1));
+        VERIFY_RUNS(runs, model, "nothing to change");
+
+        const std::vector<TCharRange> notes = NoteStretches(length);
+        TListFeed feed(notes);
+        QVERIFY(runs.RecolourRanges(feed, TColor(0), kNote));
+        Recolour(model, notes, TColor(0), kNote);
+        VERIFY_RUNS(runs, model, "notes marked");
+
+        for (std::size_t cut : {length - 1, length / 2 + 1, length / 2, std::size_t(64 * 3), std::size_t(1)}) {
+            runs.Truncate(TCharPos(cut));
+            model.resize(cut);
+            VERIFY_RUNS(runs, model, QStringLiteral("cut at %1").arg(cut));
+        }
+        runs.Append(10, Colour(TColor(5)));
+        model.insert(model.end(), 10, TColor(5));
+        VERIFY_RUNS(runs, model, "appended after the cut");
+        runs.Clear();
+        QVERIFY(runs.Compact());
+        VERIFY_RUNS(runs, TColours(), "cleared");
+    }
+
+    // Dense notes marked in a wide list of few long runs come out compact, as Find Notes
+    // leaves a loaded tablature; a later change in the middle keeps them right.
+    void notesInAWideListComeOutCompact()
+    {
+        TAttributeRuns runs;
+        TColours model;
+        AppendRuns(runs, model, QList<int>{2000}, 200, 2);
+        QVERIFY(!runs.Compact());
+        const std::vector<TCharRange> notes = NoteStretches(model.size());
+        TListFeed feed(notes);
+        QVERIFY(runs.RecolourRanges(feed, TColor(1), kNote));
+        Recolour(model, notes, TColor(1), kNote);
+        QVERIFY(runs.Compact());
+        VERIFY_RUNS(runs, model, "notes marked");
+        TListFeed again(notes);
+        QVERIFY(!runs.RecolourRanges(again, TColor(1), kNote));
+        VERIFY_RUNS(runs, model, "marked again");
+        SetColour(runs, model, {TCharPos(7000), TCharPos(7001)}, TColor(2));
+        QVERIFY(runs.Compact());
+        VERIFY_RUNS(runs, model, "one position changed");
+    }
+
+    // The byte feed gives the maximal stretches of digits a byte-by-byte look finds, across
+    // the edges of its blocks of 64 and of its batches, from a start that is not 0.
+    void byteFeedFindsEveryStretch_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("room");
+        QByteArray mixed;
+        for (int i = 0; i < 3000; ++i)
+            mixed += "e|-12-3--0/9h7:"[(i * 7 + i / 13) % 15];
+        QTest::newRow("empty") << QByteArray() << 64;
+        QTest::newRow("one digit") << QByteArray("7") << 64;
+        QTest::newRow("all digits over blocks") << QByteArray(200, '5') << 64;
+        QTest::newRow("no digits") << QByteArray(130, '-') << 64;
+        QTest::newRow("digits either side of a block edge")
+            << QByteArray(63, '-') + "12" + QByteArray(64, '-') << 64;
+        QTest::newRow("a digit last in a block and at the end")
+            << QByteArray(63, '-') + "1" + QByteArray(63, '-') + "2" << 64;
+        QTest::newRow("'/' and ':' beside the range") << QByteArray("/0:9/") << 64;
+        QTest::newRow("mixed, least room") << mixed << 64;
+        QTest::newRow("mixed, room for all") << mixed << 4096;
+    }
+    void byteFeedFindsEveryStretch()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, room);
+        const TCharPos start = 1000;
+        std::vector<TCharRange> expected;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] < '0' || bytes[i] > '9')
+                continue;
+            if (!expected.empty() && expected.back().End == start + TCharPos(i))
+                ++expected.back().End;
+            else
+                expected.push_back({start + TCharPos(i), start + TCharPos(i + 1)});
+        }
+        TByteClassFeed feed(bytes.constData(), std::size_t(bytes.size()), start, '0', '9');
+        std::vector<TCharRange> got;
+        std::vector<TCharRange> batch(std::size_t(room) + 8, TCharRange{-1, -1});
+        for (std::size_t n; (n = feed.Next(batch.data(), std::size_t(room))) > 0;) {
+            QVERIFY(n <= std::size_t(room));
+            got.insert(got.end(), batch.begin(), batch.begin() + std::ptrdiff_t(n));
+        }
+        QCOMPARE(feed.Next(batch.data(), std::size_t(room)), std::size_t(0));
+        QCOMPARE(got.size(), expected.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            QCOMPARE(got[k].Start, expected[k].Start);
+            QCOMPARE(got[k].End, expected[k].End);
+        }
+    }
+
+    // A change refused for lack of memory, wherever it runs out, leaves the runs as they
+    // were; the same change made then gives what it should.
+    void refusedChangesLeaveTheRunsAsTheyWere_data()
+    {
+        QTest::addColumn<int>("operation");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("notes into a compact list") << 0 << true;
+        QTest::newRow("notes into a wide list") << 0 << false;
+        QTest::newRow("a position inside a compact list") << 1 << true;
+        QTest::newRow("a position inside a wide list") << 1 << false;
+        QTest::newRow("a 17th set makes a compact list wide") << 2 << true;
+        QTest::newRow("an append makes a compact list wide") << 3 << true;
+    }
+    void refusedChangesLeaveTheRunsAsTheyWere()
+    {
+        QFETCH(int, operation);
+        QFETCH(bool, compact);
+        TAttributeRuns runs;
+        TColours model;
+        AppendRuns(runs, model, QList<int>{compact ? 3 : 4100}, compact ? 400 : 80, 16);
+        if (operation == 3) {
+            // A run longer than a group may span, at the end: the run after it does not fit.
+            runs.Append(5000, Colour(TColor(0)));
+            model.insert(model.end(), 5000, TColor(0));
+        }
+        QCOMPARE(runs.Compact(), compact);
+        const std::vector<TCharRange> notes = NoteStretches(model.size());
+        const TCharRange middle{TCharPos(model.size() / 2), TCharPos(model.size() / 2 + 1)};
+        for (int failAt = 0;; ++failAt) {
+            QVERIFY2(failAt < 100, "the change never succeeded");
+            bool refused = false;
+            g_reallocsLeft = failAt;
+            try {
+                TListFeed feed(notes);
+                TAttributeChange change;
+                change.Field = TAttributeField::Color;
+                change.Value.Color = operation == 1 ? TColor(3) : kNote;
+                switch (operation) {
+                case 0:
+                    runs.RecolourRanges(feed, TColor(2), kNote);
+                    break;
+                case 1:
+                case 2:
+                    runs.Change(middle, change);
+                    break;
+                case 3:
+                    runs.Append(1, Colour(TColor(1)));
+                    break;
+                }
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+            g_reallocsLeft = -1;
+            if (!refused)
+                break;
+            VERIFY_RUNS(runs, model, QStringLiteral("refused at reallocation %1").arg(failAt));
+        }
+        switch (operation) {
+        case 0:
+            Recolour(model, notes, TColor(2), kNote);
+            break;
+        case 1:
+            model[std::size_t(middle.Start)] = TColor(3);
+            break;
+        case 2:
+            model[std::size_t(middle.Start)] = kNote;
+            QVERIFY(!runs.Compact());
+            break;
+        case 3:
+            model.push_back(TColor(1));
+            QVERIFY(!runs.Compact());
+            break;
+        }
+        VERIFY_RUNS(runs, model, "made");
+    }
+};
+
+QTEST_APPLESS_MAIN(TstAttributeRuns)
+#include "tst_attribute_runs.moc"
