@@ -48,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString text = DecodeLine(bytes, charset);
     if (text != QString::fromStdU16String(out))
         std::abort();
+    // The units counted without decoding are those decoded, and say invalid where it is.
+    if (Utf8Units(bytes) != (valid ? out.size() : kNotUtf8) || (valid && Utf16Length(bytes) != out.size()))
+        std::abort();
     if (valid) {
         // Valid UTF-8 comes back as its own bytes.
         if (text.toUtf8() != QByteArray(bytes.data(), qsizetype(bytes.size())))

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +133,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } while (!reader.AtEnd());
 
     if (lines != test.lines)
+        std::abort();
+
+    // As a load reads it: runs of plain lines, UTF-8 among them, and every other line alone.
+    // A run's lines are those of the file, each valid UTF-8, its characters counted right.
+    TLineReader load("/proc/self/fd/" + QByteArray::number(fd));
+    load.SetStopAtNul(true);
+    std::vector<std::string> loaded;
+    std::string open;  // the parts of a long line so far
+    do {
+        const TPlainLines run = load.ReadPlainLines(std::size_t(1) << 40, loaded.size() % 2 == 0, true);
+        std::size_t chars = 0;
+        for (std::string_view rest = run.Bytes; !rest.empty();) {
+            std::string_view one = rest.substr(0, rest.find('\n'));
+            rest.remove_prefix(std::min(rest.size(), one.size() + 1));
+            if (!one.empty() && one.back() == '\r')
+                one.remove_suffix(1);
+            if (one.find('\r') != std::string_view::npos || one.find('\0') != std::string_view::npos
+                || !IsValidUtf8(one))
+                std::abort();
+            chars += Utf16Length(one) + 2;
+            loaded.emplace_back(one);
+        }
+        if (chars != run.Chars)
+            std::abort();
+        if (run.Lines == 0) {
+            const TLine one = load.ReadLine();
+            open += one.Bytes;
+            if (!one.Open)
+                loaded.push_back(std::exchange(open, {}));
+        }
+        if (loaded.size() > bytes.size() + 1)
+            std::abort();
+    } while (!load.AtEnd());
+    // A NUL ends the input where it stands: the lines before it are the same.
+    const bool nul = bytes.find('\0') != std::string::npos;
+    if (!nul && loaded != test.lines)
         std::abort();
     return 0;
 }

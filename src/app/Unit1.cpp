@@ -92,26 +92,34 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();
         const TRichEditStrings::TUpdate update(RichEdit1->Lines());
-        // After a line that is not plain (beyond ASCII, say), the next is most likely not
-        // plain either: it is read alone without asking for plain lines first.
+        // After a line that is not plain (a lone CR, say), the next is most likely not plain
+        // either: it is read alone without asking for plain lines first. A line beyond ASCII
+        // is plain when it is valid UTF-8; once a run ends at one that is not, the file is
+        // taken to be in a code page, and lines beyond ASCII are read alone until a run takes
+        // one of UTF-8 again.
         bool plainLikely = true;
+        bool codePage = false;
         for (;;) {
             // Plain lines of one kind, as most are, go in together in one colour.
-            const TPlainLines lines = plainLikely ? reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature)
-                                                  : TPlainLines();
+            const TPlainLines lines = plainLikely
+                ? reader.ReadPlainLines(RichEdit1->Lines().Room(), tablature, true)
+                : TPlainLines();
             if (lines.Lines > 0) {
                 if (tablature)
                     RichEdit1->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
                 RichEdit1->Lines().Add(lines);
+                codePage = lines.NextNotUtf8 || (codePage && !lines.Utf8);
+                plainLikely = !lines.NextNotUtf8;
                 if (reader.AtEnd())
                     break;
                 continue;
             }
+            codePage = codePage || lines.NextNotUtf8;
             // A line the view cannot take whole is cut while it is read, never held whole.
             reader.SetLineLimit(RichEdit1->Lines().LongestLine());
             // The reader found what the staff-line test and the view look for in one pass.
             const TLine line = reader.ReadLine();
-            plainLikely = !line.Facts.High && !line.Facts.Cr && !line.Facts.Nul;
+            plainLikely = !line.Facts.Cr && !line.Facts.Nul && !(line.Facts.High && codePage);
             if (tablature)
                 ColourTabLine(line);
             RichEdit1->Lines().Add(line);

@@ -230,6 +230,25 @@ std::size_t Utf16Length(std::string_view validUtf8)
     return units;
 }
 
+std::size_t Utf8Units(std::string_view bytes)
+{
+    std::size_t units = 0;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t ascii = AsciiRun(bytes, i);
+        units += ascii;
+        i += ascii;
+        if (i == bytes.size())
+            break;
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0)
+            return kNotUtf8;
+        units += length == 4 ? 2 : 1;
+        i += length;
+    }
+    return units;
+}
+
 bool IsAscii(std::string_view bytes)
 {
     unsigned char any = 0;

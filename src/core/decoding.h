@@ -30,6 +30,11 @@ const std::array<char16_t, 128>& HighHalf(TFontCharset charset);
 // Utf16Length: the UTF-16 units they decode to (every byte that is not a continuation byte
 // is one, and a four-byte sequence two), counted many bytes at a time.
 std::size_t Utf16Length(std::string_view validUtf8);
+// Both at once, for bytes not yet known to be valid: the UTF-16 units they decode to, or
+// kNotUtf8 when they are not valid UTF-8. ASCII goes sixteen bytes at a time; only the
+// sequences of high bytes are looked at one by one.
+inline constexpr std::size_t kNotUtf8 = std::size_t(-1);
+std::size_t Utf8Units(std::string_view bytes);
 void DecodeUtf8(std::string_view bytes, std::u16string& out);
 
 // Decodes one line, replacing out. Nothing is dropped: every byte becomes some character.

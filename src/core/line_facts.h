@@ -26,16 +26,19 @@ struct TLine {
 };
 
 // Whole lines read in a row, each with its LF (and the CR of a CR LF break), that a consumer
-// may take as they are: no other CR, no NUL, no byte above 127, none opening with Ctrl+Z, all
-// of one kind (staff lines or not) when asked. Lines: how many; Chars: what they hold as the
-// view keeps them, each break as two characters.
+// may take as they are: no other CR, no NUL, no byte above 127 (or, when asked for, each line
+// valid UTF-8), none opening with Ctrl+Z, all of one kind (staff lines or not) when asked.
+// Lines: how many; Chars: what they hold as the view keeps them (UTF-16 units: a byte of
+// ASCII is one), each break as two characters.
 struct TPlainLines {
     std::string_view Bytes;
     std::size_t Lines = 0;
     std::size_t Chars = 0;
-    std::size_t Longest = 0;  // the most characters a line holds, its break left out
-    bool Tab = false;         // a tab in one of them
-    bool Staff = false;       // of the first line; with the same kind asked for, of every line
+    std::size_t Longest = 0;   // the most characters a line holds, its break left out
+    bool Tab = false;          // a tab in one of them
+    bool Staff = false;        // of the first line; with the same kind asked for, of every line
+    bool Utf8 = false;         // a line beyond ASCII among them: the bytes are UTF-8, not one character each
+    bool NextNotUtf8 = false;  // the run ends at a line beyond ASCII that is not valid UTF-8
 };
 
 TLineFacts ScanLine(std::string_view line);

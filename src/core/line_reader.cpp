@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -213,6 +214,17 @@ inline std::uint64_t NulOrHigh64(const char* data)
     }
     return mask;
 }
+
+// Which of the 64 bytes at data are above 127.
+inline std::uint64_t High64(const char* data)
+{
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * k));
+        mask |= std::uint64_t(unsigned(_mm_movemask_epi8(b))) << (16 * k);
+    }
+    return mask;
+}
 #endif
 
 // The bits [from, to) of a 64-bit mask, 0 <= from <= to <= 64.
@@ -228,30 +240,48 @@ inline std::uint64_t Bits(unsigned from, unsigned to)
 // bytes above 127, the bars and the tabs, and every LF ends a line whose bits tell what it
 // holds. Longer lines, and what is left of the block when fewer than 64 bytes remain, go line
 // by line.
-TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
+TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool utf8)
 {
     TPlainLines lines;
     if (m_firstLine || m_open)
         return lines;
+    // The run's counts are kept apart from the object returned and from the reader, whose
+    // fields the compiler must take any store through a char to touch: they stay in registers.
+    std::size_t count = 0, total = 0, longest = 0;
+    bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
+    const std::size_t limit = m_lineLimit;
     const char* const buffer = m_buffer.data();
-    // Takes the line [from, lf) when it is plain and fits; false where the run ends.
-    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab) {
+    // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
+    // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
+    const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
         if (buffer[from] == kEndOfText)
             return false;
         const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
-        if (length > m_lineLimit || length + 2 > chars - lines.Chars)
+        if (length > limit)
             return false;
         TLineFacts facts;
         facts.Bar = bar;
         const bool staff = IsStaffLine(facts);
-        if (lines.Lines == 0)
-            lines.Staff = staff;
-        else if (sameKind && staff != lines.Staff)
+        if (sameKind && count > 0 && staff != staffKind)
             return false;
-        lines.Chars += length + 2;
-        lines.Tab = lines.Tab || tab;
-        lines.Longest = std::max(lines.Longest, length);
-        ++lines.Lines;
+        // Validated last: a line the run ends at is read again.
+        std::size_t units = length;
+        if (high) {
+            units = Utf8Units(std::string_view(buffer + from, length));
+            if (units == kNotUtf8) {
+                nextNotUtf8 = true;
+                return false;
+            }
+        }
+        if (units + 2 > chars - total)
+            return false;
+        if (count == 0)
+            staffKind = staff;
+        total += units + 2;
+        anyTab = anyTab || tab;
+        anyUtf8 = anyUtf8 || high;
+        longest = std::max(longest, units);
+        ++count;
         return true;
     };
     std::size_t line = m_pos;  // where the next line starts
@@ -263,35 +293,58 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
     const __m128i cTab = _mm_set1_epi8('\t');
     // What the line under way holds in the blocks before; a CR ending the block before is
     // held apart, since it is the break's when the LF opens this block.
-    bool heldBad = false, heldBar = false, heldTab = false, lastCr = false;
+    bool heldBad = false, heldHigh = false, heldBar = false, heldTab = false, lastCr = false;
     for (std::size_t p = m_pos; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
         const char* data = buffer + p;
         std::uint64_t lfs = Equal64(data, cLf);
         const std::uint64_t crs = Equal64(data, cCr);
-        const std::uint64_t bad = NulOrHigh64(data);
+        // Without utf8 a high byte ends the run as a NUL does; with it, only where one is
+        // seen are the two told apart.
+        std::uint64_t bad = NulOrHigh64(data);
+        std::uint64_t high = 0;
+        if (utf8 && bad != 0) {
+            high = High64(data);
+            bad &= ~high;
+        }
         const std::uint64_t bars = Equal64(data, cBar);
         const std::uint64_t tabs = Equal64(data, cTab);
         auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
-        for (; lfs != 0; lfs &= lfs - 1) {
-            const auto at = unsigned(std::countr_zero(lfs));
-            const std::uint64_t own = Bits(from, at);
-            // A CR just before the LF is the break's; any other is not plain.
-            const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
-            const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
-            if (heldBad || crInside || (bad & own) != 0
-                || !take(line, p + at, heldBar || (bars & own) != 0, heldTab || (tabs & own) != 0)) {
-                ended = true;
-                break;
+        // The lines ending here, one per LF; a block of ASCII (as most are) has a walk of its
+        // own that meets no UTF-8 test and holds no more in registers than it needs.
+        const auto walk = [&](auto beyondAscii) {
+            for (; lfs != 0; lfs &= lfs - 1) {
+                const auto at = unsigned(std::countr_zero(lfs));
+                const std::uint64_t own = Bits(from, at);
+                // A CR just before the LF is the break's; any other is not plain.
+                const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
+                const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
+                const bool bar = heldBar || (bars & own) != 0;
+                const bool tab = heldTab || (tabs & own) != 0;
+                bool taken = false;
+                if constexpr (beyondAscii)
+                    taken = !heldBad && !crInside && (bad & own) == 0
+                        && take(line, p + at, bar, tab, heldHigh || (high & own) != 0);
+                else
+                    taken = !heldBad && !crInside && (bad & own) == 0 && take(line, p + at, bar, tab, false);
+                if (!taken) {
+                    ended = true;
+                    return;
+                }
+                line = p + at + 1;
+                from = at + 1;
+                heldBad = heldHigh = heldBar = heldTab = lastCr = false;
             }
-            line = p + at + 1;
-            from = at + 1;
-            heldBad = heldBar = heldTab = lastCr = false;
-        }
+        };
+        if (high == 0 && !heldHigh)
+            walk(std::false_type());
+        else
+            walk(std::true_type());
         if (ended)
             break;
         // The rest of the block belongs to the line under way.
         const std::uint64_t rest = Bits(from, 64);
         heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
+        heldHigh = heldHigh || (high & rest) != 0;
         heldBar = heldBar || (bars & rest) != 0;
         heldTab = heldTab || (tabs & rest) != 0;
         lastCr = (crs & rest) >> 63 != 0;
@@ -300,17 +353,24 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind)
     while (!ended && line < m_end) {
         TLineFacts facts;
         const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
-        if (chunk == m_end - line || facts.Cr || facts.Nul || facts.High
-            || !take(line, line + chunk, facts.Bar, facts.Tab))
+        if (chunk == m_end - line || facts.Cr || facts.Nul || (facts.High && !utf8)
+            || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High))
             break;
         line += chunk + 1;
     }
     // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
-    m_plainChars += lines.Chars;
-    m_plainLines += lines.Lines;
+    m_plainChars += total;
+    m_plainLines += count;
     m_shortLines = m_plainChars < kShortLine * m_plainLines;
     lines.Bytes = std::string_view(buffer + m_pos, line - m_pos);
+    lines.Lines = count;
+    lines.Chars = total;
+    lines.Longest = longest;
+    lines.Tab = anyTab;
+    lines.Staff = staffKind;
+    lines.Utf8 = anyUtf8;
+    lines.NextNotUtf8 = nextNotUtf8;
     m_pos = line;
     return lines;
 }

@@ -47,9 +47,10 @@ public:
     TLine ReadLine();
     // The lines that follow, as many as lie whole in the block read last, are plain (see
     // TPlainLines) and hold at most chars characters: none when the next line is not such a
-    // line (ReadLine takes it). With sameKind the lines are all staff lines or all not. Never
-    // the first line of the file, nor one the line limit would cut.
-    TPlainLines ReadPlainLines(std::size_t chars, bool sameKind);
+    // line (ReadLine takes it). With sameKind the lines are all staff lines or all not; with
+    // utf8 a line beyond ASCII is taken too when it is valid UTF-8, its characters counted
+    // in UTF-16 units. Never the first line of the file, nor one the line limit would cut.
+    TPlainLines ReadPlainLines(std::size_t chars, bool sameKind, bool utf8 = false);
     // True when no byte follows the last line read (with its break), or the next byte is 26;
     // never while a line is open. Inline: a load asks after every line.
     bool AtEnd()

@@ -23,6 +23,19 @@ private:
 
     static TRichEdit* View() { return Form1->RichEdit1; }
 
+    // The horizontal range once the view has settled (its bars, then its extent).
+    static int SettledRange()
+    {
+        int range = -1;
+        for (int same = 0; same < 3;) {
+            QTest::qWait(20);
+            const int now = View()->horizontalScrollBar()->maximum();
+            same = now == range ? same + 1 : 0;
+            range = now;
+        }
+        return range;
+    }
+
     static QList<TColor> LineColours()
     {
         const TDocument& document = View()->Document();
@@ -149,6 +162,72 @@ private slots:
         QTRY_COMPARE(View()->horizontalScrollBar()->maximum(), loaded);
     }
 
+    // A file of UTF-8 lines, among them runs read together, is what its lines give added one
+    // by one the way they always went in (a line beyond ASCII decoded, any other as bytes):
+    // the same text, line starts, colours and horizontal range.
+    void utf8FileAsItsLinesOneByOne_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        const auto times = [](const char* piece, int n) {
+            QByteArray out;
+            for (int i = 0; i < n; ++i)
+                out += piece;
+            return out;
+        };
+        const QByteArray e = "\xC3\xA9", note = "\xE2\x99\xAA", guitar = "\xF0\x9F\x8E\xB8";
+        QTest::newRow("tablature beyond ASCII") << note + " Song\n" + note + " e|--1--|\n" + note
+                + " B|--3--|\nascii\n|-|\ncaf" + e + "\n" + times("\xC3\xA9", 250) + "\n";
+        QTest::newRow("CR LF breaks") << "caf" + e + "\r\n" + note + "|-|\r\n" + times("\xD0\xB4", 240)
+                + "\r\nz\r\n";
+        QTest::newRow("widest in units, not bytes") << "x\n" + times("\xF0\x9F\x8E\xB8", 120) + "\n"
+                + times("\xC3\xA9", 230) + "\n" + times("\xE2\x99\xAA", 180) + "\n";
+        QTest::newRow("tabs in a UTF-8 run")
+            << "first\n" + e + "\t\t" + times("\xC3\xA9", 200) + "\nok\t" + guitar + "\n";
+        QTest::newRow("a line in a code page among them")
+            << e + "\n" + note + "\n\xE9t\xE9\n" + note + "\n" + times("\xC3\xB1", 260) + "\n";
+        QTest::newRow("short lines") << e + "\n"
+                + times((e + "\n" + note + "|\n" + guitar + "\n").constData(), 200) + times("\xC3\xA9", 260) + "\n";
+    }
+
+    void utf8FileAsItsLinesOneByOne()
+    {
+        QFETCH(QByteArray, rows);
+        // Below lines enough that the widest is never painted, where the range is what the
+        // lines' characters were counted as (painting widens it to what it measured, and that
+        // stays), then as the file is.
+        for (const QByteArray& bytes : {QByteArray("-\n").repeated(300) + rows, rows}) {
+            Form1->LoadTextFile(WriteFile(QStringLiteral("utf8.txt"), bytes));
+            const int range = SettledRange();
+            QVERIFY(range > 0);
+            const QString text = View()->Text();
+            const QList<TColor> colours = LineColours();
+            std::vector<TCharPos> starts;
+            for (TLineNo line = 0; line < View()->Document().LineCount(); ++line)
+                starts.push_back(View()->Document().LineStart(line));
+
+            View()->Clear();
+            QList<QByteArray> lines = bytes.split('\n');
+            lines.removeLast();
+            for (QByteArray line : lines) {
+                if (line.endsWith('\r'))
+                    line.chop(1);
+                View()->SelAttributes().SetColor(line.contains('|') ? clTabLine : LineColour);
+                const QString decoded = QString::fromUtf8(line);
+                if (decoded.toUtf8() == line && decoded.size() != line.size())
+                    View()->Lines().Add(decoded);
+                else
+                    View()->Lines().Add(std::string_view(line.constData(), std::size_t(line.size())));
+            }
+            QCOMPARE(View()->Text(), text);
+            QCOMPARE(LineColours(), colours);
+            std::vector<TCharPos> added;
+            for (TLineNo line = 0; line < View()->Document().LineCount(); ++line)
+                added.push_back(View()->Document().LineStart(line));
+            QCOMPARE(added, starts);
+            QCOMPARE(SettledRange(), range);
+        }
+    }
+
     void pathEndingInBracketReadsNothing()
     {
         WriteFile(QStringLiteral("[folder]"), "never read\n");
@@ -186,6 +265,16 @@ private slots:
             << QByteArray("12345\r\n67890\r\n") << 10 << QStringLiteral("12345\r\n678");
         QTest::newRow("capacity reached in a break")
             << QByteArray("12345\r\n67890\r\n") << 13 << QStringLiteral("12345\r\n67890");
+        // Beyond ASCII the capacity counts UTF-16 units, and a cut may fall inside a pair.
+        QTest::newRow("capacity in units")
+            << QByteArray("\xC3\xA9\xC3\xA9\r\nxyz\r\n") << 5 << QString::fromUtf8("\xC3\xA9\xC3\xA9\r\nx");
+        QTest::newRow("capacity reached inside a pair")
+            << QByteArray("ab\r\n\xF0\x9F\x8E\xB8z\r\n") << 5 << QStringLiteral("ab\r\n") + QChar(0xD83C);
+        QTest::newRow("capacity reached in the break of a UTF-8 line")
+            << QByteArray("first\r\n\xC3\xA9\xC3\xA9\r\n\xC3\xA9\xC3\xA9\r\n") << 10
+            << QString::fromUtf8("first\r\n\xC3\xA9\xC3\xA9");
+        QTest::newRow("NUL in a UTF-8 line") << QByteArray("\xC3\xA9\r\n\xC3\xA9\xC3\xA9\r\nw\xC3\xA9\0o\r\n", 17)
+                                             << 0 << QString::fromUtf8("\xC3\xA9\r\n\xC3\xA9\xC3\xA9\r\nw\xC3\xA9");
     }
 
     void viewRefusesALine()

@@ -1,5 +1,6 @@
 // Tests of the line reader (bytes to lines, special files, the trailing blank, what each
 // line holds) and of the staff-line rule.
+#include "decoding.h"
 #include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
@@ -41,6 +42,33 @@ std::string ReferenceFacts(std::string_view line)
     return {holds('\n'), holds('\r'), holds('\0'), holds('\t'), holds('|'), high ? '1' : '0'};
 }
 
+// The UTF-16 units of a line of valid UTF-8, decoded one code point at a time; -1 when the
+// line is not valid UTF-8 (a stray or missing continuation byte, an overlong form, a
+// surrogate, above U+10FFFF).
+long ReferenceUtf16Units(std::string_view line)
+{
+    long units = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const auto lead = static_cast<unsigned char>(line[i]);
+        const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + std::size_t(length) > line.size())
+            return -1;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto trail = static_cast<unsigned char>(line[i + std::size_t(k)]);
+            if ((trail & 0xC0) != 0x80)
+                return -1;
+            code = code << 6 | (trail & 0x3F);
+        }
+        const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return -1;
+        units += code >= 0x10000 ? 2 : 1;
+        i += std::size_t(length);
+    }
+    return units;
+}
+
 std::string FactsOf(const TLineFacts& facts)
 {
     const auto bit = [](bool b) { return b ? '1' : '0'; };
@@ -76,17 +104,20 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
                 viewed.push_back(std::exchange(open, {}));
         } while (!reader.AtEnd() && viewed.size() < 10'000'000);
     }
-    // As a load reads them: plain lines in runs wherever they come, each other line alone.
-    TLines loaded;
+    // As a load reads them: plain lines in runs wherever they come, each other line alone;
+    // once with runs of ASCII only, once with lines of valid UTF-8 among them.
+    TLines loadedAscii, loaded;
     bool runsPlain = true;
-    {
+    for (const bool utf8 : {false, true}) {
+        TLines& into = utf8 ? loaded : loadedAscii;
         TLineReader reader(path);
         reader.SetLineLimit(lineLimit);
         std::string open;
         bool sameKind = false;
         do {
-            const TPlainLines plain = reader.ReadPlainLines(std::size_t(1) << 40, sameKind = !sameKind);
-            std::size_t chars = 0, count = 0;
+            const TPlainLines plain = reader.ReadPlainLines(std::size_t(1) << 40, sameKind = !sameKind, utf8);
+            std::size_t chars = 0, count = 0, longest = 0;
+            bool beyondAscii = false;
             std::optional<bool> staff;
             for (std::string_view rest = plain.Bytes; !rest.empty();) {
                 std::string_view line = rest.substr(0, rest.find('\n'));
@@ -94,26 +125,32 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
                 if (!line.empty() && line.back() == '\r')
                     line.remove_suffix(1);
                 const TLineFacts facts = ScanLine(line);
-                runsPlain = runsPlain && !facts.Cr && !facts.Nul && !facts.High && !facts.Lf
+                const long units = ReferenceUtf16Units(line);
+                runsPlain = runsPlain && !facts.Cr && !facts.Nul && (utf8 ? units >= 0 : !facts.High) && !facts.Lf
                     && (line.empty() || line[0] != 26) && line.size() <= lineLimit
                     && (!sameKind || staff.value_or(facts.Bar) == facts.Bar);
                 staff = staff.value_or(facts.Bar);
-                chars += line.size() + 2;
+                beyondAscii = beyondAscii || facts.High;
+                chars += std::size_t(units) + 2;
+                longest = std::max(longest, std::size_t(units));
                 ++count;
-                loaded.emplace_back(line);
+                into.emplace_back(line);
             }
-            runsPlain = runsPlain && chars == plain.Chars && count == plain.Lines
-                && plain.Staff == staff.value_or(plain.Staff);
+            runsPlain = runsPlain && chars == plain.Chars && count == plain.Lines && beyondAscii == plain.Utf8
+                && (count == 0 || longest == plain.Longest) && plain.Staff == staff.value_or(plain.Staff);
             if (plain.Lines > 0)
                 continue;
             const TLine line = reader.ReadLine();
             open += line.Bytes;
             if (!line.Open)
-                loaded.push_back(std::exchange(open, {}));
-        } while (!reader.AtEnd() && loaded.size() < 10'000'000);
+                into.push_back(std::exchange(open, {}));
+        } while (!reader.AtEnd() && into.size() < 10'000'000);
     }
-    if (loaded != copied)
+    if (loadedAscii != copied)
         copied.push_back("<the lines read as a load reads them differ from the lines read one by one>");
+    if (loaded != copied)
+        copied.push_back(
+            "<the lines read as a load reads them, with UTF-8 runs, differ from the lines read one by one>");
     if (!runsPlain)
         copied.push_back("<a run of plain lines holds a line that is not plain>");
     if (viewed != copied)
@@ -204,6 +241,9 @@ private slots:
     void longLineComesInParts();
     void plainLinesEndWhereALineIsNotPlain_data();
     void plainLinesEndWhereALineIsNotPlain();
+    void mixedUtf8AgreesWithTheRules();
+    void utf8LinesEndWhereALineIsNotUtf8_data();
+    void utf8LinesEndWhereALineIsNotUtf8();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -843,6 +883,127 @@ void TstLineReader::plainLinesEndWhereALineIsNotPlain()
     if (std::size_t(lines) + 1 < want.size()) {
         QVERIFY(!reader.AtEnd());
         QCOMPARE(std::string(reader.ReadLine().Bytes), want[std::size_t(lines) + 1]);
+    }
+}
+
+// Lines of every length with valid and broken UTF-8 among CRs, NULs and breaks, short lines
+// (read 64 bytes at a time) and long ones (read one scan each) in turn.
+void TstLineReader::mixedUtf8AgreesWithTheRules()
+{
+    std::uint32_t state = 4711;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const char* const pieces[] = {"\xC3\xA9",     "\xE2\x99\xAA",     "\xF0\x9F\x8E\xB8",
+                                  "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF", "\xC2\x80"};
+    const char* const broken[] = {
+        "\x80",    "\xC3", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8\x88\x80\x80\x80",
+        "\xE2\x99"};
+    std::string bytes;
+    while (bytes.size() < (3u << 20)) {
+        // Stretches of short lines and of long ones.
+        const bool shortLines = (bytes.size() >> 16) % 2 == 0;
+        const std::uint32_t pick = next() % 1000;
+        if (pick < (shortLines ? 60u : 8u))
+            bytes += next() % 2 ? "\r\n" : "\n";
+        else if (pick < 200)
+            bytes += pieces[next() % std::size(pieces)];
+        else if (pick < 203)
+            bytes += broken[next() % std::size(broken)];
+        else if (pick == 203)
+            bytes += '\r';
+        else if (pick == 204)
+            bytes += '\0';
+        else if (pick == 205)
+            bytes += '|';
+        else
+            bytes += char(32 + next() % 95);
+    }
+    WriteFile(Path("mixed-utf8.txt"), bytes);
+    const TLines got = ReadAll(Path("mixed-utf8.txt"));
+    const TLines want = ReferenceLines(bytes);
+    QVERIFY(want.size() > 5000);
+    QCOMPARE(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        QVERIFY2(got[i] == want[i], qPrintable(QString("line %1 differs").arg(i)));
+}
+
+// Where a run of UTF-8 lines ends: at the first line that is not valid UTF-8 or not plain,
+// or that does not fit in the room counted in UTF-16 units. Each row is read twice: first
+// with the reader on short lines (64 bytes at a time), then after a long line, one scan
+// each.
+void TstLineReader::utf8LinesEndWhereALineIsNotUtf8_data()
+{
+    QTest::addColumn<QByteArray>("rest");
+    QTest::addColumn<int>("room");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("chars");
+    QTest::addColumn<bool>("nextNotUtf8");  // the run ends at a line that is not valid UTF-8
+    const int all = 1 << 30;
+    const QByteArray x63(63, 'x');
+    const QByteArray x100(100, 'x');
+    QTest::newRow("all valid") << QByteArray("a\n\xC3\xA9\r\n\xE2\x99\xAA\nd\n") << all << 4 << 12 << false;
+    QTest::newRow("four bytes are two units") << QByteArray("\xF0\x9F\x8E\xB8\n") << all << 1 << 4 << false;
+    QTest::newRow("stray continuation") << QByteArray("a\n\x80\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("sequence cut by the break") << QByteArray("\xC3\xA9\n\xC3\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("sequence cut by the CR of the break")
+        << QByteArray("\xC3\xA9\n\xE2\x99\r\nd\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong two") << QByteArray("\xC3\xA9\n\xC0\xAF\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong three") << QByteArray("\xC3\xA9\n\xE0\x80\xAF\n") << all << 1 << 3 << true;
+    QTest::newRow("overlong four") << QByteArray("\xC3\xA9\n\xF0\x8F\xBF\xBF\n") << all << 1 << 3 << true;
+    QTest::newRow("surrogate") << QByteArray("\xC3\xA9\n\xED\xA0\x80\n") << all << 1 << 3 << true;
+    QTest::newRow("above U+10FFFF") << QByteArray("\xC3\xA9\n\xF4\x90\x80\x80\n") << all << 1 << 3 << true;
+    QTest::newRow("lone CR beside UTF-8") << QByteArray("a\n\xC3\xA9\rb\n") << all << 1 << 3 << false;
+    QTest::newRow("NUL beside UTF-8") << QByteArray("a\n\xC3\xA9\0\n", 6) << all << 1 << 3 << false;
+    QTest::newRow("Ctrl+Z opens a UTF-8 line") << QByteArray("a\n\x1a\xC3\xA9\n") << all << 1 << 3 << false;
+    QTest::newRow("the kind flips") << QByteArray("\xC3\xA9\n|\xC3\xA9|\n") << all << 1 << 3 << false;
+    QTest::newRow("a broken staff line first") << QByteArray("|\xC0|\n\xC3\xA9\n") << all << 0 << 0 << true;
+    QTest::newRow("staff lines, one too many") << QByteArray("|\xC3\xA9|\n|\xE2\x99\xAA|\n") << 6 << 1 << 5 << false;
+    QTest::newRow("room exactly, in units")
+        << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 8 << 2 << 8 << false;
+    QTest::newRow("room a unit short") << QByteArray("\xC3\xA9\xC3\xA9\n\xF0\x9F\x8E\xB8\nz\n") << 7 << 1 << 4
+                                       << false;
+    QTest::newRow("sequence over a 64-byte edge") << x63 + "\xC3\xA9\n\xC3\xA9\n" << all << 2 << 69 << false;
+    QTest::newRow("broken over a 64-byte edge") << "\xC3\xA9\n" + x63.left(60) + "\xE2\x99" + x63 + "\n"
+                                                << all << 1 << 3 << true;
+    QTest::newRow("high byte in an earlier 64 bytes") << "\xC3\xA9" + x100 + "\n\xC0\n" << all << 1 << 103 << true;
+    QTest::newRow("broken in an earlier 64 bytes") << "\xC3\xA9\n\xC0" + x100 + "\n" << all << 1 << 3 << true;
+}
+
+void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
+{
+    QFETCH(QByteArray, rest);
+    QFETCH(int, room);
+    QFETCH(int, lines);
+    QFETCH(int, chars);
+    QFETCH(bool, nextNotUtf8);
+    for (const bool afterLongLine : {false, true}) {
+        // A long plain line, ended by one with a lone CR that is read alone.
+        const std::string lead = afterLongLine ? std::string(300, '-') + "\nc\rc\n" : std::string();
+        const std::string bytes = "first\n" + lead + rest.toStdString();
+        WriteFile(Path("utf8.txt"), bytes);
+        TLineReader reader(Path("utf8.txt"));
+        reader.SetStopAtNul(true);
+        QCOMPARE(std::string(reader.ReadLine().Bytes), std::string("first"));
+        if (afterLongLine) {
+            QCOMPARE(reader.ReadPlainLines(std::size_t(1) << 30, true, true).Lines, std::size_t(1));
+            QCOMPARE(std::string(reader.ReadLine().Bytes), std::string("cc"));
+        }
+        const TPlainLines plain = reader.ReadPlainLines(std::size_t(room), true, true);
+        QCOMPARE(int(plain.Lines), lines);
+        QCOMPARE(int(plain.Chars), chars);
+        const std::size_t at = 6 + lead.size();
+        QCOMPARE(plain.Bytes, std::string_view(bytes).substr(at, plain.Bytes.size()));
+        QCOMPARE(plain.Utf8, lines > 0 && !IsAscii(plain.Bytes));
+        QCOMPARE(plain.Staff, lines > 0 && rest.startsWith('|'));
+        QCOMPARE(plain.NextNotUtf8, nextNotUtf8);
+        const TLines want = ReferenceLines(bytes);
+        const std::size_t next = std::size_t(lines) + 1 + (afterLongLine ? 2 : 0);
+        if (next < want.size()) {
+            QVERIFY(!reader.AtEnd());
+            QCOMPARE(std::string(reader.ReadLine().Bytes), want[next]);
+        }
     }
 }
 

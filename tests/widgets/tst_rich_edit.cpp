@@ -124,6 +124,8 @@ private slots:
     void addStopsAtNul();
     void addBeyondCapacity_data();
     void addBeyondCapacity();
+    void addUtf8AsItsDecodedLine_data();
+    void addUtf8AsItsDecodedLine();
     void addDecodesWithInsertionCharset_data();
     void addDecodesWithInsertionCharset();
     void clearResetsEverything();
@@ -254,6 +256,52 @@ void TstRichEdit::addBeyondCapacity()
     QCOMPARE(failed, fails);
     QCOMPARE(Edit().Text(), text);
     QCOMPARE(Edit().SelStart(), TCharPos(text.size()));
+}
+
+// Bytes of valid UTF-8 go in as the line they decode to would: the same text, caret, line
+// count and failure, at the NUL, in the room left and across a pair the room cuts.
+void TstRichEdit::addUtf8AsItsDecodedLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<TCharPos>("maxLength");
+    const QByteArray e = "\xC3\xA9", guitar = "\xF0\x9F\x8E\xB8";
+    QTest::newRow("two bytes") << "caf" + e << TCharPos(0);
+    QTest::newRow("four bytes") << "x" + guitar + "y" << TCharPos(0);
+    QTest::newRow("tab") << e + "\t" + e << TCharPos(0);
+    QTest::newRow("NUL") << e + QByteArray("\0", 1) + "z" << TCharPos(0);
+    QTest::newRow("CR inside") << e + "\r" + e << TCharPos(0);
+    QTest::newRow("LF inside") << e + "\n" + e << TCharPos(0);
+    QTest::newRow("fits with its break") << e + guitar << TCharPos(4 + 3 + 2);
+    QTest::newRow("break does not fit") << e + guitar << TCharPos(4 + 3 + 1);
+    QTest::newRow("fits without its break") << e + guitar << TCharPos(4 + 3);
+    QTest::newRow("room cuts a pair") << e + guitar << TCharPos(4 + 2);
+    QTest::newRow("room cuts before") << e + guitar + e << TCharPos(4 + 1);
+    QTest::newRow("no room") << e << TCharPos(4);
+}
+
+void TstRichEdit::addUtf8AsItsDecodedLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(TCharPos, maxLength);
+    const auto add = [&](TRichEdit& edit, const auto& line) {
+        edit.SetMaxLength(maxLength);
+        edit.Lines().Add(QStringLiteral("ab"));
+        try {
+            edit.Lines().Add(line);
+        } catch (const EOutOfResources& error) {
+            return QString::fromLatin1(error.what());
+        }
+        return QString();
+    };
+    const QString failed = add(Edit(), std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    TRichEdit decoded;
+    decoded.SetFont(ViewFont());
+    QCOMPARE(add(decoded, QString::fromUtf8(bytes)), failed);
+    QCOMPARE(Edit().Text(), decoded.Text());
+    QCOMPARE(Edit().SelStart(), decoded.SelStart());
+    QCOMPARE(Edit().Lines().Count(), decoded.Lines().Count());
+    QCOMPARE(Edit().Document().LineCount(), decoded.Document().LineCount());
+    QCOMPARE(QString::fromStdString(Edit().Document().CheckInvariants()), QString());
 }
 
 void TstRichEdit::addDecodesWithInsertionCharset_data()

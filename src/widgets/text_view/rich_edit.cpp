@@ -5,6 +5,7 @@
 #include "platform/application.h"
 #include "controls/colour_map.h"
 #include "text_view/rich_edit_accessible.h"
+#include "decoding.h"
 #include "text_search.h"
 #include "utf16.h"
 #include "platform/window_system.h"
@@ -111,6 +112,27 @@ void TRichEdit::AppendBytesOfLine(std::string_view part, const TLineFacts& facts
     AddText(part, &facts, false);
 }
 
+// Inside an update the caret stands at the end after every append: placing it there again
+// changes nothing, and what it would tell is told after the append.
+inline bool TRichEdit::PlaceForAppend(TCharPos pos)
+{
+    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
+    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
+        PlaceSelection(pos, pos);
+    return told;
+}
+
+inline void TRichEdit::TellAppended(bool told)
+{
+    m_selection.FollowAppend();
+    if (told) {
+        m_pending.UpdateStale = true;
+    } else {
+        RequestRepaintAndNotifyAppend();
+        m_pending.UpdateTold = m_pending.Updates > 0;
+    }
+}
+
 // The lines go in as one append, told as one; should the document refuse them (memory, the
 // palette), nothing of them is in and they go one by one, so that what fails and what stays
 // in is what it would have been.
@@ -120,13 +142,14 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
         return;
     const TCharPos pos = m_document.Length();
     Q_ASSERT(TCharPos(lines.Chars) <= Capacity() - pos);
-    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
-    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
-        PlaceSelection(pos, pos);
+    const bool told = PlaceForAppend(pos);
     const TTextAttributes& insertion = m_selection.Insertion();
     try {
         m_layout.AddFont(insertion);
-        m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion);
+        if (lines.Utf8)
+            m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion);
+        else
+            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion);
     } catch (...) {
         TLineFacts facts;
         facts.Tab = lines.Tab;
@@ -135,21 +158,61 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
             std::string_view line = rest.substr(0, lf);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            AddText(line, &facts);
+            if (lines.Utf8 && !IsAscii(line))
+                AppendUtf8Line(line, ScanLine(line));
+            else
+                AddText(line, &facts);
             rest.remove_prefix(lf + 1);
         }
         return;
     }
-    if (lines.Tab)
+    if (lines.Tab && lines.Utf8)
+        m_layout.NoteUtf8Appended(lines.Bytes, false, false);
+    else if (lines.Tab)
         m_layout.NoteAppended(lines.Bytes, false);
     else
         m_layout.NoteLinesAppended(lines.Longest);
-    m_selection.FollowAppend();
-    if (told) {
-        m_pending.UpdateStale = true;
-    } else {
-        RequestRepaintAndNotifyAppend();
-        m_pending.UpdateTold = m_pending.Updates > 0;
+    TellAppended(told);
+}
+
+// The line is kept as its bytes and its positions are the UTF-16 units they decode to: the
+// NUL stop, the room and the check of what went in count units, as they do for the decoded
+// line. Only a line that must be cut short inside goes in decoded, so that the cut falls on
+// the same unit (even inside a pair) as it always has.
+void TRichEdit::AppendUtf8Line(std::string_view line, const TLineFacts& facts)
+{
+    const std::size_t nul = facts.Nul ? std::min(line.find('\0'), line.size()) : line.size();
+    const std::string_view text = line.substr(0, nul);
+    const bool whole = nul == line.size();
+    const auto units = TCharPos(Utf16Length(text));
+    const TCharPos pos = m_document.Length();
+    const TCharPos room = std::max<TCharPos>(0, Capacity() - pos);
+    bool lineBreak = whole;
+    if (units + (lineBreak ? 2 : 0) > room) {
+        if (units > room) {
+            std::u16string decoded;
+            DecodeUtf8(text, decoded);
+            if (!whole)
+                decoded.push_back(u'\0');  // the view stops there, as it does for every line
+            AddText(std::u16string_view(decoded), nullptr);
+            return;
+        }
+        lineBreak = false;  // a CR without its LF would be no break at all
+    }
+    const bool told = PlaceForAppend(pos);
+    const TTextAttributes& insertion = m_selection.Insertion();
+    m_layout.AddFont(insertion);
+    try {
+        m_document.AppendUtf8(text, lineBreak, insertion);
+    } catch (...) {
+        m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
+        throw;
+    }
+    m_layout.NoteUtf8Appended(text, lineBreak, !facts.Tab);
+    TellAppended(told);
+    if (m_selection.Caret() != pos + units + (whole ? 0 : 1) + 2) {
+        m_document.ShrinkToFit();
+        throw EOutOfResources("RichEdit line insertion error");
     }
 }
 
@@ -160,11 +223,7 @@ template <typename Char>
 void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak)
 {
     const TCharPos pos = m_document.Length();
-    // Inside an update the caret stands at the end after every append: placing it there again
-    // changes nothing, and what it would tell is told after the append.
-    const bool told = m_pending.Updates > 0 && m_pending.UpdateTold;
-    if (!told || !m_selection.Empty() || m_selection.Caret() != pos)
-        PlaceSelection(pos, pos);
+    const bool told = PlaceForAppend(pos);
     // What the facts say a line does not hold holds for every part of it too.
     const std::size_t nul = facts != nullptr && !facts->Nul ? line.size()
                                                             : std::min(line.find(Char(0)), line.size());
@@ -200,13 +259,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
         m_layout.NoteAppended(text, lineBreak, !mayHoldLf && !facts->Tab);
     else
         m_layout.NoteAppended(text, lineBreak);
-    m_selection.FollowAppend();
-    if (told) {
-        m_pending.UpdateStale = true;
-    } else {
-        RequestRepaintAndNotifyAppend();
-        m_pending.UpdateTold = m_pending.Updates > 0;
-    }
+    TellAppended(told);
     if (m_selection.Caret() != pos + TCharPos(line.size()) + (withBreak ? 2 : 0)) {
         m_document.ShrinkToFit();
         throw EOutOfResources("RichEdit line insertion error");

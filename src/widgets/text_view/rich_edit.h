@@ -73,6 +73,7 @@ public:
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
     void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) override;
+    void AppendUtf8Line(std::string_view line, const TLineFacts& facts) override;
     void AppendPlainLines(const TPlainLines& lines) override;
     void BeginUpdate() override { ++m_pending.Updates; }
     void EndUpdate() override;
@@ -201,6 +202,11 @@ protected:
 private:
     template <typename Char>
     void AddText(std::basic_string_view<Char> line, const TLineFacts* facts, bool withBreak = true);
+    // Every append: the caret to the end (returns whether the update told of it already),
+    // and after the append the view, its selection and accessibility told. Inlined: a load
+    // appends millions of times.
+    __attribute__((always_inline)) bool PlaceForAppend(TCharPos pos);
+    __attribute__((always_inline)) void TellAppended(bool told);
     void ChangeSelection(const TAttributeChange& change);
     void PlaceSelection(TCharPos anchor, TCharPos caret);  // and tells who must know
     void TextChanged();

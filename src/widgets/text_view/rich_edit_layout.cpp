@@ -3,6 +3,7 @@
 
 #include "controls/colour_map.h"
 #include "controls/font.h"
+#include "decoding.h"
 #include "utf16.h"
 
 #include <QFontMetricsF>
@@ -198,13 +199,16 @@ TCharPos CountTabs(std::u16string_view text)
 // Every character of a load passes here: the stretches between LFs are measured with scans
 // many characters at a time, not a branch per character.
 template <typename Char>
-void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain)
+void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain, bool utf8)
 {
     while (!text.empty()) {
         const std::size_t lf = plain ? std::basic_string_view<Char>::npos : text.find(Char('\n'));
         const std::basic_string_view<Char> piece = text.substr(0, lf);
         if (!piece.empty()) {
-            m_tailChars += TCharPos(piece.size());
+            if constexpr (std::is_same_v<Char, char>)
+                m_tailChars += TCharPos(utf8 ? Utf16Length(piece) : piece.size());
+            else
+                m_tailChars += TCharPos(piece.size());
             m_tailTabs += plain ? 0 : CountTabs(piece);
             m_tailCr = piece.back() == Char('\r');
         }
@@ -226,7 +230,12 @@ void TRichEditLayout::NoteText(std::basic_string_view<Char> text, bool lineBreak
     m_maxTabs = std::max(m_maxTabs, m_tailTabs);
 }
 
-template void TRichEditLayout::NoteText<char>(std::string_view text, bool lineBreak, bool plain);
+template void TRichEditLayout::NoteText<char>(std::string_view text, bool lineBreak, bool plain, bool utf8);
+
+void TRichEditLayout::NoteUtf8Appended(std::string_view utf8, bool lineBreak, bool plain)
+{
+    NoteText(utf8, lineBreak, plain, true);
+}
 
 qreal TRichEditLayout::ContentWidth() const
 {

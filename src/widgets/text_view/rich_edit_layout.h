@@ -117,6 +117,9 @@ public:
         m_tailChars = m_tailTabs = 0;
         m_tailCr = false;
     }
+    // Valid UTF-8 appended (lines with their breaks, or a line), counted in the UTF-16 units
+    // it decodes to; plain as for bytes.
+    void NoteUtf8Appended(std::string_view utf8, bool lineBreak, bool plain);
     qreal ContentWidth() const;
 
     // Pieces of a line, by index. A reference stays valid until the next call of Piece.
@@ -158,7 +161,7 @@ private:
     void UpdateMetrics();
     void DropStaleCache();
     template <typename Char>
-    void NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain);
+    void NoteText(std::basic_string_view<Char> text, bool lineBreak, bool plain, bool utf8 = false);
 
     const TDocument& m_document;
     qreal m_tabStop = 48;

@@ -44,11 +44,15 @@ public:
     // EOutOfResources when the view did not take it all.
     virtual void AppendLine(std::u16string_view line) = 0;
     virtual void AppendBytesLine(std::string_view line, const TLineFacts* facts) = 0;
+    // The same for a line beyond ASCII that is valid UTF-8 up to its first NUL, if any, and
+    // holds no CR or LF: kept as its bytes, counted as the UTF-16 units they decode to.
+    virtual void AppendUtf8Line(std::string_view line, const TLineFacts& facts) = 0;
     // The same without the break, for a part of a long line whose rest follows: throws
     // EOutOfResources when the view did not take it all.
     virtual void AppendBytesOfLine(std::string_view part, const TLineFacts& facts) = 0;
     // Plain lines in a row, each with its break: the same as appending them one by one, in
-    // one insertion where that fits. lines.Chars must fit in the room the view has left.
+    // one insertion where that fits; with lines.Utf8 as UTF-8. lines.Chars must fit in the
+    // room the view has left.
     virtual void AppendPlainLines(const TPlainLines& lines) = 0;
     // Appends in a row (a load): between the first BeginUpdate and the last EndUpdate the
     // view, its selection and accessibility are told of the appends once, not for every

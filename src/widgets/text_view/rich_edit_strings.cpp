@@ -21,12 +21,18 @@ void TRichEditStrings::AddHigh(const TLine& line)
     const std::string_view bytes = line.Bytes;
     const TLineFacts& facts = line.Facts;
     // The line is taken as it was read: one validation pass decides its form. A line that
-    // is valid UTF-8 beyond ASCII is decoded once; any other keeps its bytes, which the
-    // character set of their attributes decides the look of.
+    // is valid UTF-8 beyond ASCII is read as UTF-8 (decoded here only when it holds a CR or
+    // an LF); any other keeps its bytes, which the character set of their attributes
+    // decides the look of.
     const std::string_view taken = facts.Nul ? bytes.substr(0, std::min(bytes.find('\0'), bytes.size())) : bytes;
     // High says a byte above 127 is there; only a NUL before it can leave the part taken ASCII.
     if ((facts.Nul && IsAscii(taken)) || !IsValidUtf8(taken)) {
         m_view.AppendBytesLine(bytes, &facts);
+        return;
+    }
+    // As a load reads them, lines hold neither CR nor LF: they go in as their bytes.
+    if (!facts.Cr && !facts.Lf) {
+        m_view.AppendUtf8Line(bytes, facts);
         return;
     }
     DecodeUtf8(taken, m_decoded);

@@ -26,7 +26,7 @@ public:
     // attributes that stand there; throws EOutOfResources when the view did not take it all.
     void Add(const QString& line);
     // The same for bytes: kept as bytes, one character each, unless they are valid UTF-8
-    // beyond ASCII, which is decoded.
+    // beyond ASCII, which is read as UTF-8.
     void Add(std::string_view bytes);
     // The same for a line as the reader gives it, with what its bytes hold already found. A
     // line of ASCII goes straight to the view (a load's every line passes here). A part of an
