@@ -356,9 +356,18 @@ std::uint64_t TDocument::UnitsOf(const void* document, std::uint64_t from, std::
 
 std::size_t TDocument::Utf8After(std::uint64_t byte) const
 {
-    return std::size_t(std::upper_bound(m_utf8.begin(), m_utf8.end(), byte,
-                                        [](std::uint64_t b, const TByteRange& r) { return b < r.End; })
-                       - m_utf8.begin());
+    // A walk in order asks for the stretch found last or the one after it.
+    const std::size_t size = m_utf8.Size();
+    for (std::size_t s = std::min(m_utf8Hint, size); s <= size && s <= m_utf8Hint + 1; ++s) {
+        if ((s == size || byte < m_utf8[s].End) && (s == 0 || byte >= m_utf8[s - 1].End)) {
+            m_utf8Hint = s;
+            return s;
+        }
+    }
+    m_utf8Hint = std::size_t(std::upper_bound(m_utf8.begin(), m_utf8.end(), byte,
+                                              [](std::uint64_t b, const TByteRange& r) { return b < r.End; })
+                             - m_utf8.begin());
+    return m_utf8Hint;
 }
 
 std::uint64_t TDocument::Units(std::uint64_t from, std::uint64_t to) const
@@ -422,6 +431,8 @@ TDocument::TLocated TDocument::Locate(const TLineSpan& span, TCharPos pos) const
     Q_ASSERT(pos >= span.Start && pos <= span.End);
     if (!span.Utf8 || pos == span.Start)
         return {span.Byte + std::uint64_t(pos - span.Start), false};
+    if (pos == span.End)  // where its LF is kept, or the end of the store
+        return {span.Line + 1 < LineCount() ? span.NextByte - 1 : span.NextByte, false};
     TLineMark at{span.Byte, span.Start};
     if (pos - span.Start > TCharPos(kCheckpoint) && !m_checkpoints.Empty()) {
         const auto* c = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), pos,
@@ -464,8 +475,19 @@ TDocument::TLocated TDocument::Locate(const TLineSpan& span, TCharPos pos) const
 
 TCharPos TDocument::PosOfByte(std::uint64_t byte) const
 {
-    TLineMark at;
-    m_lineStarts.CountUpToByte(byte, Stored(), &at);
+    // In the line found last or the next, as the next of several searches in a row often is.
+    const auto holds = [this, byte](const TLineSpan& span) {
+        return span.Line >= 0 && byte >= span.Byte
+            && (byte < span.NextByte || (byte == span.NextByte && span.Line + 1 == LineCount()));
+    };
+    if (!holds(m_span) && m_span.Line >= 0 && byte >= m_span.NextByte && m_span.Line + 1 < LineCount()) {
+        const TLineSpan next = SpanOfLine(m_span.Line + 1, {m_span.NextByte, m_span.Next});
+        if (holds(next))
+            m_span = next;
+    }
+    TLineMark at{m_span.Byte, m_span.Start};
+    if (!holds(m_span))
+        m_lineStarts.CountUpToByte(byte, Stored(), &at);
     if (byte - at.Byte > kCheckpoint && !m_checkpoints.Empty()) {
         const auto* c = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), byte,
                                          [](std::uint64_t b, const TLineMark& m) { return b < m.Byte; });
@@ -487,6 +509,18 @@ void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* byte
     };
     // Bytes [b, b + (to - from)) through the code page of each run's character set.
     const auto codePage = [&](TCharPos from, TCharPos to, std::uint64_t b) {
+        // ASCII reads the same through every code page.
+        const auto n = std::size_t(to - from);
+        if (AsciiBytes(data + b, n)) {
+            const auto i = std::size_t(from - start);
+            if (units != nullptr) {
+                const auto* source = reinterpret_cast<const unsigned char*>(data + b);
+                std::copy(source, source + n, units + i);
+            }
+            if (bytes != nullptr && n > 0)
+                std::memcpy(bytes + i, data + b, n);
+            return;
+        }
         for (std::size_t run = m_runs.RunIndexAt(from); run < m_runs.RunCount() && m_runs.RunStart(run) < to; ++run) {
             const TCharPos first = std::max(from, m_runs.RunStart(run));
             const TCharPos stop = std::min(to, m_runs.RunStop(run));
@@ -579,6 +613,47 @@ std::string_view TDocument::BytesInLine(TCharPos start, TCharPos length) const
     if (from.Low || to.Low)
         return {};
     return {m_bytes.Data() + from.Byte, std::size_t(to.Byte - from.Byte)};
+}
+
+bool TDocument::Utf8InLine(TCharPos start, TCharPos length, std::string_view& utf8) const
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    length = std::clamp<TCharPos>(length, 0, Length() - start);
+    if (length == 0) {
+        utf8 = {};
+        return true;
+    }
+    const TLineSpan& span = SpanAt(start);
+    Q_ASSERT(start + length <= span.End);
+    const TLocated from = Locate(span, start);
+    const TLocated to = Locate(span, start + length);
+    if (from.Low || to.Low)
+        return false;
+    const char* data = m_bytes.Data();
+    if (!span.Utf8) {
+        if (!AsciiBytes(data + from.Byte, std::size_t(to.Byte - from.Byte)))
+            return false;
+    } else {
+        // Outside the stretches only ASCII reads the same; inside, a surrogate kept alone
+        // (ED A0..BF ..) is not what Text's UTF-8 would give.
+        for (std::uint64_t b = from.Byte; b < to.Byte;) {
+            const std::size_t s = Utf8After(b);
+            const std::uint64_t stretch = s < m_utf8.Size() ? std::clamp(m_utf8[s].Start, b, to.Byte) : to.Byte;
+            if (!AsciiBytes(data + b, std::size_t(stretch - b)))
+                return false;
+            const std::uint64_t stop = s < m_utf8.Size() ? std::min(m_utf8[s].End, to.Byte) : to.Byte;
+            for (const char* p = data + stretch; p < data + stop; ++p) {
+                p = static_cast<const char*>(std::memchr(p, '\xED', std::size_t(data + stop - p)));
+                if (p == nullptr)
+                    break;
+                if (static_cast<unsigned char>(p[1]) >= 0xA0)
+                    return false;
+            }
+            b = std::max(stop, stretch);
+        }
+    }
+    utf8 = {data + from.Byte, std::size_t(to.Byte - from.Byte)};
+    return true;
 }
 
 void TDocument::Append(std::u16string_view text, const TTextAttributes& attributes)
@@ -1053,6 +1128,8 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
         // A position on the low half of a pair: its character lies before it for the end,
         // and for the start it cannot begin an ASCII occurrence.
         const auto byteOf = [this](TCharPos pos, bool after) {
+            if (pos == Length())  // the end of the store, not looked up (the line found last stays)
+                return std::uint64_t(m_bytes.Size());
             const TLineSpan span = SpanAt(pos);
             const TLocated at = Locate(span, std::min(pos, span.End));
             return at.Byte + (at.Low && after ? 4 : 0);

@@ -56,6 +56,11 @@ public:
     // characters (no break), without a copy: one a character where their size is length
     // (and then as Bytes gives them where they are ASCII).
     std::string_view BytesInLine(TCharPos start, TCharPos length) const;
+    // The stored bytes of [start, start + length), inside one line's characters as for
+    // BytesInLine, when they are already that text's UTF-8 as Text would encode it: ASCII,
+    // or UTF-8 as it came. False where they are not (code-page bytes, a surrogate kept alone,
+    // an edge inside a pair); then utf8 is left as it was.
+    bool Utf8InLine(TCharPos start, TCharPos length, std::string_view& utf8) const;
     // The whole store as it is kept (see the class comment).
     std::string_view StoredBytes() const { return {m_bytes.Data(), m_bytes.Size()}; }
     // The memory the text and its line index hold (not the attributes), in bytes.
@@ -210,7 +215,8 @@ private:
     TLineIndex m_lineStarts;              // where every line starts; the first at 0
     TCharPos m_length = 0;
     TAttributeRuns m_runs;
-    TPodBuffer<TCharRange> m_ranges;  // RecolourOccurrences's list, kept from pass to pass
-    mutable TLineSpan m_span;         // the line found last
+    TPodBuffer<TCharRange> m_ranges;     // RecolourOccurrences's list, kept from pass to pass
+    mutable TLineSpan m_span;            // the line found last
+    mutable std::size_t m_utf8Hint = 0;  // the stretch Utf8After found last
     std::uint64_t m_revision = 0;
 };

@@ -104,8 +104,25 @@ std::size_t TLineIndex::CountUpToKey(TKey key, const TStoredText& text, TLineMar
     const auto s = std::size_t(after - m_strides.begin()) - 1;
     const std::size_t first = s * kStride;
     std::array<TLineMark, kStride> scratch;
-    const TLineMark* marks = MarksOf(s, scratch);
+    const TLineMark* marks = s + 1 == m_strides.Size() || (m_strides[s].Detail & kCompact) == 0
+            || m_strides[s].Detail == kNoDetail
+        ? MarksOf(s, scratch)
+        : nullptr;
     const std::size_t count = s + 1 == m_strides.Size() ? m_size - first : kStride;
+    if (marks == nullptr && m_strides[s].Detail != kNoDetail) {
+        // Compact steps, searched as they are kept.
+        const TStride& stride = m_strides[s];
+        const std::uint32_t* steps = m_compact.Data() + (stride.Detail & ~kCompact);
+        const auto markOf = [&stride](std::uint32_t step) {
+            return TLineMark{stride.Byte + (step & 0xFFFF), stride.Pos + TCharPos(step >> 16)};
+        };
+        const auto in = std::upper_bound(steps, steps + count, want, [&markOf](std::uint64_t k, std::uint32_t step) {
+            return k < KeyOf(markOf(step), TKey{});
+        });
+        if (mark != nullptr)
+            *mark = markOf(*(in - 1));
+        return first + std::size_t(in - steps);
+    }
     if (marks != nullptr) {
         const auto in = std::upper_bound(marks, marks + count, want,
                                          [](std::uint64_t k, const TLineMark& m) { return k < KeyOf(m, TKey{}); });

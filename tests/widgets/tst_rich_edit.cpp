@@ -1,6 +1,7 @@
 // Tests of the text view: appending, insertion attributes, search, selection, scrolling,
 // painting, keyboard and mouse.
 #include "text_view/rich_edit.h"
+#include "text_view/rich_edit_clipboard.h"
 #include "view_font.h"
 
 #include "../quiet_platform.h"
@@ -165,6 +166,8 @@ private slots:
     void copyPutsSelectionOnClipboard();
     void clipboardText_data();
     void clipboardText();
+    void clipboardUtf8IsTheTextsUtf8_data();
+    void clipboardUtf8IsTheTextsUtf8();
     void copyIsMadeAtOnceAsUtf8();
     void copyOutlivesTheText();
     void contextMenuOffersCopyAndSelectAll();
@@ -1019,6 +1022,86 @@ void TstRichEdit::clipboardText()
     Edit().Clear();
     Load({QStringLiteral(u"\u03B1b"), QStringLiteral(u"c\u00E9")});
     QCOMPARE(Edit().ClipboardText(start, length), QString(text).replace(u'a', u'\u03B1').replace(u'd', u'\u00E9'));
+}
+
+void TstRichEdit::clipboardUtf8IsTheTextsUtf8_data()
+{
+    // "u:" Append, "l:" AppendLine, "8:"/"8l:" AppendUtf8 without and with a break, "L:"
+    // AppendUtf8Lines, "b:"/"B:" AppendBytes and AppendBytesLine of Latin-1.
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<int>("step");  // ranges tried: every start and length that are multiples
+    const QString e = QStringLiteral(u"\u00E9");
+    const QString pair = QStringLiteral(u"\U0001F600");
+    QTest::newRow("ASCII lines") << QStringList{"l:ab", "B:c d", "u:e\nf"} << 1;
+    QTest::newRow("UTF-8 lines as they came")
+        << QStringList{"L:" + e + "1\r\n" + pair + "x\n\nab\r\n", "u:" + e} << 1;
+    QTest::newRow("UTF-16 beyond ASCII") << QStringList{"l:a" + e + pair + "b", "u:" + pair + "c"} << 1;
+    QTest::newRow("code-page bytes") << QStringList{"B:a" + e + "b", "b:" + QStringLiteral(u"\u00FC")} << 1;
+    QTest::newRow("code-page bytes beside UTF-8 in a line")
+        << QStringList{"b:x" + e, "8:" + e + "y", "b:" + QStringLiteral(u"\u00FC") + "z", "B:" + e} << 1;
+    QTest::newRow("lone surrogates") << QStringList{"l:x" + QString(QChar(0xD800)) + "y",
+                                                    "u:" + QString(QChar(0xDC00))}
+                                     << 1;
+    QTest::newRow("a pair split over two appends")
+        << QStringList{"u:a" + pair.left(1), "u:" + pair.right(1) + "b"} << 1;
+    QString longLine;
+    for (int i = 0; i < 2000; ++i)
+        longLine += "a" + pair + e + QString::number(i % 10);
+    QTest::newRow("a long UTF-8 line") << QStringList{"8l:" + longLine, "u:" + longLine, "b:" + e + "7"} << 997;
+}
+
+// The copy other programs paste is, for every range, the UTF-8 of the text the program
+// itself pastes: stored bytes go as they are only where they are that UTF-8.
+void TstRichEdit::clipboardUtf8IsTheTextsUtf8()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(int, step);
+    TDocument document;
+    TTextAttributes western;
+    western.Color = clSilver;
+    western.Name = QStringLiteral("Courier New");
+    western.Charset = ANSI_CHARSET;  // bytes from 0xA0 on read as Latin-1
+    for (const QString& piece : pieces) {
+        const qsizetype colon = piece.indexOf(':');
+        const QString kind = piece.left(colon);
+        const QString rest = piece.mid(colon + 1);
+        const std::string utf8 = rest.toUtf8().toStdString();
+        const std::string latin1 = rest.toLatin1().toStdString();
+        if (kind == "u")
+            document.Append(rest.toStdU16String(), western);
+        else if (kind == "l")
+            document.AppendLine(rest.toStdU16String(), western);
+        else if (kind == "8" || kind == "8l")
+            document.AppendUtf8(utf8, kind == "8l", western);
+        else if (kind == "L")
+            document.AppendUtf8Lines(
+                utf8, std::size_t(QString(rest).replace("\r\n", "\n").replace("\n", "\r\n").size()), western);
+        else if (kind == "b")
+            document.AppendBytes(latin1, western);
+        else
+            document.AppendBytesLine(latin1, western);
+    }
+    const TCharPos length = document.Length();
+    QVERIFY(length > 0);
+    const QString text = QString::fromStdU16String(document.Text());
+    for (TCharPos start = 0; start <= length; start += step) {
+        for (TCharPos n = 0; start + n <= length; n += step) {
+            // No CR here but those of breaks: a whole CR LF pastes as LF.
+            const QString pasted = text.mid(qsizetype(start.Value()), qsizetype(n.Value())).replace("\r\n", "\n");
+            QCOMPARE(ClipboardText(document, start, n), pasted);
+            const QByteArray expected = QStringView(pasted).toUtf8();
+            if (ClipboardUtf8(document, start, n) != expected)
+                QFAIL(qPrintable(QStringLiteral("[%1, +%2): %3 for %4")
+                                     .arg(start.Value())
+                                     .arg(n.Value())
+                                     .arg(QString::fromLatin1(ClipboardUtf8(document, start, n).toHex()),
+                                          QString::fromLatin1(expected.toHex()))));
+        }
+    }
+    // Read backwards, as a second selection before the first may be.
+    QCOMPARE(ClipboardUtf8(document, length / 2, length - length / 2),
+             QStringView(ClipboardText(document, length / 2, length - length / 2)).toUtf8());
+    QCOMPARE(ClipboardUtf8(document, 0, length), QStringView(ClipboardText(document, 0, length)).toUtf8());
 }
 
 // Select All and Copy on 100 MB make the copy at once, as UTF-8 (one byte per ASCII

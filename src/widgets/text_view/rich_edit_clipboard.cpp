@@ -11,15 +11,13 @@ namespace {
 // Walks the characters [start, end) as programs that paste take them and hands them on in
 // order: a stretch of ASCII as its stored bytes, any other stretch decoded by the document,
 // as the view shows it, and each whole line break as one LF.
-template <typename TAscii, typename TOther, typename TBreak>
-void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TAscii ascii, TOther other, TBreak lf)
+template <typename TStored, typename TAscii, typename TOther, typename TBreak>
+void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TStored stored, TAscii ascii,
+                TOther other, TBreak lf)
 {
-    // Inside a line ASCII is its own stored byte wherever it lies.
+    // Inside a line, stored bytes that already read as wanted go as they are.
     const auto copy = [&](TCharPos from, TCharPos to) {
-        const std::string_view bytes = document.BytesInLine(from, std::max<TCharPos>(0, to - from));
-        if (IsAscii(bytes))
-            ascii(bytes);
-        else
+        if (!stored(from, std::max<TCharPos>(0, to - from)))
             other(document.Text(from, to - from));
     };
     // Line by line through the index: the text before each break is copied whole, and a
@@ -31,8 +29,8 @@ void WalkPasted(const TDocument& document, TCharPos start, TCharPos end, TAscii 
         const TCharPos from = std::max(start, lineStart);
         if (from >= end)
             break;
-        const TCharPos next = line + 1 < lines ? document.LineStart(line + 1) : document.Length();
         const TCharPos breakStart = document.LineEnd(line);  // the CR LF or LF
+        const TCharPos next = line + 1 < lines ? document.LineStart(line + 1) : document.Length();
         const TCharPos breakFrom = std::max(from, breakStart);
         const TCharPos breakTo = std::min(end, next);
         copy(from, std::min(end, breakFrom));
@@ -52,15 +50,23 @@ QString ClipboardText(const TDocument& document, TCharPos start, TCharPos length
     QString out(qsizetype(end - start), Qt::Uninitialized);
     char16_t* const first = WritableUtf16(out);
     char16_t* write = first;
+    const auto ascii = [&](std::string_view bytes) {
+        const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            write[i] = char16_t(source[i]);
+        write += bytes.size();
+    };
     WalkPasted(
         document, start, end,
-        [&](std::string_view bytes) {
-            const auto* source = reinterpret_cast<const unsigned char*>(bytes.data());
-            for (std::size_t i = 0; i < bytes.size(); ++i)
-                write[i] = char16_t(source[i]);
-            write += bytes.size();
+        [&](TCharPos from, TCharPos length) {
+            // ASCII is its own stored byte wherever it lies (an edge inside a pair gives no bytes).
+            const std::string_view bytes = document.BytesInLine(from, length);
+            if (bytes.size() != std::size_t(length.Value()) || !IsAscii(bytes))
+                return false;
+            ascii(bytes);
+            return true;
         },
-        [&](const std::u16string& text) { write = std::copy(text.begin(), text.end(), write); },
+        ascii, [&](const std::u16string& text) { write = std::copy(text.begin(), text.end(), write); },
         [&] { *write++ = u'\n'; });
     out.truncate(qsizetype(write - first));
     return out;
@@ -73,8 +79,18 @@ QByteArray ClipboardUtf8(const TDocument& document, TCharPos start, TCharPos len
     // As many bytes as characters: exact for ASCII, which needs no more; other text grows it.
     QByteArray out;
     out.reserve(qsizetype(end - start));
+    const auto bytes = [&](std::string_view piece) { out.append(piece.data(), qsizetype(piece.size())); };
     WalkPasted(
-        document, start, end, [&](std::string_view bytes) { out.append(bytes.data(), qsizetype(bytes.size())); },
+        document, start, end,
+        [&](TCharPos from, TCharPos length) {
+            // ASCII and UTF-8 kept as it came are their own UTF-8.
+            std::string_view utf8;
+            if (!document.Utf8InLine(from, length, utf8))
+                return false;
+            bytes(utf8);
+            return true;
+        },
+        bytes,
         [&](const std::u16string& text) { out.append(QStringView(text.data(), qsizetype(text.size())).toUtf8()); },
         [&] { out.append('\n'); });
     return out;
