@@ -255,6 +255,8 @@ private slots:
     void findBeyondAscii_data();
     void findBeyondAscii();
     void findWorstCase();
+    void findInARowAgreesWithText_data();
+    void findInARowAgreesWithText();
     void findBeyondAsciiAcrossPieces();
     void recolourOccurrences_data();
     void recolourOccurrences();
@@ -975,6 +977,52 @@ void TstDocument::findBeyondAsciiAcrossPieces()
 }
 
 // A needle that makes a naive or Horspool search compare most of itself at every place.
+void TstDocument::findInARowAgreesWithText_data()
+{
+    QTest::addColumn<QString>("needle");
+    QTest::newRow("a digit") << "3";
+    QTest::newRow("two characters") << "-3";
+    QTest::newRow("a character of most lines") << "|";
+}
+
+// Searches one after another from just past the last hit, as Find Notes and a note-marking
+// run make them, over lines whose positions are not their bytes (UTF-8, CR LF and bare LF
+// breaks, empty lines, a last line without a break): each hit where the decoded text has it.
+void TstDocument::findInARowAgreesWithText()
+{
+    QFETCH(QString, needle);
+    TDocument document;
+    const TTextAttributes silver = Attributes(clSilver);
+    const QString pair = QStringLiteral(u"\U0001F600");
+    for (int i = 0; i < 40; ++i) {
+        const QString line = QString(i % 7, u'-') + (i % 3 == 0 ? QStringLiteral(u"\u00E9") + pair : QString())
+            + "|" + QString::number(i % 5) + "-3";
+        if (i % 4 == 0)
+            document.AppendUtf8(line.toUtf8().toStdString(), true, silver);
+        else if (i % 4 == 1)
+            document.Append((line + "\n").toStdU16String(), silver);
+        else if (i % 4 == 2)
+            document.AppendLine(line.toStdU16String(), silver);
+        else
+            document.AppendLine(u"", silver);
+    }
+    document.Append(u"3|-3", silver);
+    const QString text = QString::fromStdU16String(document.Text());
+    const TCharPos length = document.Length();
+    const std::u16string want = needle.toStdU16String();
+    int hits = 0;
+    qsizetype from = 0;
+    for (TCharPos pos = document.Find(want, 0, length); pos >= 0;
+         pos = document.Find(want, pos + 1, length - pos - 1), ++hits) {
+        QCOMPARE(pos.Value(), text.indexOf(needle, from));
+        from = qsizetype(pos.Value()) + 1;
+        // A lookup in between, as selecting the hit makes.
+        QCOMPARE(document.LineStart(document.LineOf(pos)).Value(),
+                 text.lastIndexOf(u'\n', qsizetype(pos.Value()) - 1) + 1);
+    }
+    QCOMPARE(hits, int(text.count(needle)));
+}
+
 void TstDocument::findWorstCase()
 {
     TDocument document;
