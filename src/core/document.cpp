@@ -144,37 +144,50 @@ public:
     std::size_t Next(TCharRange* out, std::size_t room) override
     {
         Q_ASSERT(room >= kLeastRoom);
-        std::size_t count = 0;
+        // The edges go out in order, each one the start or the end of a stretch: written is
+        // the edges written, two a stretch (the start of an open stretch first).
+        auto* const flat = reinterpret_cast<unsigned char*>(out);
+        std::size_t written = 0;
+        if (m_inside) {
+            const std::int64_t open = m_open.Value();
+            std::memcpy(flat, &open, sizeof open);
+            written = 1;
+        }
+        // The state in locals, which the stretches written cannot alias.
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
         // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
-        while (m_at < m_n && count + 33 <= room) {
-            const std::size_t width = std::min<std::size_t>(64, m_n - m_at);
+        while (at < m_n && written / 2 + 33 <= room) {
+            const bool inside = (written & 1) != 0;
+            const std::size_t width = std::min<std::size_t>(64, m_n - at);
             const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
             std::uint64_t lfs = 0;
             std::uint64_t trail = 0;
             std::uint64_t four = 0;
-            const std::uint64_t hits = Hits(width, lfs, trail, four);
+            const std::uint64_t hits = Hits(at, width, lfs, trail, four);
             // An edge wherever a byte differs in kind from the one before it.
-            std::uint64_t edges = (hits ^ ((hits << 1) | (m_inside ? 1u : 0u))) & all;
+            std::uint64_t edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
             // The bytes after which the offset grows (the CR of a CR LF break, the second unit
             // of a four-byte sequence) and those after which it shrinks (continuation bytes).
             std::uint64_t up = 0;
             std::uint64_t down = 0;
             if ((trail | four) != 0) {
-                const std::uint64_t in = InUtf8(width, all);
+                const std::uint64_t in = InUtf8(at, width, all);
                 down = trail & in;
                 up = four & in;
             }
             if (lfs != 0) {
                 std::uint64_t bare = 0;
-                const std::size_t end = m_at + width;
-                for (; m_bareAt < m_bare.Size() && m_bare[m_bareAt] < end; ++m_bareAt)
-                    bare |= std::uint64_t(1) << (m_bare[m_bareAt] - m_at);
+                const std::size_t end = at + width;
+                for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
+                    bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
                 up |= lfs & ~bare;
             }
-            std::int64_t base = std::int64_t(m_at) + m_offset;
+            std::int64_t base = std::int64_t(at) + offset;
             std::uint64_t steps = up | down;
             if (steps != 0)
-                m_offset += BitCount(up) - BitCount(down);
+                offset += BitCount(up) - BitCount(down);
             // Each edge at or before the next step has the offset before that step.
             while (edges != 0) {
                 std::uint64_t piece = edges;
@@ -182,14 +195,10 @@ public:
                     const int bit = std::countr_zero(steps);
                     piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
                 }
+                edges &= ~piece;
                 for (; piece != 0; piece &= piece - 1) {
-                    const TCharPos pos = TCharPos(base + std::countr_zero(piece));
-                    if (m_inside)
-                        out[count++] = {m_open, pos};
-                    else
-                        m_open = pos;
-                    m_inside = !m_inside;
-                    edges &= edges - 1;
+                    const std::int64_t pos = base + std::countr_zero(piece);
+                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
                 }
                 if (steps == 0)
                     break;
@@ -197,19 +206,26 @@ public:
                 base += (up & step) != 0 ? 1 : -1;
                 steps &= steps - 1;
             }
-            m_at += width;
+            at += width;
         }
-        if (m_at == m_n && m_inside) {
-            out[count++] = {m_open, TCharPos(std::int64_t(m_n) + m_offset)};
-            m_inside = false;
+        if (at == m_n && (written & 1) != 0) {
+            const std::int64_t end = std::int64_t(m_n) + offset;
+            std::memcpy(flat + 8 * written++, &end, sizeof end);
         }
-        return count;
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = (written & 1) != 0;
+        if (m_inside)
+            m_open = out[written / 2].Start;
+        return written / 2;
     }
 
 private:
-    // Bit k: whether the byte at m_at + k is one of the range; lfs, trail and four get the
+    // Bit k: whether the byte at at + k is one of the range; lfs, trail and four get the
     // bits of the LFs, of the bytes 0x80..0xBF and of 0xF0..0xFF.
-    std::uint64_t Hits(std::size_t width, std::uint64_t& lfs, std::uint64_t& trail, std::uint64_t& four) const
+    std::uint64_t Hits(std::size_t at, std::size_t width, std::uint64_t& lfs, std::uint64_t& trail,
+                       std::uint64_t& four) const
     {
 #ifdef __SSE2__
         if (width == 64) {
@@ -220,7 +236,7 @@ private:
             const __m128i lf = _mm_set1_epi8('\n');
             __m128i b[4];
             for (int k = 0; k < 4; ++k) {
-                b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + m_at + std::size_t(16 * k)));
+                b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + at + std::size_t(16 * k)));
                 // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
                 const __m128i x = _mm_sub_epi8(b[k], lo);
                 hits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, span), x))))
@@ -242,7 +258,7 @@ private:
 #endif
         std::uint64_t hits = 0;
         for (std::size_t k = 0; k < width; ++k) {
-            const auto byte = static_cast<unsigned char>(m_bytes[m_at + k]);
+            const auto byte = static_cast<unsigned char>(m_bytes[at + k]);
             const std::uint64_t bit = std::uint64_t(1) << k;
             if (static_cast<unsigned char>(byte - m_lo) <= m_span)
                 hits |= bit;
@@ -256,19 +272,19 @@ private:
         return hits;
     }
 
-    // Bit k: whether the byte at m_at + k lies in a UTF-8 stretch.
-    std::uint64_t InUtf8(std::size_t width, std::uint64_t all)
+    // Bit k: whether the byte at at + k lies in a UTF-8 stretch.
+    std::uint64_t InUtf8(std::size_t at, std::size_t width, std::uint64_t all)
     {
-        while (m_s < m_utf8.Size() && m_utf8[m_s].End <= m_at)
+        while (m_s < m_utf8.Size() && m_utf8[m_s].End <= at)
             ++m_s;
-        if (m_s == m_utf8.Size() || m_utf8[m_s].Start >= m_at + width)
+        if (m_s == m_utf8.Size() || m_utf8[m_s].Start >= at + width)
             return 0;
-        if (m_utf8[m_s].Start <= m_at && m_utf8[m_s].End >= m_at + width)
+        if (m_utf8[m_s].Start <= at && m_utf8[m_s].End >= at + width)
             return all;
         std::uint64_t in = 0;
-        for (std::size_t s = m_s; s < m_utf8.Size() && m_utf8[s].Start < m_at + width; ++s) {
-            const std::size_t from = std::max<std::size_t>(m_utf8[s].Start, m_at) - m_at;
-            const std::size_t to = std::min<std::size_t>(m_utf8[s].End, m_at + width) - m_at;
+        for (std::size_t s = m_s; s < m_utf8.Size() && m_utf8[s].Start < at + width; ++s) {
+            const std::size_t from = std::max<std::size_t>(m_utf8[s].Start, at) - at;
+            const std::size_t to = std::min<std::size_t>(m_utf8[s].End, at + width) - at;
             const std::uint64_t below = to == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
             in |= below & ~((std::uint64_t(1) << from) - 1);
         }
