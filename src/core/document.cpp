@@ -99,12 +99,12 @@ bool Ascii16(const char* p)
 
 // The bits set, without a call: the build targets processors that may lack POPCNT, where
 // std::popcount becomes a library call.
-int BitCount(unsigned x)
+std::int64_t BitCount(std::uint64_t x)
 {
-    x = x - ((x >> 1) & 0x55555555u);
-    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
-    return int((x * 0x01010101u) >> 24);
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return std::int64_t((x * 0x0101010101010101u) >> 56);
 }
 
 // Whether the n bytes are all ASCII, sixteen at a time.
@@ -127,10 +127,12 @@ struct TRange {
 };
 
 // The maximal stretches of stored bytes in [lo, lo + span] (ASCII, neither CR nor LF), as
-// positions: sixteen bytes compared at once, a batch at a time. A stretch holds no LF, so it
-// maps to positions as its first byte does: its offset, the CRs of the CR LF breaks before
-// it (the LFs before it less the bare ones), less the bytes that UTF-8 before it saves (its
-// continuation bytes, less one for each four-byte sequence, which comes to two units).
+// positions, 64 bytes at a time. A byte's position is the byte less one offset: the CRs of the
+// CR LF breaks before it (the LFs before it less the bare ones), less the bytes that UTF-8
+// before it saves (its continuation bytes, less one for each four-byte sequence, which comes
+// to two units). Within a block without an LF and without UTF-8 the offset is one, and the
+// edges of the stretches come from one mask; otherwise the block is cut where the offset
+// steps, at each LF and each byte of UTF-8 that saves or adds one.
 template <typename TUtf8>
 class TStoredRangeFeed final : public TRangeFeed {
 public:
@@ -142,112 +144,149 @@ public:
     std::size_t Next(TCharRange* out, std::size_t room) override
     {
         Q_ASSERT(room >= kLeastRoom);
-        std::size_t count = 0;
-        // A block of 16 ends at most 8 stretches; one more may end at the end of the bytes.
-        while (m_at < m_n && count + 9 <= room) {
-            const std::size_t width = std::min<std::size_t>(16, m_n - m_at);
-            const unsigned all = width == 16 ? 0xFFFFu : (1u << width) - 1;
-            unsigned lfs = 0;
-            unsigned trail = 0;
-            unsigned four = 0;
-            const unsigned hits = Hits(width, lfs, trail, four);
-            const unsigned in = (trail | four) != 0 ? InUtf8(width, all) : 0;
-            trail &= in;
-            four &= in;
-            // Where the block holds no LF and no UTF-8, every byte is its position less one
-            // offset.
-            const bool plain = (lfs | trail | four) == 0;
-            if (plain && hits == 0 && !m_inside) {
-                m_at += width;
-                continue;
+        // The edges go out in order, each one the start or the end of a stretch: written is
+        // the edges written, two a stretch (the start of an open stretch first).
+        auto* const flat = reinterpret_cast<unsigned char*>(out);
+        std::size_t written = 0;
+        if (m_inside) {
+            const std::int64_t open = m_open.Value();
+            std::memcpy(flat, &open, sizeof open);
+            written = 1;
+        }
+        // The state in locals, which the stretches written cannot alias.
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
+        // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
+        while (at < m_n && written / 2 + 33 <= room) {
+            const bool inside = (written & 1) != 0;
+            const std::size_t width = std::min<std::size_t>(64, m_n - at);
+            const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
+            std::uint64_t lfs = 0;
+            std::uint64_t trail = 0;
+            std::uint64_t four = 0;
+            const std::uint64_t hits = Hits(at, width, lfs, trail, four);
+            // An edge wherever a byte differs in kind from the one before it.
+            std::uint64_t edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
+            // The bytes after which the offset grows (the CR of a CR LF break, the second unit
+            // of a four-byte sequence) and those after which it shrinks (continuation bytes).
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            if ((trail | four) != 0) {
+                const std::uint64_t in = InUtf8(at, width, all);
+                down = trail & in;
+                up = four & in;
             }
-            const std::size_t offset = m_lfs - m_saved;
-            for (unsigned bit = 0; bit < width;) {
-                const unsigned rest = (m_inside ? ~hits & all : hits) >> bit;
-                if (rest == 0)
-                    break;
-                bit += unsigned(std::countr_zero(rest));
-                const std::size_t at = m_at + bit;
-                if (m_inside) {
-                    out[count++] = {m_fromPos, m_fromPos + TCharPos(at - m_from)};
-                } else if (plain && m_bare.Empty()) {
-                    m_from = at;
-                    m_fromPos = TCharPos(at + offset);
-                } else {
-                    m_from = at;
-                    while (m_bareAt < m_bare.Size() && m_bare[m_bareAt] < at)
-                        ++m_bareAt;
-                    const unsigned before = (1u << bit) - 1;
-                    const std::size_t lfsBefore = m_lfs + std::size_t(BitCount(lfs & before));
-                    const std::size_t saved = m_saved + std::size_t(BitCount(trail & before))
-                        - std::size_t(BitCount(four & before));
-                    m_fromPos = TCharPos(at + lfsBefore - m_bareAt - saved);
+            if (lfs != 0) {
+                std::uint64_t bare = 0;
+                const std::size_t end = at + width;
+                for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
+                    bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
+                up |= lfs & ~bare;
+            }
+            std::int64_t base = std::int64_t(at) + offset;
+            std::uint64_t steps = up | down;
+            if (steps != 0)
+                offset += BitCount(up) - BitCount(down);
+            // Each edge at or before the next step has the offset before that step.
+            while (edges != 0) {
+                std::uint64_t piece = edges;
+                if (steps != 0) {
+                    const int bit = std::countr_zero(steps);
+                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
                 }
-                m_inside = !m_inside;
+                edges &= ~piece;
+                for (; piece != 0; piece &= piece - 1) {
+                    const std::int64_t pos = base + std::countr_zero(piece);
+                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
+                }
+                if (steps == 0)
+                    break;
+                const std::uint64_t step = steps & (~steps + 1);
+                base += (up & step) != 0 ? 1 : -1;
+                steps &= steps - 1;
             }
-            if (!plain) {
-                m_lfs += std::size_t(BitCount(lfs));
-                m_saved += std::size_t(BitCount(trail)) - std::size_t(BitCount(four));
-            }
-            m_at += width;
+            at += width;
         }
-        if (m_at == m_n && m_inside) {
-            out[count++] = {m_fromPos, m_fromPos + TCharPos(m_n - m_from)};
-            m_inside = false;
+        if (at == m_n && (written & 1) != 0) {
+            const std::int64_t end = std::int64_t(m_n) + offset;
+            std::memcpy(flat + 8 * written++, &end, sizeof end);
         }
-        return count;
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = (written & 1) != 0;
+        if (m_inside)
+            m_open = out[written / 2].Start;
+        return written / 2;
     }
 
 private:
-    // Bit k: whether the byte at m_at + k is one of the range; lfs, trail and four get the
+    // Bit k: whether the byte at at + k is one of the range; lfs, trail and four get the
     // bits of the LFs, of the bytes 0x80..0xBF and of 0xF0..0xFF.
-    unsigned Hits(std::size_t width, unsigned& lfs, unsigned& trail, unsigned& four) const
+    std::uint64_t Hits(std::size_t at, std::size_t width, std::uint64_t& lfs, std::uint64_t& trail,
+                       std::uint64_t& four) const
     {
 #ifdef __SSE2__
-        if (width == 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + m_at));
-            lfs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, _mm_set1_epi8('\n'))));
-            const auto high = unsigned(_mm_movemask_epi8(b));
-            if (high != 0) {
-                trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), b)));
-                four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, _mm_set1_epi8(-17)))) & high;
+        if (width == 64) {
+            std::uint64_t hits = 0;
+            std::uint64_t high = 0;
+            const __m128i lo = _mm_set1_epi8(char(m_lo));
+            const __m128i span = _mm_set1_epi8(char(m_span));
+            const __m128i lf = _mm_set1_epi8('\n');
+            __m128i b[4];
+            for (int k = 0; k < 4; ++k) {
+                b[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_bytes + at + std::size_t(16 * k)));
+                // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
+                const __m128i x = _mm_sub_epi8(b[k], lo);
+                hits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, span), x))))
+                    << (16 * k);
+                lfs |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b[k], lf)))) << (16 * k);
+                high |= std::uint64_t(unsigned(_mm_movemask_epi8(b[k]))) << (16 * k);
             }
-            // b - lo <= span, unsigned: min(b - lo, span) == b - lo.
-            const __m128i x = _mm_sub_epi8(b, _mm_set1_epi8(char(m_lo)));
-            return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(char(m_span))), x)));
+            if (high != 0) {
+                for (int k = 0; k < 4; ++k) {
+                    trail |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(_mm_set1_epi8(-64), b[k]))))
+                        << (16 * k);
+                    four |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b[k], _mm_set1_epi8(-17)))))
+                        << (16 * k);
+                }
+                four &= high;
+            }
+            return hits;
         }
 #endif
-        unsigned hits = 0;
+        std::uint64_t hits = 0;
         for (std::size_t k = 0; k < width; ++k) {
-            const auto byte = static_cast<unsigned char>(m_bytes[m_at + k]);
+            const auto byte = static_cast<unsigned char>(m_bytes[at + k]);
+            const std::uint64_t bit = std::uint64_t(1) << k;
             if (static_cast<unsigned char>(byte - m_lo) <= m_span)
-                hits |= 1u << k;
+                hits |= bit;
             if (byte == '\n')
-                lfs |= 1u << k;
+                lfs |= bit;
             if ((byte & 0xC0) == 0x80)
-                trail |= 1u << k;
+                trail |= bit;
             if (byte >= 0xF0)
-                four |= 1u << k;
+                four |= bit;
         }
         return hits;
     }
 
-    // Bit k: whether the byte at m_at + k lies in a UTF-8 stretch.
-    unsigned InUtf8(std::size_t width, unsigned all)
+    // Bit k: whether the byte at at + k lies in a UTF-8 stretch.
+    std::uint64_t InUtf8(std::size_t at, std::size_t width, std::uint64_t all)
     {
-        while (m_s < m_utf8.Size() && m_utf8[m_s].End <= m_at)
+        while (m_s < m_utf8.Size() && m_utf8[m_s].End <= at)
             ++m_s;
-        if (m_s == m_utf8.Size() || m_utf8[m_s].Start >= m_at + width)
+        if (m_s == m_utf8.Size() || m_utf8[m_s].Start >= at + width)
             return 0;
-        if (m_utf8[m_s].Start <= m_at && m_utf8[m_s].End >= m_at + width)
+        if (m_utf8[m_s].Start <= at && m_utf8[m_s].End >= at + width)
             return all;
-        unsigned in = 0;
-        std::size_t s = m_s;
-        for (std::size_t k = 0; k < width; ++k) {
-            while (s < m_utf8.Size() && m_utf8[s].End <= m_at + k)
-                ++s;
-            if (s < m_utf8.Size() && m_utf8[s].Start <= m_at + k)
-                in |= 1u << k;
+        std::uint64_t in = 0;
+        for (std::size_t s = m_s; s < m_utf8.Size() && m_utf8[s].Start < at + width; ++s) {
+            const std::size_t from = std::max<std::size_t>(m_utf8[s].Start, at) - at;
+            const std::size_t to = std::min<std::size_t>(m_utf8[s].End, at + width) - at;
+            const std::uint64_t below = to == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << to) - 1;
+            in |= below & ~((std::uint64_t(1) << from) - 1);
         }
         return in;
     }
@@ -258,14 +297,12 @@ private:
     const TUtf8& m_utf8;
     unsigned char m_lo;
     unsigned char m_span;
-    std::size_t m_at = 0;      // the bytes before it are looked at
-    std::size_t m_lfs = 0;     // the LFs before m_at
-    std::size_t m_saved = 0;   // the bytes UTF-8 saves before m_at
-    std::size_t m_s = 0;       // the first UTF-8 stretch that may hold m_at
-    std::size_t m_bareAt = 0;  // the bare breaks before the open stretch
-    std::size_t m_from = 0;    // where the open stretch starts
-    TCharPos m_fromPos = 0;    // and its position
-    bool m_inside = false;     // whether a stretch is open
+    std::size_t m_at = 0;       // the bytes before it are looked at
+    std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
+    std::size_t m_s = 0;        // the first UTF-8 stretch that may hold m_at
+    std::size_t m_bareAt = 0;   // the bare breaks before m_at
+    TCharPos m_open = 0;        // where the open stretch starts
+    bool m_inside = false;      // whether a stretch is open
 };
 
 // Hands out ranges made before, a batch at a time.

@@ -1510,6 +1510,22 @@ void TstDocument::utf8IsKeptAsItIs_data()
         << QStringList{"u:" + asciiStretches + "\r\n" + asciiStretches} << QByteArray();
     QTest::newRow("long UTF-8 lines") << QStringList{"L:" + longPairs + "\r\n" + longPairs + "\n", "8:" + longPairs}
                                       << QByteArray();
+    // Digits up to a break and right after it, and runs of digits longer than a block, at
+    // every place about the 64-byte blocks the stored bytes are looked at in: beside CR LF
+    // and bare LF breaks, in ASCII lines and in UTF-8 ones, beside code page bytes.
+    QString asciiEdges;
+    QString utf8Edges;
+    for (int i = 0; i < 140; ++i) {
+        const QString brk = i % 3 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+        const QString run = i % 10 == 9 ? QString(65 + i % 5, QChar('0' + i % 10)) : QString::number(i % 97 + 1);
+        asciiEdges += QString(i % 61, 'x') + run + brk + QString::number(i % 7) + QString(i % 5, 'y') + brk;
+        utf8Edges += QString(i % 59, 'x') + QStringLiteral(u"\u00E9") + run + pair + QString::number(i % 7) + brk
+            + run + QString(i % 3, 'z') + pair + brk;
+    }
+    QTest::newRow("digits at block edges beside breaks")
+        << QStringList{"L:" + asciiEdges, QStringLiteral(u"B:12\u00E934"), "u:" + asciiEdges + "5"} << QByteArray();
+    QTest::newRow("digits at block edges in UTF-8 lines")
+        << QStringList{"L:" + utf8Edges, QStringLiteral(u"b:\u00FC9"), "u:" + utf8Edges + "6"} << QByteArray();
 }
 
 void TstDocument::utf8IsKeptAsItIs()
