@@ -1,6 +1,7 @@
 // Tests of TDocument: stored forms, decoding, line index, attributes as runs, search, the
 // palette, and changes refused for lack of memory.
 #include "decoding.h"
+#include "../document_pieces.h"
 #include "document.h"
 
 #include <QTest>
@@ -1537,27 +1538,7 @@ void TstDocument::utf8IsKeptAsItIs()
     TTextAttributes silver = Attributes(clSilver);
     silver.Charset = ANSI_CHARSET;  // Western: bytes from 0xA0 on read as Latin-1
     for (const QString& piece : pieces) {
-        const qsizetype colon = piece.indexOf(':');
-        const QString kind = piece.left(colon);
-        const QString rest = piece.mid(colon + 1);
-        const std::string utf8 = rest.toUtf8().toStdString();
-        const std::string latin1 = rest.toLatin1().toStdString();
-        if (kind == "u")
-            document.Append(rest.toStdU16String(), silver);
-        else if (kind == "l")
-            document.AppendLine(rest.toStdU16String(), silver);
-        else if (kind == "8" || kind == "8l")
-            document.AppendUtf8(utf8, kind == "8l", silver);
-        else if (kind == "L")
-            document.AppendUtf8Lines(
-                utf8, std::size_t(QString(rest).replace("\r\n", "\n").replace("\n", "\r\n").size()), silver);
-        else if (kind == "b")
-            document.AppendBytes(latin1, silver);
-        else
-            document.AppendBytesLine(latin1, silver);
-        expected += kind == "L" ? QString(rest).replace("\r\n", "\n").replace("\n", "\r\n") : rest;
-        if (kind == "l" || kind == "8l" || kind == "B")
-            expected += "\r\n";
+        expected += AppendPiece(document, piece, silver);
         QCOMPARE(document.CheckInvariants(), std::string());
     }
     if (!stored.isEmpty())

@@ -4,6 +4,7 @@
 #include "text_view/rich_edit_clipboard.h"
 #include "view_font.h"
 
+#include "../document_pieces.h"
 #include "../quiet_platform.h"
 
 #include <QApplication>
@@ -1061,26 +1062,8 @@ void TstRichEdit::clipboardUtf8IsTheTextsUtf8()
     western.Color = clSilver;
     western.Name = QStringLiteral("Courier New");
     western.Charset = ANSI_CHARSET;  // bytes from 0xA0 on read as Latin-1
-    for (const QString& piece : pieces) {
-        const qsizetype colon = piece.indexOf(':');
-        const QString kind = piece.left(colon);
-        const QString rest = piece.mid(colon + 1);
-        const std::string utf8 = rest.toUtf8().toStdString();
-        const std::string latin1 = rest.toLatin1().toStdString();
-        if (kind == "u")
-            document.Append(rest.toStdU16String(), western);
-        else if (kind == "l")
-            document.AppendLine(rest.toStdU16String(), western);
-        else if (kind == "8" || kind == "8l")
-            document.AppendUtf8(utf8, kind == "8l", western);
-        else if (kind == "L")
-            document.AppendUtf8Lines(
-                utf8, std::size_t(QString(rest).replace("\r\n", "\n").replace("\n", "\r\n").size()), western);
-        else if (kind == "b")
-            document.AppendBytes(latin1, western);
-        else
-            document.AppendBytesLine(latin1, western);
-    }
+    for (const QString& piece : pieces)
+        AppendPiece(document, piece, western);
     const TCharPos length = document.Length();
     QVERIFY(length > 0);
     const QString text = QString::fromStdU16String(document.Text());
