@@ -666,8 +666,28 @@ bool TDocument::Utf8InLine(TCharPos start, TCharPos length, std::string_view& ut
     const TLocated to = Locate(span, start + length);
     if (from.Low || to.Low)
         return false;
+    if (!ReadsAsUtf8(span.Utf8, from.Byte, to.Byte))
+        return false;
+    utf8 = {m_bytes.Data() + from.Byte, std::size_t(to.Byte - from.Byte)};
+    return true;
+}
+
+bool TDocument::IsUtf8(const TLinePiece& piece) const
+{
+    if (piece.Cut)
+        return false;
+    if (piece.Start == piece.End)
+        return true;
+    const auto from = std::uint64_t(piece.Bytes.data() - m_bytes.Data());
+    return ReadsAsUtf8(!piece.OneEach, from, from + piece.Bytes.size());
+}
+
+bool TDocument::ReadsAsUtf8(bool utf8Line, std::uint64_t fromByte, std::uint64_t toByte) const
+{
     const char* data = m_bytes.Data();
-    if (!span.Utf8) {
+    const TLocated from{fromByte, false};
+    const TLocated to{toByte, false};
+    if (!utf8Line) {
         if (!AsciiBytes(data + from.Byte, std::size_t(to.Byte - from.Byte)))
             return false;
     } else {
@@ -689,7 +709,6 @@ bool TDocument::Utf8InLine(TCharPos start, TCharPos length, std::string_view& ut
             b = std::max(stop, stretch);
         }
     }
-    utf8 = {data + from.Byte, std::size_t(to.Byte - from.Byte)};
     return true;
 }
 

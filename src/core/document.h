@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,6 +62,27 @@ public:
     // or UTF-8 as it came. False where they are not (code-page bytes, a surrogate kept alone,
     // an edge inside a pair); then utf8 is left as it was.
     bool Utf8InLine(TCharPos start, TCharPos length, std::string_view& utf8) const;
+    // One line of a range, as WalkLines hands it on: the line's characters in the range
+    // [Start, End) and the part of its break in it [End, BreakEnd) (Whole when that is the
+    // whole CR LF or LF). Bytes are the stored bytes of [Start, End), and BreakBytes those of
+    // the break's part as the text reads (a CR LF as two bytes); Cut when an edge lies inside a surrogate pair (Bytes then empty).
+    // OneEach: one byte a character (no UTF-8 in the line).
+    struct TLinePiece {
+        TCharPos Start = 0;
+        TCharPos End = 0;
+        TCharPos BreakEnd = 0;
+        bool Whole = false;
+        bool Cut = false;
+        bool OneEach = false;
+        std::string_view Bytes;
+        std::string_view BreakBytes;
+    };
+    // Hands on the lines of [start, start + length), clamped, in order, one piece a line,
+    // without asking the line index for each.
+    template <typename TFunction>
+    void WalkLines(TCharPos start, TCharPos length, TFunction&& piece) const;
+    // Whether a piece's Bytes already are its text's UTF-8, as for Utf8InLine.
+    bool IsUtf8(const TLinePiece& piece) const;
     // The whole store as it is kept (see the class comment).
     std::string_view StoredBytes() const { return {m_bytes.Data(), m_bytes.Size()}; }
     // The memory the text and its line index hold (not the attributes), in bytes.
@@ -192,6 +214,8 @@ private:
     std::size_t Utf8After(std::uint64_t byte) const;
     // The line that holds pos (0 <= pos <= Length()), from a one-line cache when it can.
     const TLineSpan& SpanAt(TCharPos pos) const;
+    // Whether the stored bytes [from, to) of a line (utf8Line: one with UTF-8) read as Text's UTF-8.
+    bool ReadsAsUtf8(bool utf8Line, std::uint64_t from, std::uint64_t to) const;
     TLineSpan SpanOfLine(TLineNo line, TLineMark start) const;
     // The start of line, from the line found last when it is that one or the next.
     TLineMark StartOf(TLineNo line) const;
@@ -220,3 +244,40 @@ private:
     mutable std::size_t m_utf8Hint = 0;  // the stretch Utf8After found last
     std::uint64_t m_revision = 0;
 };
+
+template <typename TFunction>
+void TDocument::WalkLines(TCharPos start, TCharPos length, TFunction&& piece) const
+{
+    start = std::clamp<TCharPos>(start, 0, Length());
+    const TCharPos end = start + std::clamp<TCharPos>(length, 0, Length() - start);
+    if (start >= end)
+        return;
+    // A copy: what piece asks of the document may move the line found last.
+    TLineSpan span = SpanAt(start);
+    const char* data = m_bytes.Data();
+    for (;;) {
+        TLinePiece p;
+        p.Start = std::max(start, span.Start);
+        const TCharPos breakFrom = std::max(p.Start, span.End);
+        p.End = std::min(end, breakFrom);
+        p.BreakEnd = std::min(end, span.Next);
+        p.Whole = breakFrom == span.End && p.BreakEnd == span.Next && span.End < span.Next;
+        p.OneEach = !span.Utf8;
+        if (p.Start < p.End) {
+            const TLocated from = Locate(span, p.Start);
+            const TLocated to = Locate(span, p.End);
+            p.Cut = from.Low || to.Low;
+            if (!p.Cut)
+                p.Bytes = {data + from.Byte, std::size_t(to.Byte - from.Byte)};
+        }
+        // A break is stored as one LF; a part of one cut by the range is the CR or the LF of a CR LF.
+        if (p.Whole)
+            p.BreakBytes = span.Next - span.End == 2 ? std::string_view("\r\n") : std::string_view("\n");
+        else if (breakFrom < p.BreakEnd)
+            p.BreakBytes = breakFrom == span.End ? std::string_view("\r") : std::string_view("\n");
+        piece(static_cast<const TLinePiece&>(p));
+        if (span.Next >= end || span.Line + 1 >= LineCount())
+            return;
+        span = SpanOfLine(span.Line + 1, {span.NextByte, span.Next});
+    }
+}

@@ -276,6 +276,7 @@ private slots:
     void breaksAreStoredAsOneLf();
     void utf8IsKeptAsItIs_data();
     void utf8IsKeptAsItIs();
+    void walkLinesAgreesWithText();
 };
 
 void TstDocument::emptyDocument()
@@ -1329,6 +1330,60 @@ void TstDocument::recolourOneCharacter()
 }
 
 QTEST_MAIN(TstDocument)
+// Every range of a document with CR LF and bare LF breaks, UTF-8 (with a pair), code-page
+// bytes and empty lines, walked line by line: the pieces cover the range in order, each
+// piece's characters hold no break and its break part is the text's, a cut pair is said, and
+// bytes said to be UTF-8 are the text's UTF-8.
+void TstDocument::walkLinesAgreesWithText()
+{
+    TDocument document;
+    const TTextAttributes silver = Attributes(clSilver);
+    document.Append(u"e|-3-|\r\n", silver);
+    document.AppendUtf8(QStringLiteral(u"\u00E9\U0001F600|").toUtf8().toStdString(), true, silver);
+    document.AppendLine(u"", silver);
+    document.AppendBytes("geb\xFChret\n", silver);
+    document.Append(u"\n", silver);
+    document.AppendUtf8(QStringLiteral(u"x\U0001F600").toUtf8().toStdString(), false, silver);
+    document.Append(u"\r\nB|--", silver);
+    const QString text = QString::fromStdU16String(document.Text());
+    const TCharPos length = document.Length();
+    for (TCharPos start = 0; start <= length; ++start) {
+        for (TCharPos size = 0; start + size <= length; ++size) {
+            const QString where = QStringLiteral("[%1, +%2)").arg(start.Value()).arg(size.Value());
+            TCharPos at = start;
+            int utf8Pieces = 0;
+            document.WalkLines(start, size, [&](const TDocument::TLinePiece& piece) {
+                QVERIFY2(piece.Start == at && piece.Start <= piece.End && piece.End <= piece.BreakEnd,
+                         qPrintable(where));
+                const QString chars = text.mid(qsizetype(piece.Start.Value()),
+                                               qsizetype((piece.End - piece.Start).Value()));
+                const QString breakPart = text.mid(qsizetype(piece.End.Value()),
+                                                   qsizetype((piece.BreakEnd - piece.End).Value()));
+                QVERIFY2(!chars.contains(u'\n') && !chars.contains(u'\r'), qPrintable(where));
+                QCOMPARE(QString::fromLatin1(piece.BreakBytes.data(), qsizetype(piece.BreakBytes.size())),
+                         breakPart);
+                // A whole break: CR LF, or an LF with no CR before it.
+                const bool whole = breakPart == "\r\n"
+                    || (breakPart == "\n" && (piece.End == 0 || text[qsizetype(piece.End.Value()) - 1] != u'\r'));
+                QVERIFY2(piece.Whole == whole, qPrintable(where));
+                const bool cut = !chars.isEmpty()
+                    && (chars.front().isLowSurrogate() || chars.back().isHighSurrogate());
+                QVERIFY2(piece.Cut == cut, qPrintable(where));
+                if (piece.OneEach && !piece.Cut)
+                    QCOMPARE(qsizetype(piece.Bytes.size()), chars.size());
+                if (document.IsUtf8(piece)) {
+                    ++utf8Pieces;
+                    QCOMPARE(QByteArray(piece.Bytes.data(), qsizetype(piece.Bytes.size())), chars.toUtf8());
+                }
+                at = piece.BreakEnd;
+            });
+            QVERIFY2(at == start + size, qPrintable(where));
+            if (size == 0)
+                QCOMPARE(utf8Pieces, 0);
+        }
+    }
+}
+
 #include "tst_document.moc"
 
 void TstDocument::utf8GoesInAsWhatItDecodesTo_data()

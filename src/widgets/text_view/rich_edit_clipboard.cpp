@@ -79,19 +79,19 @@ QByteArray ClipboardUtf8(const TDocument& document, TCharPos start, TCharPos len
     // As many bytes as characters: exact for ASCII, which needs no more; other text grows it.
     QByteArray out;
     out.reserve(qsizetype(end - start));
-    const auto bytes = [&](std::string_view piece) { out.append(piece.data(), qsizetype(piece.size())); };
-    WalkPasted(
-        document, start, end,
-        [&](TCharPos from, TCharPos length) {
-            // ASCII and UTF-8 kept as it came are their own UTF-8.
-            std::string_view utf8;
-            if (!document.Utf8InLine(from, length, utf8))
-                return false;
-            bytes(utf8);
-            return true;
-        },
-        bytes,
-        [&](const std::u16string& text) { out.append(QStringView(text.data(), qsizetype(text.size())).toUtf8()); },
-        [&] { out.append('\n'); });
+    document.WalkLines(start, end - start, [&](const TDocument::TLinePiece& piece) {
+        // ASCII and UTF-8 kept as it came are their own UTF-8; the rest is decoded.
+        if (document.IsUtf8(piece)) {
+            out.append(piece.Bytes.data(), qsizetype(piece.Bytes.size()));
+        } else {
+            const std::u16string text = document.Text(piece.Start, piece.End - piece.Start);
+            out.append(QStringView(text.data(), qsizetype(text.size())).toUtf8());
+        }
+        // A whole break is one LF; a break cut by the range's edge keeps the part inside.
+        if (piece.Whole)
+            out.append('\n');
+        else
+            out.append(piece.BreakBytes.data(), qsizetype(piece.BreakBytes.size()));
+    });
     return out;
 }
