@@ -75,13 +75,13 @@ std::string_view StoredText()
     return Form1->RichEdit1->Document().StoredBytes();
 }
 
-// Peak resident memory since the last reset, in bytes (VmHWM; 0 when unknown).
-long long PeakResident()
+// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:"), in bytes; 0 when unknown.
+long long StatusBytes(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string key;
     while (status >> key) {
-        if (key == "VmHWM:") {
+        if (key == field) {
             long long kilobytes = 0;
             status >> kilobytes;
             return kilobytes * 1024;
@@ -91,20 +91,15 @@ long long PeakResident()
     return 0;
 }
 
-// Resident memory now, in bytes (VmRSS; 0 when unknown).
+// Peak resident memory since the last reset (VmHWM), and resident memory now (VmRSS).
+long long PeakResident()
+{
+    return StatusBytes("VmHWM:");
+}
+
 long long Resident()
 {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long long kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return StatusBytes("VmRSS:");
 }
 
 // Starts a new peak at the present resident size; false where the kernel does not allow it.
