@@ -33,6 +33,8 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 // A line with UTF-8 longer than this many bytes gets a checkpoint every so many bytes.
 constexpr std::uint64_t kCheckpoint = 4096;
+// A line in a UTF-8 stretch of at most this many bytes is told apart when it is all ASCII.
+constexpr std::uint64_t kAsciiLookThrough = 512;
 
 // The bytes of the stored UTF-8 sequence that lead starts (lone surrogates are stored in
 // their three-byte form, so every lead below 0xF0 is one unit, from 0xF0 on two).
@@ -119,6 +121,65 @@ bool AsciiBytes(const char* p, std::size_t n)
     for (; i < n; ++i)
         any |= static_cast<unsigned char>(p[i]);
     return any < 0x80;
+}
+
+// The LFs among n bytes, and whether all of them are ASCII, sixteen at a time.
+struct TByteCount {
+    std::uint64_t Lfs = 0;
+    bool Ascii = true;
+};
+TByteCount CountLfs(const char* p, std::size_t n)
+{
+    TByteCount count;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i high = _mm_setzero_si128();
+    // Each byte of sums counts the LFs in its lane, for at most 255 blocks before it is added up.
+    __m128i sums = _mm_setzero_si128();
+    std::size_t blocks = 0;
+    const auto addUp = [&] {
+        const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+        count.Lfs += std::uint64_t(_mm_cvtsi128_si32(total)) + std::uint64_t(_mm_extract_epi16(total, 4));
+        sums = _mm_setzero_si128();
+        blocks = 0;
+    };
+    const auto block = [&](__m128i v) {
+        high = _mm_or_si128(high, v);
+        sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
+        if (++blocks == 255)
+            addUp();
+    };
+    for (; i + 16 <= n; i += 16)
+        block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    // The last few as the end of the last sixteen, those counted already made zero.
+    if (i < n && n >= 16) {
+        alignas(16) static constexpr char kKeep[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                                       0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1,
+                                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + (n - i)));
+        block(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), keep));
+        i = n;
+    }
+    addUp();
+    count.Ascii = _mm_movemask_epi8(high) == 0;
+#endif
+    for (; i < n; ++i) {
+        count.Lfs += p[i] == '\n' ? 1 : 0;
+        count.Ascii = count.Ascii && static_cast<unsigned char>(p[i]) < 0x80;
+    }
+    return count;
+}
+
+// n ASCII bytes to units and bytes from index i on (either may be null).
+void CopyAscii(const char* from, std::size_t n, char16_t* units, char* bytes, std::size_t i)
+{
+    if (units != nullptr) {
+        const auto* source = reinterpret_cast<const unsigned char*>(from);
+        std::copy(source, source + n, units + i);
+    }
+    if (bytes != nullptr && n > 0)
+        std::memcpy(bytes + i, from, n);
 }
 
 struct TRange {
@@ -439,6 +500,12 @@ TDocument::TLineSpan TDocument::SpanOfLine(TLineNo line, TLineMark start) const
     if (!m_utf8.Empty()) {
         const std::size_t s = Utf8After(start.Byte);
         span.Utf8 = s < m_utf8.Size() && m_utf8[s].Start < end;
+        // ASCII lines near UTF-8 lie in its stretch (stretches join across short ASCII
+        // gaps), but every character is its byte there: a short one is looked through once
+        // here, so that what is asked of it takes the one-byte way.
+        if (span.Utf8 && end - start.Byte <= kAsciiLookThrough
+            && AsciiBytes(m_bytes.Data() + start.Byte, std::size_t(end - start.Byte)))
+            span.Utf8 = false;
     }
     return span;
 }
@@ -522,9 +589,15 @@ TCharPos TDocument::PosOfByte(std::uint64_t byte) const
         if (holds(next))
             m_span = next;
     }
+    if (!holds(m_span)) {
+        // Kept as the line found last: the next search in a row starts in it.
+        TLineMark mark;
+        const std::size_t count = m_lineStarts.CountUpToByte(byte, Stored(), &mark);
+        m_span = SpanOfLine(TLineNo(std::int64_t(count)) - 1, mark);
+    }
+    if (!m_span.Utf8)
+        return m_span.Start + TCharPos(std::int64_t(byte - m_span.Byte));
     TLineMark at{m_span.Byte, m_span.Start};
-    if (!holds(m_span))
-        m_lineStarts.CountUpToByte(byte, Stored(), &at);
     if (byte - at.Byte > kCheckpoint && !m_checkpoints.Empty()) {
         const auto* c = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), byte,
                                          [](std::uint64_t b, const TLineMark& m) { return b < m.Byte; });
@@ -532,6 +605,31 @@ TCharPos TDocument::PosOfByte(std::uint64_t byte) const
             at = *(c - 1);
     }
     return at.Pos + TCharPos(Units(at.Byte, byte));
+}
+
+std::uint64_t TDocument::ByteNearHit(TCharPos pos) const
+{
+    // The hit's characters are ASCII inside one line, so each is its own byte, and so is
+    // the one after them (the next character's first byte, or the break's LF).
+    if (m_hit.Length == 0 || m_hit.Stored != m_bytes.Size() || pos < m_hit.Pos
+        || std::uint64_t(std::int64_t((pos - m_hit.Pos).Value())) > m_hit.Length)
+        return ~std::uint64_t(0);
+    return m_hit.Byte + std::uint64_t(std::int64_t((pos - m_hit.Pos).Value()));
+}
+
+TCharPos TDocument::PosAfterHit(std::uint64_t byte) const
+{
+    // Further than this, the line index finds it sooner than a count does.
+    constexpr std::uint64_t kNear = 2048;
+    if (m_hit.Length == 0 || m_hit.Stored != m_bytes.Size() || byte < m_hit.Byte || byte - m_hit.Byte > kNear)
+        return -1;
+    // Every stored byte between is its units, and every LF among them a break of two
+    // positions (a CR LF) or one (bare).
+    const std::uint64_t from = m_hit.Byte;
+    const TByteCount count = CountLfs(m_bytes.Data() + from, std::size_t(byte - from));
+    const std::uint64_t bare = count.Lfs == 0 ? 0 : m_lineStarts.BareIn(from, byte);
+    const std::uint64_t units = count.Ascii ? byte - from : Units(from, byte);
+    return m_hit.Pos + TCharPos(std::int64_t(units + count.Lfs - bare));
 }
 
 void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const
@@ -549,13 +647,7 @@ void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* byte
         // ASCII reads the same through every code page.
         const auto n = std::size_t(to - from);
         if (AsciiBytes(data + b, n)) {
-            const auto i = std::size_t(from - start);
-            if (units != nullptr) {
-                const auto* source = reinterpret_cast<const unsigned char*>(data + b);
-                std::copy(source, source + n, units + i);
-            }
-            if (bytes != nullptr && n > 0)
-                std::memcpy(bytes + i, data + b, n);
+            CopyAscii(data + b, n, units, bytes, std::size_t(from - start));
             return;
         }
         for (std::size_t run = m_runs.RunIndexAt(from); run < m_runs.RunCount() && m_runs.RunStart(run) < to; ++run) {
@@ -603,8 +695,16 @@ void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* byte
                 while (p < to && b < stretchEnd) {
                     const auto lead = static_cast<unsigned char>(data[b]);
                     if (lead < 0x80) {
-                        put(p++, lead, char(lead));
-                        ++b;
+                        // ASCII as far as it goes here, in one copy.
+                        const std::size_t most = std::min(std::size_t(to - p), std::size_t(stretchEnd - b));
+                        std::size_t n = 1;
+                        while (n + 16 <= most && Ascii16(data + b + n))
+                            n += 16;
+                        while (n < most && static_cast<unsigned char>(data[b + n]) < 0x80)
+                            ++n;
+                        CopyAscii(data + b, n, units, bytes, std::size_t(p - start));
+                        p += TCharPos(std::int64_t(n));
+                        b += n;
                         continue;
                     }
                     const std::size_t length = SequenceLength(lead);
@@ -1190,13 +1290,23 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
             const TLocated at = Locate(span, std::min(pos, span.End));
             return at.Byte + (at.Low && after ? 4 : 0);
         };
-        const std::uint64_t from = byteOf(start, true);
+        // A search that starts where the one before found its occurrence, or just after it,
+        // starts at a byte known without a lookup.
+        const std::uint64_t near = ByteNearHit(start);
+        const std::uint64_t from = near != ~std::uint64_t(0) ? near : byteOf(start, true);
         const std::uint64_t to = std::max(from, byteOf(start + length, false));
         std::string narrow(needle.begin(), needle.end());
         const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + from);
         const std::size_t found = TwoWayFind(haystack, std::size_t(to - from),
                                              reinterpret_cast<const std::uint8_t*>(narrow.data()), narrow.size());
-        return found == kNotFound ? -1 : PosOfByte(from + found);
+        if (found == kNotFound)
+            return -1;
+        const std::uint64_t byte = from + found;
+        TCharPos pos = PosAfterHit(byte);
+        if (pos < 0)
+            pos = PosOfByte(byte);
+        m_hit = {pos, byte, narrow.size(), m_bytes.Size()};
+        return pos;
     }
     // Beyond ASCII the characters are compared decoded, piece by piece; pieces overlap by
     // the needle's length less one, so no occurrence falls between two. The first piece is

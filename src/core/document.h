@@ -222,6 +222,19 @@ private:
     // pos in [span.Start, span.End].
     TLocated Locate(const TLineSpan& span, TCharPos pos) const;
     TCharPos PosOfByte(std::uint64_t byte) const;
+    // The ASCII occurrence Find found last: its position, its first stored byte and its
+    // length (0: none), while the store is the size it had then.
+    struct THit {
+        TCharPos Pos = 0;
+        std::uint64_t Byte = 0;
+        std::uint64_t Length = 0;
+        std::size_t Stored = 0;
+    };
+    // The stored byte of pos when it lies in or right after the last hit, else none (~0).
+    std::uint64_t ByteNearHit(TCharPos pos) const;
+    // The position of the stored byte at a character's start a little after the last hit,
+    // counted from it, or -1 when there is no hit before it near enough.
+    TCharPos PosAfterHit(std::uint64_t byte) const;
     // The characters [start, end) as units and, each one byte, as Bytes gives them; either
     // may be null.
     void Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const;
@@ -230,6 +243,7 @@ private:
     void Changed()
     {
         m_span.Line = -1;
+        m_hit.Length = 0;
         ++m_revision;
     }
 
@@ -242,6 +256,7 @@ private:
     TPodBuffer<TCharRange> m_ranges;     // RecolourOccurrences's list, kept from pass to pass
     mutable TLineSpan m_span;            // the line found last
     mutable std::size_t m_utf8Hint = 0;  // the stretch Utf8After found last
+    mutable THit m_hit;
     std::uint64_t m_revision = 0;
 };
 

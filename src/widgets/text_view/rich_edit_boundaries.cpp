@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,10 +20,11 @@ constexpr QTextBoundaryFinder::BoundaryReasons kItemEdge = QTextBoundaryFinder::
     | QTextBoundaryFinder::EndOfItem;
 
 // The rules of Qt's own text interface, run over one window (positions relative to it).
-TTextSpan FindInWindow(const QString& window, qsizetype at, QTextBoundaryFinder::BoundaryType type, TWhich which)
+TTextSpan FindInWindow(std::u16string_view window, qsizetype at, QTextBoundaryFinder::BoundaryType type, TWhich which)
 {
-    const qsizetype length = window.size();
-    QTextBoundaryFinder finder(type, window);
+    const auto length = qsizetype(window.size());
+    // The finder reads the window where it lies; it outlives the finder.
+    QTextBoundaryFinder finder(type, reinterpret_cast<const QChar*>(window.data()), length);
     finder.setPosition(at);
     const auto onEdge = [&finder] { return (finder.boundaryReasons() & kItemEdge) != 0; };
     const auto back = [&] {
@@ -71,7 +74,7 @@ TTextSpan FindItem(const TDocument& document, TCharPos pos, QTextBoundaryFinder:
     for (TCharPos radius = kWindow;; radius *= 4) {
         const TCharPos from = std::max<TCharPos>(0, pos - radius);
         const TCharPos to = std::min(length, pos + radius);
-        const QString window = QString::fromStdU16String(document.Text(from, to - from));
+        const std::u16string window = document.Text(from, to - from);
         const TTextSpan span = FindInWindow(window, qsizetype(pos - from), type, which);
         const TCharPos windowLength = to - from;
         const bool cutBefore = from > 0 && (which != TWhich::After) && (span.Start <= 0);
