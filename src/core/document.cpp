@@ -611,8 +611,7 @@ std::uint64_t TDocument::ByteNearHit(TCharPos pos) const
 {
     // The hit's characters are ASCII inside one line, so each is its own byte, and so is
     // the one after them (the next character's first byte, or the break's LF).
-    if (m_hit.Length == 0 || m_hit.Stored != m_bytes.Size() || pos < m_hit.Pos
-        || std::uint64_t(std::int64_t((pos - m_hit.Pos).Value())) > m_hit.Length)
+    if (m_hit.Length == 0 || pos < m_hit.Pos || std::uint64_t(std::int64_t((pos - m_hit.Pos).Value())) > m_hit.Length)
         return ~std::uint64_t(0);
     return m_hit.Byte + std::uint64_t(std::int64_t((pos - m_hit.Pos).Value()));
 }
@@ -621,7 +620,7 @@ TCharPos TDocument::PosAfterHit(std::uint64_t byte) const
 {
     // Further than this, the line index finds it sooner than a count does.
     constexpr std::uint64_t kNear = 2048;
-    if (m_hit.Length == 0 || m_hit.Stored != m_bytes.Size() || byte < m_hit.Byte || byte - m_hit.Byte > kNear)
+    if (m_hit.Length == 0 || byte < m_hit.Byte || byte - m_hit.Byte > kNear)
         return -1;
     // Every stored byte between is its units, and every LF among them a break of two
     // positions (a CR LF) or one (bare).
@@ -1305,7 +1304,7 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
         TCharPos pos = PosAfterHit(byte);
         if (pos < 0)
             pos = PosOfByte(byte);
-        m_hit = {pos, byte, narrow.size(), m_bytes.Size()};
+        m_hit = {pos, byte, narrow.size()};
         return pos;
     }
     // Beyond ASCII the characters are compared decoded, piece by piece; pieces overlap by

@@ -223,12 +223,11 @@ private:
     TLocated Locate(const TLineSpan& span, TCharPos pos) const;
     TCharPos PosOfByte(std::uint64_t byte) const;
     // The ASCII occurrence Find found last: its position, its first stored byte and its
-    // length (0: none), while the store is the size it had then.
+    // length (0: none, as every change of the text makes it).
     struct THit {
         TCharPos Pos = 0;
         std::uint64_t Byte = 0;
         std::uint64_t Length = 0;
-        std::size_t Stored = 0;
     };
     // The stored byte of pos when it lies in or right after the last hit, else none (~0).
     std::uint64_t ByteNearHit(TCharPos pos) const;

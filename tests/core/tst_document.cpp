@@ -258,6 +258,8 @@ private slots:
     void findWorstCase();
     void findInARowAgreesWithText_data();
     void findInARowAgreesWithText();
+    void findAfterAnyFindAgreesWithText_data();
+    void findAfterAnyFindAgreesWithText();
     void findBeyondAsciiAcrossPieces();
     void recolourOccurrences_data();
     void recolourOccurrences();
@@ -1023,6 +1025,66 @@ void TstDocument::findInARowAgreesWithText()
                  text.lastIndexOf(u'\n', qsizetype(pos.Value()) - 1) + 1);
     }
     QCOMPARE(hits, int(text.count(needle)));
+}
+
+void TstDocument::findAfterAnyFindAgreesWithText_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QString>("needle");
+    const QString pair = QStringLiteral(u"\U0001F600");
+    const QStringList breaks{"B:a3b", "u:3\n", "u:\n", "l:x-3", "b:3\u00E9 3\n", "u:-3\r\n", "u:\r", "u:\n3"};
+    QTest::newRow("CR LF, bare LF, a CR taken back, code-page bytes") << breaks << "3";
+    QTest::newRow("the same, two characters") << breaks << "-3";
+    QTest::newRow("UTF-8 with pairs") << QStringList{"8l:\u00E9" + pair + "3ab", "8l:3" + pair + "3",
+                                                     "L:a3\n" + pair + "3\n\u00E9\n", "8:3" + pair}
+                                      << "3";
+    // Hits 13 to 19 bytes apart, with LFs and UTF-8 in every place of the sixteen-byte blocks
+    // that count what lies between two hits.
+    QStringList lanes;
+    for (int n = 10; n < 17; ++n)
+        lanes << "8l:" + QString(n, u'-') + "3"
+              << "8l:\u00E9" + QString(n - 3, u'-') + "3";
+    QTest::newRow("hits across sixteen-byte blocks") << lanes << "3";
+    // Two hits further apart than what is counted from the last hit.
+    QTest::newRow("hits far apart") << QStringList{"B:3-", "8l:" + QString(3000, u'-') + "\u00E9", "B:-3"} << "3";
+}
+
+// Every search made right after any other (as a note-marking run makes them, each from just
+// past the last hit, and as a reader makes them, from anywhere): each hit where the decoded
+// text has it, over breaks whose positions are not their bytes, UTF-8, pairs and code pages.
+void TstDocument::findAfterAnyFindAgreesWithText()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, needle);
+    TDocument document;
+    for (const QString& piece : pieces)
+        AppendPiece(document, piece, Attributes(clSilver));
+    const QString text = QString::fromStdU16String(document.Text());
+    const TCharPos length = document.Length();
+    const std::u16string want = needle.toStdU16String();
+    const auto expected = [&](TCharPos start) { return TCharPos(text.indexOf(needle, qsizetype(start.Value()))); };
+    for (TCharPos first = 0; first <= length; ++first) {
+        const TCharPos hit = document.Find(want, first, length - first);
+        QCOMPARE(hit, expected(first));
+        if (hit < 0)
+            continue;
+        // From around the hit, from where the first search started, and from far after it.
+        std::vector<TCharPos> starts{first, std::min(length, first + 1000)};
+        for (TCharPos at = std::max<TCharPos>(0, hit - 1); at <= std::min(length, hit + TCharPos(want.size()) + 2);
+             ++at)
+            starts.push_back(at);
+        for (const TCharPos start : starts) {
+            document.Find(want, first, length - first);
+            const QString where = QStringLiteral("from %1 after %2").arg(start.Value()).arg(first.Value());
+            QVERIFY2(document.Find(want, start, length - start) == expected(start), qPrintable(where));
+            // And a search that ends early.
+            document.Find(want, first, length - first);
+            const TCharPos bounded = document.Find(want, start, std::min<TCharPos>(length - start, 4));
+            const TCharPos within = expected(start);
+            QVERIFY2(bounded == (within >= 0 && within + TCharPos(want.size()) <= start + 4 ? within : TCharPos(-1)),
+                     qPrintable(where));
+        }
+    }
 }
 
 void TstDocument::findWorstCase()
