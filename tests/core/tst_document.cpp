@@ -1045,6 +1045,11 @@ void TstDocument::findAfterAnyFindAgreesWithText_data()
         lanes << "8l:" + QString(n, u'-') + "3"
               << "8l:\u00E9" + QString(n - 3, u'-') + "3";
     QTest::newRow("hits across sixteen-byte blocks") << lanes << "3";
+    // A break at every place of a block, the hit after it.
+    QStringList edges;
+    for (int n = 10; n < 17; ++n)
+        edges << QStringList{"B:3", "B:" + QString(n, u'-'), "B:3", "8l:\u00E9" + QString(n, u'-')};
+    QTest::newRow("breaks before a hit, across sixteen-byte blocks") << edges << "3";
     // Two hits further apart than what is counted from the last hit.
     QTest::newRow("hits far apart") << QStringList{"B:3-", "8l:" + QString(3000, u'-') + "\u00E9", "B:-3"} << "3";
 }
@@ -1077,12 +1082,16 @@ void TstDocument::findAfterAnyFindAgreesWithText()
             document.Find(want, first, length - first);
             const QString where = QStringLiteral("from %1 after %2").arg(start.Value()).arg(first.Value());
             QVERIFY2(document.Find(want, start, length - start) == expected(start), qPrintable(where));
-            // And a search that ends early.
-            document.Find(want, first, length - first);
-            const TCharPos bounded = document.Find(want, start, std::min<TCharPos>(length - start, 4));
+            // And searches that end early, so that the range's end falls in every place of a block.
             const TCharPos within = expected(start);
-            QVERIFY2(bounded == (within >= 0 && within + TCharPos(want.size()) <= start + 4 ? within : TCharPos(-1)),
-                     qPrintable(where));
+            for (TCharPos size = 0; size <= std::min<TCharPos>(length - start, 40); ++size) {
+                document.Find(want, first, length - first);
+                const TCharPos bounded = document.Find(want, start, size);
+                QVERIFY2(
+                    bounded
+                        == (within >= 0 && within + TCharPos(want.size()) <= start + size ? within : TCharPos(-1)),
+                    qPrintable(where + QStringLiteral(" for %1").arg(size.Value())));
+            }
         }
     }
 }
