@@ -172,66 +172,6 @@ TByteCount CountLfs(const char* p, std::size_t n)
     return count;
 }
 
-// The first byte c among n (at most kScanMost), and the LFs before it and whether those
-// are all ASCII, in one pass sixteen bytes at a time; Found is n when c is not there.
-constexpr std::size_t kScanMost = 255 * 16;
-struct TByteScan {
-    std::size_t Found = 0;
-    TByteCount Before;
-};
-TByteScan ScanFor(const char* p, std::size_t n, char c)
-{
-    Q_ASSERT(n <= kScanMost);
-    TByteScan scan;
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i wanted = _mm_set1_epi8(c);
-    __m128i high = _mm_setzero_si128();
-    __m128i sums = _mm_setzero_si128();  // the LFs of each lane
-    // The lanes of the last block from first on, up to the byte found.
-    const auto last = [&](__m128i v, int first) {
-        int lanes = 0xFFFF & ~((1 << first) - 1);
-        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)) & lanes;
-        if (hits != 0)
-            lanes &= (1 << std::countr_zero(unsigned(hits))) - 1;
-        scan.Before.Lfs += std::uint64_t(BitCount(std::uint64_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)) & lanes)));
-        scan.Before.Ascii = (_mm_movemask_epi8(v) & lanes) == 0;
-        return hits;
-    };
-    int hits = 0;
-    std::size_t base = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted)) != 0) {
-            hits = last(v, 0);
-            base = i;
-            break;
-        }
-        high = _mm_or_si128(high, v);
-        sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
-    }
-    if (hits == 0 && i < n && n >= 16) {
-        // The last few as the end of the last sixteen.
-        base = n - 16;
-        hits = last(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base)), int(16 - (n - i)));
-    }
-    const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
-    scan.Before.Lfs += std::uint64_t(_mm_cvtsi128_si32(total)) + std::uint64_t(_mm_extract_epi16(total, 4));
-    scan.Before.Ascii = scan.Before.Ascii && _mm_movemask_epi8(high) == 0;
-    if (hits != 0 || (i < n && n >= 16)) {
-        scan.Found = hits != 0 ? base + std::size_t(std::countr_zero(unsigned(hits))) : n;
-        return scan;
-    }
-#endif
-    for (; i < n && p[i] != c; ++i) {
-        scan.Before.Lfs += p[i] == '\n' ? 1 : 0;
-        scan.Before.Ascii = scan.Before.Ascii && static_cast<unsigned char>(p[i]) < 0x80;
-    }
-    scan.Found = i;
-    return scan;
-}
-
 // n ASCII bytes to units and bytes from index i on (either may be null).
 void CopyAscii(const char* from, std::size_t n, char16_t* units, char* bytes, std::size_t i)
 {
@@ -675,17 +615,13 @@ TCharPos TDocument::PosAfterHit(std::uint64_t byte) const
 {
     if (m_hit.Length == 0 || byte < m_hit.Byte || byte - m_hit.Byte > kNearHit)
         return -1;
-    const TByteCount count = CountLfs(m_bytes.Data() + m_hit.Byte, std::size_t(byte - m_hit.Byte));
-    return PosFromHit(m_hit.Byte, byte, count.Lfs, count.Ascii);
-}
-
-TCharPos TDocument::PosFromHit(std::uint64_t from, std::uint64_t byte, std::uint64_t lfs, bool ascii) const
-{
     // Every stored byte between is its units, and every LF among them a break of two
-    // positions (a CR LF) or one (bare). The hit's own bytes before from are ASCII.
-    const std::uint64_t bare = lfs == 0 ? 0 : m_lineStarts.BareIn(from, byte);
-    const std::uint64_t units = (from - m_hit.Byte) + (ascii ? byte - from : Units(from, byte));
-    return m_hit.Pos + TCharPos(std::int64_t(units + lfs - bare));
+    // positions (a CR LF) or one (bare).
+    const std::uint64_t from = m_hit.Byte;
+    const TByteCount count = CountLfs(m_bytes.Data() + from, std::size_t(byte - from));
+    const std::uint64_t bare = count.Lfs == 0 ? 0 : m_lineStarts.BareIn(from, byte);
+    const std::uint64_t units = count.Ascii ? byte - from : Units(from, byte);
+    return m_hit.Pos + TCharPos(std::int64_t(units + count.Lfs - bare));
 }
 
 void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const
@@ -1352,25 +1288,12 @@ TCharPos TDocument::Find(std::u16string_view needle, TCharPos start, TCharPos le
         const std::uint64_t from = near != ~std::uint64_t(0) ? near : byteOf(start, true);
         const std::uint64_t to = std::max(from, byteOf(start + length, false));
         std::string narrow(needle.begin(), needle.end());
-        std::uint64_t at = from;  // where the two-way search starts
-        if (near != ~std::uint64_t(0) && narrow.size() == 1) {
-            // One character, not far after the last hit: found and counted in one pass.
-            const auto window = std::size_t(std::min(to - from, kNearHit));
-            const TByteScan scan = ScanFor(m_bytes.Data() + from, window, narrow[0]);
-            if (scan.Found < window) {
-                const std::uint64_t byte = from + scan.Found;
-                const TCharPos pos = PosFromHit(from, byte, scan.Before.Lfs, scan.Before.Ascii);
-                m_hit = {pos, byte, 1};
-                return pos;
-            }
-            at = from + window;
-        }
-        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + at);
-        const std::size_t found = TwoWayFind(haystack, std::size_t(to - at),
+        const auto* haystack = reinterpret_cast<const std::uint8_t*>(m_bytes.Data() + from);
+        const std::size_t found = TwoWayFind(haystack, std::size_t(to - from),
                                              reinterpret_cast<const std::uint8_t*>(narrow.data()), narrow.size());
         if (found == kNotFound)
             return -1;
-        const std::uint64_t byte = at + found;
+        const std::uint64_t byte = from + found;
         TCharPos pos = PosAfterHit(byte);
         if (pos < 0)
             pos = PosOfByte(byte);

@@ -234,9 +234,6 @@ private:
     // The position of the stored byte at a character's start a little after the last hit,
     // counted from it, or -1 when there is no hit before it near enough.
     TCharPos PosAfterHit(std::uint64_t byte) const;
-    // The same for a byte after from (in or right after the last hit), with the LFs among
-    // the bytes [from, byte) and whether those are all ASCII.
-    TCharPos PosFromHit(std::uint64_t from, std::uint64_t byte, std::uint64_t lfs, bool ascii) const;
     // The characters [start, end) as units and, each one byte, as Bytes gives them; either
     // may be null.
     void Decode(TCharPos start, TCharPos end, char16_t* units, char* bytes) const;
