@@ -818,7 +818,7 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
             out[utf8.size()] = '\n';
             m_lineStarts.PushBack({base + stored, m_length + count}, false);
         }
-        if (!AsciiBytes(utf8.data(), utf8.size())) {
+        if (!AsciiBytes(out, utf8.size())) {
             AddUtf8(base, base + stored);
             if (base + utf8.size() - line.Byte > kCheckpoint)
                 AddCheckpoints(line, base + utf8.size());
@@ -930,7 +930,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(lines.data(), lines.size())) {
+            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
