@@ -371,8 +371,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
             break;
         line += chunk + 1;
     }
-    // Lines of up to a few score bytes go faster by the masks (a tablature file's lines of
-    // about 63 bytes 2.5 % faster than one scan each), longer ones one scan each: the lines
+    // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
     m_plainChars += total;
     m_plainLines += count;

@@ -94,7 +94,7 @@ private:
     bool m_shortLines = true;  // the plain lines read so far are short, on average
     std::size_t m_plainChars = 0;
     std::size_t m_plainLines = 0;
-    static constexpr std::size_t kShortLine = 160;  // the most characters of a short line, on average
+    static constexpr std::size_t kShortLine = 48;  // the most characters of a short line, on average
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
 };
