@@ -1181,7 +1181,7 @@ void TstLineReader::runRefusedInTheRoomIsPutBack()
     const std::string_view inRoom(room.data() + gap, std::size_t(lines.size()));
     const TLines want = ReferenceLines(lines.toStdString());
     std::size_t chars = 0;
-    for (const std::string& line : TLines(want.begin(), want.end() - 1))
+    for (const std::string& line : want)
         chars += std::size_t(utf8 ? QString::fromUtf8(line.data(), qsizetype(line.size())).size()
                                   : qsizetype(line.size()))
             + 2;
