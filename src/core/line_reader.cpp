@@ -264,12 +264,20 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
     const char* const buffer = m_data;
+    // Each line's LF goes down as the line is taken, as far as there is room (and the offsets
+    // fit), so that the consumer does not look for the LFs again.
+    if (!m_ends)
+        m_ends.reset(new std::uint32_t[kMostEnds]);
+    std::uint32_t* const ends = m_ends.get();
+    const std::size_t mostEnds = m_end - m_pos < (std::size_t(1) << 31) ? kMostEnds : 0;
+    const std::size_t start = m_pos;
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
     const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
         if (buffer[from] == kEndOfText)
             return false;
-        const std::size_t length = lf - from - (lf > from && buffer[lf - 1] == '\r' ? 1 : 0);
+        const bool cr = lf > from && buffer[lf - 1] == '\r';
+        const std::size_t length = lf - from - (cr ? 1 : 0);
         if (length > limit)
             return false;
         TLineFacts facts;
@@ -294,6 +302,8 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         anyTab = anyTab || tab;
         anyUtf8 = anyUtf8 || high;
         longest = std::max(longest, units);
+        if (count < mostEnds)
+            ends[count] = std::uint32_t((lf - start) << 1 | (cr ? 1 : 0));
         ++count;
         return true;
     };
@@ -384,6 +394,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     lines.Staff = staffKind;
     lines.Utf8 = anyUtf8;
     lines.NextNotUtf8 = nextNotUtf8;
+    lines.Ends = std::span<const std::uint32_t>(ends, std::min(count, mostEnds));
     m_pos = line;
     return lines;
 }

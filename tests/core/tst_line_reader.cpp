@@ -22,10 +22,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,10 +122,16 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
             std::size_t chars = 0, count = 0, longest = 0;
             bool beyondAscii = false;
             std::optional<bool> staff;
+            // The LFs the run gives are where its lines end, each with the CR before it told.
+            runsPlain = runsPlain && plain.Ends.size() <= plain.Lines && plain.Ends.empty() == (plain.Lines == 0);
             for (std::string_view rest = plain.Bytes; !rest.empty();) {
                 std::string_view line = rest.substr(0, rest.find('\n'));
                 rest.remove_prefix(line.size() + 1);
-                if (!line.empty() && line.back() == '\r')
+                const std::size_t lf = std::size_t(line.data() - plain.Bytes.data()) + line.size();
+                const bool crLf = !line.empty() && line.back() == '\r';
+                if (count < plain.Ends.size())
+                    runsPlain = runsPlain && plain.Ends[count] == std::uint32_t(lf * 2 + (crLf ? 1 : 0));
+                if (crLf)
                     line.remove_suffix(1);
                 const TLineFacts facts = ScanLine(line);
                 const long units = ReferenceUtf16Units(line);
@@ -1037,9 +1045,11 @@ TTextAttributes Colour(TColor color)
 // came in: plain lines together, a part of an open line as its bytes, a line up to its NUL
 // (and then the end), valid UTF-8 as UTF-8, any other line as its bytes. most: the room the
 // reader is lent (0: none; SIZE_MAX: all the document's); reserveAll: room for the whole
-// file is reserved first, else for a third of it. Returns the runs of plain lines
-// that lay in the document's room as they were read.
-int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true)
+// file is reserved first, else for a third of it; ends: how many of the LFs a run gives
+// (TPlainLines::Ends) are handed on, the document finding the rest. Returns the runs of plain
+// lines that lay in the document's room as they were read.
+int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true,
+                      std::size_t ends = std::size_t(-1))
 {
     TLineReader reader(path);
     reader.SetStopAtNul(true);
@@ -1054,10 +1064,11 @@ int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t m
             const std::span<char> spare = document.SpareRoom();
             inRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
             const TTextAttributes attributes = Colour(lines.Staff ? clTabLine : clSilver);
+            const auto given = lines.Ends.first(std::min(ends, lines.Ends.size()));
             if (lines.Utf8)
-                document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes);
+                document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes, given);
             else
-                document.AppendBytesLines(lines.Bytes, lines.Chars, attributes);
+                document.AppendBytesLines(lines.Bytes, lines.Chars, attributes, given);
         } else {
             const TLine line = reader.ReadLine();
             const TTextAttributes attributes = Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver);
@@ -1104,7 +1115,8 @@ std::string MixedLines(std::size_t size, unsigned seed, bool crlf)
 // block: the same text, stored bytes, line starts and runs, whatever took its lines (a run,
 // a line alone after a lone CR, a code-page line, a line across blocks, a long line in
 // parts, a NUL, Ctrl+Z), and whether the room holds the whole file, a few hundred bytes at a
-// time or runs out before the end.
+// time or runs out before the end. The reference finds every LF of a run itself; the loads
+// into the room take those the reader found, all of them or the first few.
 void TstLineReader::readIntoADocumentsRoom_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -1121,6 +1133,9 @@ void TstLineReader::readIntoADocumentsRoom_data()
     QTest::newRow("NUL after many lines")
         << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000));
     QTest::newRow("Ctrl+Z after many lines") << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000));
+    // Runs of more lines than the reader keeps the LFs of.
+    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n";
+    QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n";
 }
 
 void TstLineReader::readIntoADocumentsRoom()
@@ -1129,13 +1144,16 @@ void TstLineReader::readIntoADocumentsRoom()
     const QByteArray path = Path("room.txt");
     WriteFile(path, bytes.toStdString());
     TDocument own;
-    QCOMPARE(LoadAsTheViewDoes(own, path, 0), 0);
+    QCOMPARE(LoadAsTheViewDoes(own, path, 0, true, 0), 0);
     QCOMPARE(own.CheckInvariants(), std::string());
-    const std::pair<std::size_t, bool> rooms[] = {
-        {std::size_t(-1), true}, {300, true}, {70000, true}, {std::size_t(-1), false}};
-    for (const auto& [most, reserveAll] : rooms) {
+    const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
+                                                                {300, true, std::size_t(-1)},
+                                                                {70000, true, std::size_t(-1)},
+                                                                {std::size_t(-1), false, std::size_t(-1)},
+                                                                {std::size_t(-1), true, 3}};
+    for (const auto& [most, reserveAll, ends] : rooms) {
         TDocument lent;
-        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll) > 0, "no run lay in the room");
+        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll, ends) > 0, "no run lay in the room");
         QVERIFY2(lent.CheckInvariants().empty(),
                  qPrintable(QString::number(qint64(most)) + (reserveAll ? " all: " : " third: ")
                             + QString::fromStdString(lent.CheckInvariants())));
