@@ -123,7 +123,7 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
             bool beyondAscii = false;
             std::optional<bool> staff;
             // The LFs the run gives are where its lines end, each with the CR before it told.
-            runsPlain = runsPlain && plain.Ends.size() <= plain.Lines && plain.Ends.empty() == (plain.Lines == 0);
+            runsPlain = runsPlain && plain.Ends.size() <= plain.Lines;
             for (std::string_view rest = plain.Bytes; !rest.empty();) {
                 std::string_view line = rest.substr(0, rest.find('\n'));
                 rest.remove_prefix(line.size() + 1);
@@ -257,6 +257,8 @@ private slots:
     void readIntoADocumentsRoom();
     void runRefusedInTheRoomIsPutBack_data();
     void runRefusedInTheRoomIsPutBack();
+    void longLinesComeWithTheirEnds_data();
+    void longLinesComeWithTheirEnds();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -1133,7 +1135,7 @@ void TstLineReader::readIntoADocumentsRoom_data()
     QTest::newRow("NUL after many lines")
         << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000));
     QTest::newRow("Ctrl+Z after many lines") << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000));
-    // Runs of more lines than the reader keeps the LFs of.
+    // Runs of many thousand empty lines, each break a byte or two.
     QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n";
     QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n";
 }
@@ -1167,6 +1169,67 @@ void TstLineReader::readIntoADocumentsRoom()
         for (TCharPos pos = 0; pos < own.Length(); pos += 4099)
             QCOMPARE(lent.AttributesAt(pos).Color, own.AttributesAt(pos).Color);
     }
+}
+
+// Runs of long lines (found one scan each) come with the LFs of all their lines, each with
+// the CR before it told; stored with them, the file is stored as when the document finds
+// every LF itself.
+void TstLineReader::longLinesComeWithTheirEnds_data()
+{
+    QTest::addColumn<int>("crlf");  // every how many lines a CR LF break; 0: none
+    QTest::newRow("CR LF") << 1;
+    QTest::newRow("LF") << 0;
+    QTest::newRow("mixed") << 3;
+}
+
+void TstLineReader::longLinesComeWithTheirEnds()
+{
+    QFETCH(int, crlf);
+    std::string text = "title\n";
+    for (int i = 0; i < 3000; ++i) {
+        // Fifty staff lines, then fifty others: each group a run of its own.
+        const std::string body(std::size_t(55 + i % 40), i % 2 == 0 ? '-' : '3');
+        text += i / 50 % 2 == 0 ? "e|-" + body + "-|" : "words " + body;
+        if (i % 7 == 0)
+            text += "\t";
+        text += crlf > 0 && i % crlf == 0 ? "\r\n" : "\n";
+    }
+    const QByteArray path = Path("long.txt");
+    WriteFile(path, text);
+    TDocument own;
+    LoadAsTheViewDoes(own, path, 0, true, 0);
+
+    TDocument document;
+    TLineReader reader(path);
+    document.Reserve(reader.SizeHint() + 2);
+    TClippedRoom room{&document, 4096};
+    reader.SetRoom({&TClippedRoom::Spare, &room});
+    int runs = 0, wrong = 0;
+    for (;;) {
+        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true);
+        if (lines.Lines > 0) {
+            // The first run is read before the reader knows its lines are long.
+            if (runs++ > 0)
+                QCOMPARE(lines.Ends.size(), lines.Lines);
+            std::size_t k = 0;
+            for (std::size_t lf = lines.Bytes.find('\n'); k < lines.Ends.size(); lf = lines.Bytes.find('\n', lf + 1))
+                wrong += lines.Ends[k++] != lf * 2 + (lf > 0 && lines.Bytes[lf - 1] == '\r' ? 1 : 0);
+            document.AppendBytesLines(lines.Bytes, lines.Chars, Colour(lines.Staff ? clTabLine : clSilver),
+                                      lines.Ends);
+        } else {
+            const TLine line = reader.ReadLine();
+            document.AppendBytesLine(line.Bytes, Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver), false);
+        }
+        if (reader.AtEnd())
+            break;
+    }
+    QVERIFY(runs > 10);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QVERIFY(document.StoredBytes() == own.StoredBytes());
+    QCOMPARE(document.LineCount(), own.LineCount());
+    for (TLineNo line = 0; line < own.LineCount(); line += 1)
+        QCOMPARE(document.LineStart(line), own.LineStart(line));
 }
 
 // A run of lines in the room that the document refuses (its palette is full) leaves the
