@@ -235,6 +235,14 @@ void TRunList::Release() noexcept
     m_compact = true;
 }
 
+void TRunList::ShrinkToFit() noexcept
+{
+    m_bases.ShrinkToFit();
+    m_packed.ShrinkToFit();
+    m_starts.ShrinkToFit();
+    m_entries.ShrinkToFit();
+}
+
 void TRunList::Swap(TRunList& other) noexcept
 {
     m_bases.Swap(other.m_bases);
@@ -641,7 +649,8 @@ bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPa
     TCharPos openStart = 0;  // where the part of the open stretch not yet walked starts
     // On to the run that holds p, which lies past the run's end: the rest of the run and
     // the runs between go as they are.
-    const auto moveTo = [&](TCharPos p) {
+    const auto moveTo = [&](TCharPos p) __attribute__((always_inline))
+    {
         if (q < runStop)
             out.Write(q, entry);
         std::size_t holder = run + 1;
@@ -655,7 +664,8 @@ bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPa
         changed = target[entry];
     };
     // The stretch [p, end), whichever runs it crosses.
-    const auto stretch = [&](TCharPos p, TCharPos end) {
+    const auto stretch = [&](TCharPos p, TCharPos end) __attribute__((always_inline))
+    {
         end = std::min(end, m_length);
         while (p < end) {
             if (p >= runStop)
@@ -739,9 +749,13 @@ bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPa
 
 // The runs are passed in step with the stretches: a stretch inside a run of colour from
 // splits it, and the runs between two such stretches are copied as they are. The rebuilt
-// list is written afresh (compact where it fits) and swapped in.
+// list is written afresh (compact where it fits) and swapped in. With mostMore, at most how
+// many runs more than now the walk can make, room for them all is asked for first, so that a
+// large list is written once where it is to stay rather than grown and copied on the way
+// (the room not written is never touched, and is given back at the end); without that much
+// memory to ask for, the list grows as it goes.
 template <typename TWalk>
-bool TAttributeRuns::RecolourWith(TColor from, TColor to, TWalk walk)
+bool TAttributeRuns::RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk)
 {
     if (m_length == 0 || from == to)
         return false;
@@ -753,7 +767,16 @@ bool TAttributeRuns::RecolourWith(TColor from, TColor to, TWalk walk)
     bool changedAny = false;
     try {
         m_spare.Truncate(0);
-        m_spare.Reserve(runs + runs / 2 + 16);
+        bool roomForAll = false;
+        if (mostMore > 0) {
+            try {
+                m_spare.Reserve(runs + mostMore + 16);
+                roomForAll = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!roomForAll)
+            m_spare.Reserve(runs + runs / 2 + 16);
         changedAny = walk(target);
     } catch (...) {
         m_palette.Truncate(paletteBefore);
@@ -766,20 +789,24 @@ bool TAttributeRuns::RecolourWith(TColor from, TColor to, TWalk walk)
         return false;
     }
     m_runs.Swap(m_spare);
+    if (mostMore > 0)
+        m_runs.ShrinkToFit();
     KeepSpareSmall();
     return true;
 }
 
 bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
 {
-    return RecolourWith(from, to, [&](const std::array<int, kPaletteLimit>& target) {
+    return RecolourWith(from, to, 0, [&](const std::array<int, kPaletteLimit>& target) {
         return m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
     });
 }
 
 bool TAttributeRuns::RecolourEdges(TEdgeFeed& feed, TColor from, TColor to)
 {
-    return RecolourWith(from, to, [&](const std::array<int, kPaletteLimit>& target) {
+    // Each edge makes at most one run, and a piece may write sixteen past its last.
+    const std::size_t most = feed.MostEdges();
+    return RecolourWith(from, to, most > 0 ? most + 16 : 0, [&](const std::array<int, kPaletteLimit>& target) {
         return m_runs.IsCompact() ? RecolourEdgeWalk<true>(feed, target) : RecolourEdgeWalk<false>(feed, target);
     });
 }

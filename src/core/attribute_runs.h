@@ -47,6 +47,8 @@ public:
     // Writes the next pieces, at most room (at least kLeastRoom) of them, to out, and
     // returns how many; 0 once there are no more.
     virtual std::size_t Next(TEdgePiece* out, std::size_t room) = 0;
+    // At most how many edges it gives, all told; 0 when it cannot say.
+    virtual std::size_t MostEdges() const { return 0; }
     static constexpr std::size_t kLeastRoom = 128;
 };
 
@@ -159,6 +161,8 @@ public:
     // Capacity in bytes, for keeping spare lists small.
     std::size_t CapacityBytes() const;
     void Release() noexcept;
+    // Gives back the room beyond the runs (best effort).
+    void ShrinkToFit() noexcept;
     void Swap(TRunList& other) noexcept;
 
     std::string CheckInvariants(TCharPos length) const;
@@ -277,7 +281,7 @@ private:
     template <bool Compact>
     bool RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
     template <typename TWalk>
-    bool RecolourWith(TColor from, TColor to, TWalk walk);
+    bool RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
 

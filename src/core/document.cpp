@@ -403,6 +403,8 @@ public:
         m_inside = inside;
         return written;
     }
+    // An edge at most at every byte, and one past the last.
+    std::size_t MostEdges() const override { return this->m_n + 1; }
 
 private:
     std::size_t m_at = 0;       // the bytes before it are looked at
