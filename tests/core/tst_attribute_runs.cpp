@@ -420,12 +420,17 @@ private slots:
         if (sparse)
             pieces.insert(70, "u:" + QString(5000, '-') + "1\r\n");
         const TDigitsCase c{pieces, {0, 1, 0}, sets};
-        TDocument document;
         TDocument before;
-        Build(document, c);
+        TDocument marked;
         Build(before, c);
+        Build(marked, c);
+        marked.RecolourAsciiRange('0', '9', kStaff, kNote, true);
+        // Each reallocation refused in turn, until one is refused no more: a refusal either
+        // ends the marking, with nothing changed, or is one the marking does without.
         for (int failAt = 0;; ++failAt) {
             QVERIFY2(failAt < 100, "marking never succeeded");
+            TDocument document;
+            Build(document, c);
             bool refused = false;
             g_reallocsLeft = failAt;
             try {
@@ -433,14 +438,18 @@ private slots:
             } catch (const std::bad_alloc&) {
                 refused = true;
             }
+            const bool fired = g_reallocsLeft == -1;
             g_reallocsLeft = -1;
-            if (!refused)
+            // The first asks room for every run the marking could make, which it does without.
+            QVERIFY(failAt > 0 || !refused);
+            const QString differ = RunsDiffer(document, refused ? before : marked);
+            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 at %2: %3")
+                                                      .arg(refused ? "refused" : "made")
+                                                      .arg(failAt)
+                                                      .arg(differ)));
+            if (!fired)
                 break;
-            const QString differ = RunsDiffer(document, before);
-            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("refused at %1: %2").arg(failAt).arg(differ)));
         }
-        before.RecolourAsciiRange('0', '9', kStaff, kNote, true);
-        QCOMPARE(RunsDiffer(document, before), QString());
     }
 
     // The byte feed gives the maximal stretches of digits a byte-by-byte look finds, across
