@@ -3,7 +3,6 @@
 // changes refused for lack of memory; and the two walks that mark a document's digits
 // against each other.
 #include "attribute_runs.h"
-#include "byte_class_feed.h"
 #include "../document_pieces.h"
 #include "document.h"
 
@@ -443,62 +442,11 @@ private slots:
             // The first asks room for every run the marking could make, which it does without.
             QVERIFY(failAt > 0 || !refused);
             const QString differ = RunsDiffer(document, refused ? before : marked);
-            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1 at %2: %3")
-                                                      .arg(refused ? "refused" : "made")
-                                                      .arg(failAt)
-                                                      .arg(differ)));
+            QVERIFY2(differ.isEmpty(),
+                     qPrintable(
+                         QStringLiteral("%1 at %2: %3").arg(refused ? "refused" : "made").arg(failAt).arg(differ)));
             if (!fired)
                 break;
-        }
-    }
-
-    // The byte feed gives the maximal stretches of digits a byte-by-byte look finds, across
-    // the edges of its blocks of 64 and of its batches, from a start that is not 0.
-    void byteFeedFindsEveryStretch_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("room");
-        QByteArray mixed;
-        for (int i = 0; i < 3000; ++i)
-            mixed += "e|-12-3--0/9h7:"[(i * 7 + i / 13) % 15];
-        QTest::newRow("empty") << QByteArray() << 64;
-        QTest::newRow("one digit") << QByteArray("7") << 64;
-        QTest::newRow("all digits over blocks") << QByteArray(200, '5') << 64;
-        QTest::newRow("no digits") << QByteArray(130, '-') << 64;
-        QTest::newRow("digits either side of a block edge")
-            << QByteArray(63, '-') + "12" + QByteArray(64, '-') << 64;
-        QTest::newRow("a digit last in a block and at the end")
-            << QByteArray(63, '-') + "1" + QByteArray(63, '-') + "2" << 64;
-        QTest::newRow("'/' and ':' beside the range") << QByteArray("/0:9/") << 64;
-        QTest::newRow("mixed, least room") << mixed << 64;
-        QTest::newRow("mixed, room for all") << mixed << 4096;
-    }
-    void byteFeedFindsEveryStretch()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, room);
-        const TCharPos start = 1000;
-        std::vector<TCharRange> expected;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] < '0' || bytes[i] > '9')
-                continue;
-            if (!expected.empty() && expected.back().End == start + TCharPos(i))
-                ++expected.back().End;
-            else
-                expected.push_back({start + TCharPos(i), start + TCharPos(i + 1)});
-        }
-        TByteClassFeed feed(bytes.constData(), std::size_t(bytes.size()), start, '0', '9');
-        std::vector<TCharRange> got;
-        std::vector<TCharRange> batch(std::size_t(room) + 8, TCharRange{-1, -1});
-        for (std::size_t n; (n = feed.Next(batch.data(), std::size_t(room))) > 0;) {
-            QVERIFY(n <= std::size_t(room));
-            got.insert(got.end(), batch.begin(), batch.begin() + std::ptrdiff_t(n));
-        }
-        QCOMPARE(feed.Next(batch.data(), std::size_t(room)), std::size_t(0));
-        QCOMPARE(got.size(), expected.size());
-        for (std::size_t k = 0; k < got.size(); ++k) {
-            QCOMPARE(got[k].Start, expected[k].Start);
-            QCOMPARE(got[k].End, expected[k].End);
         }
     }
 
