@@ -29,6 +29,32 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #else
 constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
+// Copies the n bytes at from to to, where the two may overlap: a load's lines may lie in the
+// store's own room already (see SpareRoom), at or after where they are stored.
+inline void MoveBytes(char* to, const char* from, std::size_t n)
+{
+    if (to != from && n > 0)
+        std::memmove(to, from, n);
+}
+
+// The bytes n UTF-16 units take as UTF-8 (a pair four, a lone surrogate three).
+std::size_t Utf8Size(const char16_t* text, std::size_t n)
+{
+    std::size_t size = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            continue;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            size += 2;
+            ++i;
+        } else {
+            size += c < 0x800 ? 1 : 2;
+        }
+    }
+    return size;
+}
+
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 // A line with UTF-8 longer than this many bytes gets a checkpoint every so many bytes.
@@ -480,6 +506,16 @@ void TDocument::Reserve(TCharPos characters)
     }
 }
 
+std::span<char> TDocument::SpareRoom()
+{
+    return {m_bytes.Data() + m_bytes.Size(), m_bytes.Capacity() - m_bytes.Size()};
+}
+
+std::span<char> TDocument::SpareRoomOf(void* document)
+{
+    return static_cast<TDocument*>(document)->SpareRoom();
+}
+
 void TDocument::ShrinkToFit()
 {
     m_bytes.ShrinkToFit();
@@ -884,14 +920,13 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
         const std::size_t stored = utf8.size() + (withBreak ? 1 : 0);
         m_bytes.Resize(base + stored);
         char* out = m_bytes.Data() + base;
-        if (!utf8.empty())
-            std::memcpy(out, utf8.data(), utf8.size());
+        MoveBytes(out, utf8.data(), utf8.size());
         const TLineMark line = m_lineStarts.Last();
         if (withBreak) {
             out[utf8.size()] = '\n';
             m_lineStarts.PushBack({base + stored, m_length + count}, false);
         }
-        if (!AsciiBytes(utf8.data(), utf8.size())) {
+        if (!AsciiBytes(out, utf8.size())) {
             AddUtf8(base, base + stored);
             if (base + utf8.size() - line.Byte > kCheckpoint)
                 AddCheckpoints(line, base + utf8.size());
@@ -920,8 +955,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     }
     m_bytes.Resize(base + stored);  // within the capacity: never allocates
     char* out = m_bytes.Data() + base;
-    if (!bytes.empty())
-        std::memcpy(out, bytes.data(), bytes.size());
+    MoveBytes(out, bytes.data(), bytes.size());
     out[stored - 1] = '\n';
     try {
         m_runs.Append(count, attributes);
@@ -947,13 +981,18 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
     Q_ASSERT(lines.back() == '\n');
     const TAppendState state = StateNow();
     const std::size_t base = m_bytes.Size();
+    // Lines read into the room beyond the text lie at or after where they are stored, and
+    // are moved over in place.
+    const std::less_equal<const char*> notAfter;
+    const bool inRoom = m_bytes.Capacity() > base && notAfter(m_bytes.Data() + base, lines.data())
+        && notAfter(lines.data() + lines.size(), m_bytes.Data() + m_bytes.Capacity());
+    std::size_t copied = 0;  // the bytes of in before it are copied
+    std::size_t crs = 0;     // the CRs left out before it
     try {
         m_bytes.Resize(base + lines.size());
         char* const out = m_bytes.Data() + base;
         const char* const in = lines.data();
-        std::size_t copied = 0;  // the bytes of in before it are copied
-        std::size_t crs = 0;     // the CRs left out before it
-        std::size_t line = 0;    // where the next line starts in in
+        std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
         const auto put = [&](std::size_t lf) __attribute__((always_inline))
@@ -966,7 +1005,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
             if (cr) {
-                std::memcpy(out + copied - crs, in + copied, lf - 1 - copied);
+                MoveBytes(out + copied - crs, in + copied, lf - 1 - copied);
                 copied = lf;
                 ++crs;
             }
@@ -994,11 +1033,12 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             put(std::size_t(lf - in));  // the lines end in LF
             p = std::size_t(lf - in) + 1;
         }
-        std::memcpy(out + copied - crs, in + copied, n - copied);
+        MoveBytes(out + copied - crs, in + copied, n - copied);
+        copied = n;
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(lines.data(), lines.size())) {
+            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
@@ -1013,11 +1053,43 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         }
         m_runs.Append(TCharPos(chars), attributes);
     } catch (...) {
+        if (inRoom)
+            PutBackInRoom(base, lines, copied, crs);
         RollBack(state);
         throw;
     }
     m_length += TCharPos(chars);
     Changed();
+}
+
+// An append of lines that lay in the room failed after it had moved the first copied bytes
+// of them to base, crs CRs of their breaks left out: the lines are put back where they lay,
+// so that whoever gave them may still read them. Each CR goes back before an LF, not
+// necessarily its own: the lines read the same, only which of their breaks are CR LF may
+// change.
+void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept
+{
+    char* const out = m_bytes.Data() + base;
+    char* const in = out + (lines.data() - out);  // the same buffer
+    std::size_t from = copied - crs;              // the bytes moved, at out
+    std::size_t to = copied;
+    bool lfNext = copied < lines.size() && in[copied] == '\n';
+    while (to > 0) {
+        if (lfNext && crs > 0) {
+            in[--to] = '\r';
+            --crs;
+            lfNext = false;
+            continue;
+        }
+        if (from == 0) {
+            Q_ASSERT(false);  // fewer LFs than CRs left out: never
+            break;
+        }
+        const char c = out[--from];
+        in[--to] = c;
+        lfNext = c == '\n';
+    }
+    Q_ASSERT(from == 0 && crs == 0);
 }
 
 void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
@@ -1059,7 +1131,12 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
     TAppendState state = StateNow();
     try {
         std::size_t out = m_bytes.Size();
-        m_bytes.Resize(out + (utf8 ? 3 * n : n) + (withBreak ? 1 : 0));  // at most this many
+        // At most this many; never more than they take, so that a store whose room a reader
+        // reads into is not moved by an append that fits.
+        if constexpr (kUnits)
+            m_bytes.Resize(out + (utf8 ? Utf8Size(text, n) : n) + (withBreak ? 1 : 0));
+        else
+            m_bytes.Resize(out + n + (withBreak ? 1 : 0));
         const bool takeCr = mayHoldLf && n > 0 && text[0] == TChar('\n') && out > 0 && m_bytes[out - 1] == '\r';
         if (takeCr) {
             // The CR stored last is that of the break now: out of its UTF-8 stretch too.
@@ -1091,7 +1168,7 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
             for (std::size_t i = 0; i < n;) {
                 const void* found = mayHoldLf ? std::memchr(text + i, '\n', n - i) : nullptr;
                 const std::size_t stop = found ? std::size_t(static_cast<const char*>(found) - text) : n;
-                std::memcpy(data + out, text + i, stop - i);
+                MoveBytes(data + out, text + i, stop - i);
                 out += stop - i;
                 if (stop < n)
                     lf(stop, stop > 0 ? text[stop - 1] == '\r' : takeCr);

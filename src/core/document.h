@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,13 @@ public:
     void Clear();
     // Capacity hint for a coming load, so a large file grows the buffers once.
     void Reserve(TCharPos characters);
+    // The room reserved beyond the text, unwritten, that a reader may read a load's lines into
+    // (see TLineReader::SetRoom): every append of lines that lie in it, at or after where they
+    // are stored, takes them from there, and no append that stores no more bytes than it is
+    // given moves the store. So a load whose every line is stored in no more bytes than it
+    // came in (as bytes, as UTF-8, a CR LF break as one byte) keeps the lines where they lie.
+    std::span<char> SpareRoom();
+    static std::span<char> SpareRoomOf(void* document);  // for a TReadRoom
     // Gives back the room reserved beyond the text (after a load that failed).
     void ShrinkToFit();
     // Appends text at the end, all with the same attributes, in its narrowest form; the
@@ -201,6 +209,7 @@ private:
     TAppendState StateNow() const;
     template <bool kUtf8>
     void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    void PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept;
     template <typename TChar>
     void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
                       bool mayHoldLf = true);

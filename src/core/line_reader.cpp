@@ -49,8 +49,6 @@ TLineReader::TLineReader(const QByteArray& path)
     if (path.isEmpty() || path.contains('\0'))
         return;
     m_fd = OpenRegularFile(path, m_sizeHint);
-    if (m_fd >= 0)
-        m_buffer.resize(kBlockSize);
 }
 
 TLineReader::~TLineReader()
@@ -59,16 +57,29 @@ TLineReader::~TLineReader()
         ::close(m_fd);
 }
 
-bool TLineReader::Fill()
+bool TLineReader::Fill(bool mayLend)
 {
     if (m_eof || m_fd < 0)
         return false;
     m_pos = 0;
     m_end = 0;
+    std::span<char> into;
+    if (mayLend && m_room.Spare != nullptr) {
+        into = m_room.Spare(m_room.Owner);
+        if (into.size() < kLeastRoom)
+            into = {};
+    }
+    if (into.empty()) {
+        if (m_buffer.empty())
+            m_buffer.resize(kBlockSize);
+        into = m_buffer;
+    }
+    m_data = into.data();
+    const std::size_t size = std::min(into.size(), kBlockSize);
     for (;;) {
         // On the reader thread: a read that stalls (a FUSE or network file) leaves the
         // window painted and closable meanwhile.
-        const ssize_t got = WaitedRead(m_fd, m_buffer.data(), m_buffer.size());
+        const ssize_t got = WaitedRead(m_fd, m_data, size);
         if (got > 0) {
             m_end = std::size_t(got);
             return true;
@@ -96,17 +107,19 @@ void TLineReader::ReadPart(std::string& line, bool mayOpen)
     line.clear();
     const bool continuing = std::exchange(m_open, false);
     // Ctrl+Z opening a line ends the input; that line is not read.
-    if (m_pos == m_end && !Fill())
+    // Only a block that starts a line may be read into the room: the consumer stores a line
+    // that spans blocks whole, so in more bytes than the block it ends in gave.
+    if (m_pos == m_end && !Fill(!continuing))
         return;
-    if (!continuing && m_buffer[m_pos] == kEndOfText) {
+    if (!continuing && m_data[m_pos] == kEndOfText) {
         m_eof = true;
         m_pos = m_end;
         return;
     }
     for (;;) {
-        if (m_pos == m_end && !Fill())
+        if (m_pos == m_end && !Fill(false))
             break;
-        const char* data = m_buffer.data() + m_pos;
+        const char* data = m_data + m_pos;
         const std::size_t available = m_end - m_pos;
         const void* lf = std::memchr(data, '\n', available);
         const std::size_t chunk = lf ? std::size_t(static_cast<const char*>(lf) - data) : available;
@@ -167,8 +180,8 @@ TLine TLineReader::ReadLine()
 {
     // One line object, returned in place: the scan writes the facts where the caller reads them.
     TLine line;
-    if (!m_firstLine && !m_open && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
-        const char* data = m_buffer.data() + m_pos;
+    if (!m_firstLine && !m_open && m_pos < m_end && m_data[m_pos] != kEndOfText) {
+        const char* data = m_data + m_pos;
         // One pass finds the break and what this test and the consumer of the line look for.
         const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
         if (chunk < m_end - m_pos) {
@@ -250,7 +263,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     std::size_t count = 0, total = 0, longest = 0;
     bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
-    const char* const buffer = m_buffer.data();
+    const char* const buffer = m_data;
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
     const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
