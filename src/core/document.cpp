@@ -152,102 +152,52 @@ struct TRange {
     std::uint64_t End;
 };
 
-// The maximal stretches of stored bytes in [lo, lo + span] (ASCII, neither CR nor LF), as
-// positions, 64 bytes at a time. A byte's position is the byte less one offset: the CRs of the
-// CR LF breaks before it (the LFs before it less the bare ones), less the bytes that UTF-8
-// before it saves (its continuation bytes, less one for each four-byte sequence, which comes
-// to two units). Within a block without an LF and without UTF-8 the offset is one, and the
-// edges of the stretches come from one mask; otherwise the block is cut where the offset
+// The stored bytes 64 at a time, for the feeds of the stretches of bytes in [lo, lo + span]
+// (ASCII, neither CR nor LF) as positions. A byte's position is the byte less one offset: the
+// CRs of the CR LF breaks before it (the LFs before it less the bare ones), less the bytes that
+// UTF-8 before it saves (its continuation bytes, less one for each four-byte sequence, which
+// comes to two units). Within a block without an LF and without UTF-8 the offset is one, and
+// the edges of the stretches come from one mask; otherwise the block is cut where the offset
 // steps, at each LF and each byte of UTF-8 that saves or adds one.
 template <typename TUtf8>
-class TStoredRangeFeed final : public TRangeFeed {
-public:
-    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
-                     unsigned char lo, unsigned char span)
+class TStoredBlocks {
+protected:
+    TStoredBlocks(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                  unsigned char lo, unsigned char span)
         : m_bytes(bytes), m_n(n), m_bare(bare), m_utf8(utf8), m_lo(lo), m_span(span)
     {}
 
-    std::size_t Next(TCharRange* out, std::size_t room) override
+    // The block of width bytes at at, whose first byte is a hit's neighbour when inside: the
+    // edges of its stretches (wherever a byte differs in kind from the one before it), and in
+    // up and down the bytes after which the offset grows (the CR of a CR LF break, the second
+    // unit of a four-byte sequence) and those after which it shrinks (continuation bytes).
+    // bareAt moves past the bare breaks of the block. Returns the hits.
+    [[gnu::always_inline]] std::uint64_t Block(std::size_t at, std::size_t width, bool inside, std::size_t& bareAt,
+                                               std::uint64_t& edges, std::uint64_t& up, std::uint64_t& down)
     {
-        Q_ASSERT(room >= kLeastRoom);
-        // The edges go out in order, each one the start or the end of a stretch: written is
-        // the edges written, two a stretch (the start of an open stretch first).
-        auto* const flat = reinterpret_cast<unsigned char*>(out);
-        std::size_t written = 0;
-        if (m_inside) {
-            const std::int64_t open = m_open.Value();
-            std::memcpy(flat, &open, sizeof open);
-            written = 1;
+        const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
+        std::uint64_t lfs = 0;
+        std::uint64_t trail = 0;
+        std::uint64_t four = 0;
+        const std::uint64_t hits = Hits(at, width, lfs, trail, four);
+        edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
+        up = 0;
+        down = 0;
+        if ((trail | four) != 0) {
+            const std::uint64_t in = InUtf8(at, width, all);
+            down = trail & in;
+            up = four & in;
         }
-        // The state in locals, which the stretches written cannot alias.
-        std::size_t at = m_at;
-        std::int64_t offset = m_offset;
-        std::size_t bareAt = m_bareAt;
-        // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
-        while (at < m_n && written / 2 + 33 <= room) {
-            const bool inside = (written & 1) != 0;
-            const std::size_t width = std::min<std::size_t>(64, m_n - at);
-            const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            std::uint64_t lfs = 0;
-            std::uint64_t trail = 0;
-            std::uint64_t four = 0;
-            const std::uint64_t hits = Hits(at, width, lfs, trail, four);
-            // An edge wherever a byte differs in kind from the one before it.
-            std::uint64_t edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
-            // The bytes after which the offset grows (the CR of a CR LF break, the second unit
-            // of a four-byte sequence) and those after which it shrinks (continuation bytes).
-            std::uint64_t up = 0;
-            std::uint64_t down = 0;
-            if ((trail | four) != 0) {
-                const std::uint64_t in = InUtf8(at, width, all);
-                down = trail & in;
-                up = four & in;
-            }
-            if (lfs != 0) {
-                std::uint64_t bare = 0;
-                const std::size_t end = at + width;
-                for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
-                    bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
-                up |= lfs & ~bare;
-            }
-            std::int64_t base = std::int64_t(at) + offset;
-            std::uint64_t steps = up | down;
-            if (steps != 0)
-                offset += BitCount(up) - BitCount(down);
-            // Each edge at or before the next step has the offset before that step.
-            while (edges != 0) {
-                std::uint64_t piece = edges;
-                if (steps != 0) {
-                    const int bit = std::countr_zero(steps);
-                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
-                }
-                edges &= ~piece;
-                for (; piece != 0; piece &= piece - 1) {
-                    const std::int64_t pos = base + std::countr_zero(piece);
-                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
-                }
-                if (steps == 0)
-                    break;
-                const std::uint64_t step = steps & (~steps + 1);
-                base += (up & step) != 0 ? 1 : -1;
-                steps &= steps - 1;
-            }
-            at += width;
+        if (lfs != 0) {
+            std::uint64_t bare = 0;
+            const std::size_t end = at + width;
+            for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
+                bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
+            up |= lfs & ~bare;
         }
-        if (at == m_n && (written & 1) != 0) {
-            const std::int64_t end = std::int64_t(m_n) + offset;
-            std::memcpy(flat + 8 * written++, &end, sizeof end);
-        }
-        m_at = at;
-        m_offset = offset;
-        m_bareAt = bareAt;
-        m_inside = (written & 1) != 0;
-        if (m_inside)
-            m_open = out[written / 2].Start;
-        return written / 2;
+        return hits;
     }
 
-private:
     // Bit k: whether the byte at at + k is one of the range; lfs, trail and four get the
     // bits of the LFs, of the bytes 0x80..0xBF and of 0xF0..0xFF.
     std::uint64_t Hits(std::size_t at, std::size_t width, std::uint64_t& lfs, std::uint64_t& trail,
@@ -323,12 +273,170 @@ private:
     const TUtf8& m_utf8;
     unsigned char m_lo;
     unsigned char m_span;
+    std::size_t m_s = 0;  // the first UTF-8 stretch that may hold the block looked at
+};
+
+// The stretches of TStoredBlocks, handed out as positions.
+template <typename TUtf8>
+class TStoredRangeFeed final : public TRangeFeed, private TStoredBlocks<TUtf8> {
+public:
+    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                     unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    std::size_t Next(TCharRange* out, std::size_t room) override
+    {
+        Q_ASSERT(room >= kLeastRoom);
+        const std::size_t n = this->m_n;
+        // The edges go out in order, each one the start or the end of a stretch: written is
+        // the edges written, two a stretch (the start of an open stretch first).
+        auto* const flat = reinterpret_cast<unsigned char*>(out);
+        std::size_t written = 0;
+        if (m_inside) {
+            const std::int64_t open = m_open.Value();
+            std::memcpy(flat, &open, sizeof open);
+            written = 1;
+        }
+        // The state in locals, which the stretches written cannot alias.
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
+        // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
+        while (at < n && written / 2 + 33 <= room) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            this->Block(at, width, (written & 1) != 0, bareAt, edges, up, down);
+            std::int64_t base = std::int64_t(at) + offset;
+            std::uint64_t steps = up | down;
+            if (steps != 0)
+                offset += BitCount(up) - BitCount(down);
+            // Each edge at or before the next step has the offset before that step.
+            while (edges != 0) {
+                std::uint64_t piece = edges;
+                if (steps != 0) {
+                    const int bit = std::countr_zero(steps);
+                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+                }
+                edges &= ~piece;
+                for (; piece != 0; piece &= piece - 1) {
+                    const std::int64_t pos = base + std::countr_zero(piece);
+                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
+                }
+                if (steps == 0)
+                    break;
+                const std::uint64_t step = steps & (~steps + 1);
+                base += (up & step) != 0 ? 1 : -1;
+                steps &= steps - 1;
+            }
+            at += width;
+        }
+        if (at == n && (written & 1) != 0) {
+            const std::int64_t end = std::int64_t(n) + offset;
+            std::memcpy(flat + 8 * written++, &end, sizeof end);
+        }
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = (written & 1) != 0;
+        if (m_inside)
+            m_open = out[written / 2].Start;
+        return written / 2;
+    }
+
+private:
     std::size_t m_at = 0;       // the bytes before it are looked at
     std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
-    std::size_t m_s = 0;        // the first UTF-8 stretch that may hold m_at
     std::size_t m_bareAt = 0;   // the bare breaks before m_at
     TCharPos m_open = 0;        // where the open stretch starts
     bool m_inside = false;      // whether a stretch is open
+};
+
+// The edges of the stretches of TStoredBlocks, a piece for each part of a block between two
+// steps of the offset that holds any.
+template <typename TUtf8>
+class TStoredEdgeFeed final : public TEdgeFeed, private TStoredBlocks<TUtf8> {
+public:
+    TStoredEdgeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                    unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    std::size_t Next(TEdgePiece* out, std::size_t room) override
+    {
+        Q_ASSERT(room >= kLeastRoom);
+        const std::size_t n = this->m_n;
+        std::size_t written = 0;
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
+        bool inside = m_inside;
+        // A block gives at most 65 pieces (64 steps); one more may end the last stretch.
+        while (at < n && written + 66 <= room) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, inside, bareAt, edges, up, down);
+            inside = ((hits >> (width - 1)) & 1) != 0;
+            std::int64_t base = std::int64_t(at) + offset;
+            std::uint64_t steps = up | down;
+            // With at most two steps up (CR LF breaks) and none down, the block is one piece:
+            // the edges above a step move up a bit each, unless that pushes one out of the mask.
+            const std::uint64_t second = up & (up - 1);
+            std::uint64_t spread = edges;
+            std::uint64_t lost = 0;
+            for (const std::uint64_t step : {second, up & ~second}) {
+                const std::uint64_t above = ~((step << 1) - 1);  // none for no step, or one at bit 63
+                lost |= spread & above;
+                spread = (spread & ~above) | ((spread & above) << 1);
+            }
+            if (down == 0 && (second & (second - 1)) == 0 && (lost >> 63) == 0) {
+                if (spread != 0)
+                    out[written++] = {spread, base};
+                offset += int(up != 0) + int(second != 0);
+            } else {
+                offset += BitCount(up) - BitCount(down);
+                // Each edge at or before the next step has the offset before that step.
+                while (edges != 0) {
+                    std::uint64_t piece = edges;
+                    if (steps != 0) {
+                        const int bit = std::countr_zero(steps);
+                        piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+                    }
+                    if (piece != 0) {
+                        out[written++] = {piece, base};
+                        edges &= ~piece;
+                    }
+                    if (steps == 0)
+                        break;
+                    const std::uint64_t step = steps & (~steps + 1);
+                    base += (up & step) != 0 ? 1 : -1;
+                    steps &= steps - 1;
+                }
+            }
+            at += width;
+        }
+        if (at == n && inside) {
+            out[written++] = {1, std::int64_t(n) + offset};
+            inside = false;
+        }
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = inside;
+        return written;
+    }
+    // An edge at most at every byte, and one past the last.
+    std::size_t MostEdges() const override { return this->m_n + 1; }
+
+private:
+    std::size_t m_at = 0;       // the bytes before it are looked at
+    std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
+    std::size_t m_bareAt = 0;   // the bare breaks before m_at
+    bool m_inside = false;      // whether the byte before m_at is a hit
 };
 
 // Hands out ranges made before, a batch at a time.
@@ -1328,7 +1436,7 @@ TCharPos TDocument::LastOfAscii(char c) const
     return last;
 }
 
-bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
+bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch)
 {
     Q_ASSERT(lo >= 0 && lo <= hi);
     if (Length() == 0)
@@ -1363,9 +1471,14 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
         if (breaks) {
             TListFeed stretches(ranges.Data(), ranges.Size());
             changed = m_runs.RecolourRanges(stretches, from, to);
-        } else {
+        } else if (byStretch) {
             auto stretches = feed();
             changed = m_runs.RecolourRanges(stretches, from, to);
+        } else {
+            TStoredEdgeFeed<TPodBuffer<TByteRange>> edges(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
+                                                          m_utf8, static_cast<unsigned char>(lo),
+                                                          static_cast<unsigned char>(hi - lo));
+            changed = m_runs.RecolourEdges(edges, from, to);
         }
     } catch (const std::length_error&) {
         // The palette has no room for the marked sets: the stretches go to Change, which

@@ -163,7 +163,10 @@ public:
     TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
     // Gives the colour to to every character of colour from that is one of the ASCII
     // characters [lo, hi], in one walk over the runs and the bytes. Returns whether any changed.
-    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    // With byStretch, the walk takes the stretches one at a time, as it does for a range that
+    // holds characters of the breaks, rather than the edges a block of bytes at a time; both
+    // make the same runs.
+    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch = false);
     // The last position of the ASCII character c, or -1.
     TCharPos LastOfAscii(char c) const;
 
