@@ -43,8 +43,8 @@ struct TPlainLines {
     bool NextNotUtf8 = false;  // the run ends at a line beyond ASCII that is not valid UTF-8
     // Where the LFs of the first lines lie, as the reader found them, so that the consumer
     // need not look for them again: each the LF's offset in Bytes times two, plus one when a
-    // CR comes just before it. May hold fewer than Lines (then the rest are not given), never
-    // more; valid as long as Bytes.
+    // CR comes just before it. May hold fewer than Lines (then the rest are not given; a run
+    // of short lines gives none), never more; valid as long as Bytes.
     std::span<const std::uint32_t> Ends;
 };
 
