@@ -3,7 +3,6 @@
 #include "Unit1.h"
 #include "platform/application.h"
 #include "controls/button.h"
-#include "byte_class_feed.h"
 #include "dialogs/find_dialog.h"
 #include "text_view/rich_edit.h"
 #include "music_stand.h"
@@ -208,9 +207,10 @@ void BM_DigitScanLimit(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
-// The digit stretches of the stored text as the recolouring of Find Notes is fed them, with
-// nothing done with them: the part of BM_FindNotes that finds them.
-void BM_DigitStretches(benchmark::State& state)
+// The floor of marking the notes: the edges of the stored text's digit stretches found 64
+// bytes at a time, and a 16-bit run written for each into a fresh list (its pages faulted in
+// as the run list's are), with nothing of positions, groups or the runs before.
+void BM_NoteRunsLimit(benchmark::State& state)
 {
     const std::string& path = FileOf(state);
     if (path.empty()) {
@@ -219,17 +219,42 @@ void BM_DigitStretches(benchmark::State& state)
     }
     EnsureLoaded(path);
     const std::string_view text = StoredText();
-    std::array<TCharRange, 1024> batch;
-    std::size_t stretches = 0;
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i nine = _mm_set1_epi8(9);
+    std::size_t runs = 0;
     for (auto _ : state) {
-        TByteClassFeed feed(text.data(), text.size(), 0, '0', '9');
-        stretches = 0;
-        for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
-            benchmark::DoNotOptimize(batch.data());
-            stretches += got;
+        auto* const out = static_cast<std::uint16_t*>(std::malloc((text.size() + 80) * sizeof(std::uint16_t)));
+        if (out == nullptr) {
+            state.SkipWithError("no memory for the runs");
+            return;
         }
+        std::size_t written = 0;
+        std::uint64_t inside = 0;
+        for (std::size_t at = 0; at + 64 <= text.size(); at += 64) {
+            std::uint64_t hits = 0;
+            for (int k = 0; k < 4; ++k) {
+                const __m128i x = _mm_sub_epi8(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + std::size_t(16 * k))), zero);
+                hits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, nine), x))))
+                    << (16 * k);
+            }
+            std::uint64_t edges = hits ^ ((hits << 1) | inside);
+            inside = hits >> 63;
+            const int count = std::popcount(edges);
+            for (int done = 0; done < count; done += 16) {
+                for (int k = 0; k < 16; ++k) {
+                    out[written + std::size_t(done + k)] = std::uint16_t(
+                        (at + std::size_t(__builtin_ctzll(edges | (std::uint64_t(1) << 63)))) << 4);
+                    edges &= edges - 1;
+                }
+            }
+            written += std::size_t(count);
+        }
+        benchmark::DoNotOptimize(out);
+        std::free(out);
+        runs = written;
     }
-    state.counters["stretches"] = double(stretches);
+    state.counters["runs"] = double(runs);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }
 
@@ -432,7 +457,7 @@ BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_LoadTextFile_Utf8)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DigitStretches)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoteRunsLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -1,14 +1,19 @@
 // Fuzz target: bytes written to a file and read back through TLineReader must give exactly
-// the lines the reading rules give; also for files repeated past the reader's block edge.
+// the lines the reading rules give; also for files repeated past the reader's block edge. A
+// load into a document's room stores what a load through the reader's own block stores.
 #include "decoding.h"
+#include "document.h"
 #include "line_reader.h"
+#include "staff_line.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -111,6 +116,58 @@ TCase CaseOf(std::string_view input)
     return result;
 }
 
+// A room of a document that holds no more than Most bytes, so that blocks end often.
+struct TClippedRoom {
+    TDocument* Document = nullptr;
+    std::size_t Most = 0;
+    static std::span<char> Spare(void* owner)
+    {
+        const auto* room = static_cast<TClippedRoom*>(owner);
+        const std::span<char> spare = room->Document->SpareRoom();
+        return spare.first(std::min(spare.size(), room->Most));
+    }
+};
+
+// Loads the file as the view does (every line in no more bytes than it came in), into the
+// reader's own block or, with most, into the document's room, most bytes at a time; the
+// loads into the room take the LFs the reader found, the other finds them itself.
+void LoadInto(TDocument& document, int fd, std::size_t most)
+{
+    TLineReader reader("/proc/self/fd/" + QByteArray::number(fd));
+    reader.SetStopAtNul(true);
+    document.Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
+    TClippedRoom room{&document, most};
+    if (most > 0)
+        reader.SetRoom({&TClippedRoom::Spare, &room});
+    TTextAttributes staff, other;
+    staff.Color = 1;
+    for (;;) {
+        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true, true);
+        if (lines.Lines > 0) {
+            const std::span<const std::uint32_t> ends = most > 0 ? lines.Ends : std::span<const std::uint32_t>();
+            if (lines.Utf8)
+                document.AppendUtf8Lines(lines.Bytes, lines.Chars, lines.Staff ? staff : other, ends);
+            else
+                document.AppendBytesLines(lines.Bytes, lines.Chars, lines.Staff ? staff : other, ends);
+        } else {
+            const TLine line = reader.ReadLine();
+            const TTextAttributes& attributes = IsStaffLine(line.Facts) ? staff : other;
+            if (line.Open) {
+                document.AppendBytes(line.Bytes, attributes, false);
+            } else if (line.Facts.Nul) {
+                document.AppendBytes(line.Bytes.substr(0, line.Bytes.find('\0')), attributes, false);
+                break;
+            } else if (line.Facts.High && IsValidUtf8(line.Bytes)) {
+                document.AppendUtf8(line.Bytes, true, attributes);
+            } else {
+                document.AppendBytesLine(line.Bytes, attributes, false);
+            }
+        }
+        if (reader.AtEnd())
+            break;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -143,11 +200,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string open;  // the parts of a long line so far
     do {
         const TPlainLines run = load.ReadPlainLines(std::size_t(1) << 40, loaded.size() % 2 == 0, true);
-        std::size_t chars = 0;
-        for (std::string_view rest = run.Bytes; !rest.empty();) {
+        std::size_t chars = 0, count = 0;
+        if (run.Ends.size() > run.Lines)
+            std::abort();
+        for (std::string_view rest = run.Bytes; !rest.empty(); ++count) {
             std::string_view one = rest.substr(0, rest.find('\n'));
             rest.remove_prefix(std::min(rest.size(), one.size() + 1));
-            if (!one.empty() && one.back() == '\r')
+            // The LFs the run gives are its lines' own, each with the CR before it told.
+            const std::size_t lf = std::size_t(one.data() - run.Bytes.data()) + one.size();
+            const bool crLf = !one.empty() && one.back() == '\r';
+            if (count < run.Ends.size() && run.Ends[count] != lf * 2 + (crLf ? 1 : 0))
+                std::abort();
+            if (crLf)
                 one.remove_suffix(1);
             if (one.find('\r') != std::string_view::npos || one.find('\0') != std::string_view::npos
                 || !IsValidUtf8(one))
@@ -169,6 +233,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A NUL ends the input where it stands: the lines before it are the same.
     const bool nul = bytes.find('\0') != std::string::npos;
     if (!nul && loaded != test.lines)
+        std::abort();
+
+    TDocument own, lent;
+    LoadInto(own, fd, 0);
+    LoadInto(lent, fd, TLineReader::kLeastRoom + size % 509);
+    if (lent.StoredBytes() != own.StoredBytes() || lent.Length() != own.Length()
+        || lent.LineCount() != own.LineCount() || !lent.CheckInvariants().empty())
         std::abort();
     return 0;
 }

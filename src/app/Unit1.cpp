@@ -88,6 +88,8 @@ void TForm1::LoadTextFile(const QByteArray& path)
         // there: a binary or a huge sparse file fails at once, without being read whole.
         reader.SetStopAtNul(true);
         RichEdit1->Reserve(ReserveHint(reader.SizeHint(), RichEdit1->Capacity()));
+        // The blocks are read into the room reserved, so that plain lines stay where they lie.
+        reader.SetRoom(RichEdit1->ReadRoom());
         // Nothing can change the mode while the file is read, and the view hears of the
         // lines once, when the last is in.
         const bool tablature = RadioButton1->Checked();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -25,6 +26,22 @@ namespace {
         end = ranges[i].End;
     }
     return true;
+}
+
+// The bits set, without a call: the build targets processors that may lack POPCNT, where
+// std::popcount becomes a library call.
+int BitCount(std::uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return int((x * 0x0101010101010101u) >> 56);
+}
+
+// The index of the highest bit set in x, which is not 0.
+int HighestBit(std::uint64_t x)
+{
+    return 63 - std::countl_zero(x);
 }
 
 }  // namespace
@@ -61,6 +78,72 @@ void TRunList::Widen(std::size_t more)
     m_bases.Release();
     m_packed.Release();
     m_compact = false;
+}
+
+[[gnu::always_inline]] inline std::uint64_t TRunList::AppendAlternating(std::uint64_t edges, int count,
+                                                                        TCharPos base, TEntry& first, TEntry& second)
+{
+    if (!m_compact || first >= kCompactEntries || second >= kCompactEntries)
+        return edges;
+    // Room for sixteen runs written past the last: the runs go out sixteen at a time.
+    if (m_packed.Capacity() - m_packed.Size() < std::size_t(count) + 16)
+        m_packed.ReserveMore(std::size_t(count) + 16);
+    if (m_bases.Capacity() == m_bases.Size())
+        m_bases.ReserveMore(1);  // a piece of at most 64 runs starts at most one group
+    std::size_t run = m_packed.Size();
+    std::uint16_t* const packed = m_packed.Data();
+    if ((run & (kGroup - 1)) == 0)
+        m_bases.PushBack(base + std::countr_zero(edges));
+    const std::int64_t from = (base - m_bases.Back()).Value();  // may be below 0
+    if (from + HighestBit(edges) < kCompactSpan) [[likely]] {
+        // offset << 4 | entry for each, with offset = from + the bit's index. The top bit
+        // stands in for the edges used up (what they write lies past the runs), so that no
+        // step asks for the lowest bit of nothing.
+        const std::uint32_t a = std::uint32_t(from * 16) + first;
+        const std::uint32_t b = std::uint32_t(from * 16) + second;
+        const auto lowest = [](std::uint64_t bits) {
+            return std::uint32_t(__builtin_ctzll(bits | (std::uint64_t(1) << 63))) << 4;
+        };
+        std::uint16_t* out = packed + run;
+        for (int done = 0; done < count; done += 16, out += 16) {
+            for (int k = 0; k < 16; k += 2) {
+                out[k] = std::uint16_t(a + lowest(edges));
+                edges &= edges - 1;
+                out[k + 1] = std::uint16_t(b + lowest(edges));
+                edges &= edges - 1;
+            }
+        }
+        // A group that starts inside the piece takes its base from its first run.
+        const std::size_t next = (run | (kGroup - 1)) + 1;
+        const std::size_t end = run + std::size_t(count);
+        if (next < end) {
+            const std::uint16_t shift = std::uint16_t(packed[next] & ~15u);
+            m_bases.PushBack(m_bases.Back() + (shift >> 4));
+            for (std::size_t r = next; r < end; ++r)
+                packed[r] = std::uint16_t(packed[r] - shift);
+        }
+        if ((count & 1) != 0)
+            std::swap(first, second);
+        m_packed.Resize(end);
+        return 0;
+    }
+    // One at a time, up to the first that does not fit (the first always does: a group
+    // that starts with it has its start for base).
+    const std::size_t first0 = run;
+    while (edges != 0) {
+        const TCharPos pos = base + std::countr_zero(edges);
+        if ((run & (kGroup - 1)) == 0) {
+            if (run != first0)
+                m_bases.PushBack(pos);  // the one group start there is room for
+        } else if ((pos - m_bases.Back()).Value() >= kCompactSpan) {
+            break;
+        }
+        packed[run++] = std::uint16_t(((pos - m_bases.Back()).Value() << 4) | first);
+        std::swap(first, second);
+        edges &= edges - 1;
+    }
+    m_packed.Resize(run);
+    return edges;
 }
 
 void TRunList::Append(const TRunList& from, std::size_t first, std::size_t end)
@@ -152,6 +235,14 @@ void TRunList::Release() noexcept
     m_compact = true;
 }
 
+void TRunList::ShrinkToFit() noexcept
+{
+    m_bases.ShrinkToFit();
+    m_packed.ShrinkToFit();
+    m_starts.ShrinkToFit();
+    m_entries.ShrinkToFit();
+}
+
 void TRunList::Swap(TRunList& other) noexcept
 {
     m_bases.Swap(other.m_bases);
@@ -203,6 +294,18 @@ public:
             return;
         m_out.PushBack(start, entry);
         m_last = entry;
+    }
+    // Pieces at base plus each bit set in edges, their entries first, second, ... by turns:
+    // first differs from the last piece's entry, and second from first.
+    [[gnu::always_inline]] void WriteAlternating(std::uint64_t edges, int count, TCharPos base, TAttrIndex first,
+                                                 TAttrIndex second)
+    {
+        Q_ASSERT(int(first) != m_last && first != second);
+        for (edges = m_out.AppendAlternating(edges, count, base, first, second); edges != 0; edges &= edges - 1) {
+            m_out.PushBack(base + std::countr_zero(edges), first);
+            std::swap(first, second);
+        }
+        m_last = second;
     }
     // The runs [first, end) of from as they are (only the first can join the piece before it).
     void Copy(const TRunList& from, std::size_t first, std::size_t end)
@@ -523,10 +626,136 @@ bool TAttributeRuns::RecolourWalk(TRangeFeed& feed, const std::array<int, kPalet
     return changedAny;
 }
 
+// The walk of RecolourEdges in the form of the runs, writing the rebuilt runs to the spare
+// list; it makes what RecolourWalk makes of the same stretches. A piece whose edges all lie
+// inside the run where the walk is has them written in one go, a run at each edge (in a
+// run of colour from), or passed over (in any other run). Elsewhere the walk goes stretch
+// by stretch as RecolourWalk does: a stretch still open at the end of such a piece is taken
+// up to its first position past the piece's last edge, which RecolourWalk would make the
+// same runs of.
+template <bool Compact>
+bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    const std::size_t runs = RunCount();
+    const auto Stop = [&](std::size_t run) { return run + 1 < runs ? m_runs.StartIn<Compact>(run + 1) : m_length; };
+    bool changedAny = false;
+    TRunWriter out(m_spare);
+    std::size_t run = 0;  // the run q lies in
+    TCharPos runStop = Stop(0);
+    TAttrIndex entry = m_runs.EntryIn<Compact>(0);
+    int changed = target[entry];
+    TCharPos q = 0;          // every position before q is written
+    bool open = false;       // whether a stretch has started and not ended
+    TCharPos openStart = 0;  // where the part of the open stretch not yet walked starts
+    // On to the run that holds p, which lies past the run's end: the rest of the run and
+    // the runs between go as they are.
+    const auto moveTo = [&](TCharPos p) __attribute__((always_inline))
+    {
+        if (q < runStop)
+            out.Write(q, entry);
+        std::size_t holder = run + 1;
+        while (Stop(holder) <= p)
+            ++holder;
+        out.Copy(m_runs, run + 1, holder);
+        run = holder;
+        q = m_runs.StartIn<Compact>(run);
+        runStop = Stop(run);
+        entry = m_runs.EntryIn<Compact>(run);
+        changed = target[entry];
+    };
+    // The stretch [p, end), whichever runs it crosses.
+    const auto stretch = [&](TCharPos p, TCharPos end) __attribute__((always_inline))
+    {
+        end = std::min(end, m_length);
+        while (p < end) {
+            if (p >= runStop)
+                moveTo(p);
+            const TCharPos stop = std::min(end, runStop);
+            if (changed >= 0) {
+                if (p > q)
+                    out.Write(q, entry);
+                out.Write(p, TAttrIndex(changed));
+                changedAny = true;
+                q = stop;
+            }
+            p = stop;
+        }
+    };
+    // Edges that all lie inside the run: in a run of colour from, a run at each edge (the
+    // last edge is a start when the stretch stays open, and q is then that start); in any
+    // other, nothing.
+    const auto within = [&](std::uint64_t edges, TCharPos base) __attribute__((always_inline))
+    {
+        int count = BitCount(edges);
+        const TCharPos last = base + HighestBit(edges);
+        const bool openAfter = open != ((count & 1) != 0);
+        if (changed >= 0) {
+            if (!open) {
+                const TCharPos start = base + std::countr_zero(edges);
+                if (start > q)
+                    out.Write(q, entry);
+                out.Write(start, TAttrIndex(changed));
+                edges &= edges - 1;
+                --count;
+            }
+            if (edges != 0)
+                out.WriteAlternating(edges, count, base, entry, TAttrIndex(changed));
+            changedAny = true;
+            q = last;
+        }
+        open = openAfter;
+        openStart = last;
+    };
+    std::array<TEdgePiece, 512> batch;
+    for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+        for (std::size_t k = 0; k < got; ++k) {
+            std::uint64_t edges = batch[k].Edges;
+            const TCharPos base = batch[k].Base;
+            Q_ASSERT(edges != 0);
+            if (base + HighestBit(edges) < runStop) {
+                within(edges, base);
+                continue;
+            }
+            // The piece crosses the run's end: the edges inside each run go together, and
+            // a stretch that crosses from one run to another goes alone.
+            while (edges != 0) {
+                const std::int64_t limit = (runStop - base).Value();
+                const std::uint64_t inRun = limit >= 64 ? edges
+                    : limit <= 0                        ? 0
+                                                        : edges & ((std::uint64_t(1) << limit) - 1);
+                if (inRun != 0) {
+                    within(inRun, base);
+                    edges &= ~inRun;
+                    if (edges == 0)
+                        break;
+                }
+                const TCharPos pos = base + std::countr_zero(edges);
+                if (open) {
+                    stretch(openStart, pos);
+                    open = false;
+                    edges &= edges - 1;
+                } else {
+                    moveTo(pos);
+                }
+            }
+        }
+    }
+    Q_ASSERT(!open);
+    if (q < runStop)
+        out.Write(q, entry);
+    out.Copy(m_runs, run + 1, runs);
+    return changedAny;
+}
+
 // The runs are passed in step with the stretches: a stretch inside a run of colour from
 // splits it, and the runs between two such stretches are copied as they are. The rebuilt
-// list is written afresh (compact where it fits) and swapped in.
-bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
+// list is written afresh (compact where it fits) and swapped in. With mostMore, at most how
+// many runs more than now the walk can make, room for them all is asked for first, so that a
+// large list is written once where it is to stay rather than grown and copied on the way
+// (the room not written is never touched, and is given back at the end); without that much
+// memory to ask for, the list grows as it goes.
+template <typename TWalk>
+bool TAttributeRuns::RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk)
 {
     if (m_length == 0 || from == to)
         return false;
@@ -538,8 +767,17 @@ bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
     bool changedAny = false;
     try {
         m_spare.Truncate(0);
-        m_spare.Reserve(runs + runs / 2 + 16);
-        changedAny = m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
+        bool roomForAll = false;
+        if (mostMore > 0) {
+            try {
+                m_spare.Reserve(runs + mostMore + 16);
+                roomForAll = true;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (!roomForAll)
+            m_spare.Reserve(runs + runs / 2 + 16);
+        changedAny = walk(target);
     } catch (...) {
         m_palette.Truncate(paletteBefore);
         KeepSpareSmall();
@@ -551,8 +789,26 @@ bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
         return false;
     }
     m_runs.Swap(m_spare);
+    if (mostMore > 0)
+        m_runs.ShrinkToFit();
     KeepSpareSmall();
     return true;
+}
+
+bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
+{
+    return RecolourWith(from, to, 0, [&](const std::array<int, kPaletteLimit>& target) {
+        return m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
+    });
+}
+
+bool TAttributeRuns::RecolourEdges(TEdgeFeed& feed, TColor from, TColor to)
+{
+    // Each edge makes at most one run, and a piece may write sixteen past its last.
+    const std::size_t most = feed.MostEdges();
+    return RecolourWith(from, to, most > 0 ? most + 16 : 0, [&](const std::array<int, kPaletteLimit>& target) {
+        return m_runs.IsCompact() ? RecolourEdgeWalk<true>(feed, target) : RecolourEdgeWalk<false>(feed, target);
+    });
 }
 
 std::string TAttributeRuns::CheckInvariants() const

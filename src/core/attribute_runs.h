@@ -32,6 +32,26 @@ public:
     static constexpr std::size_t kLeastRoom = 64;
 };
 
+// Where a recolouring looks, given as the edges of its stretches: a piece puts an edge at
+// Base plus the index of each bit set in Edges (never none). The edges of all pieces come in
+// order, a stretch's start and its end by turns, starting with a start; the feed hands out
+// whole stretches, so it ends on an end.
+struct TEdgePiece {
+    std::uint64_t Edges = 0;
+    TCharPos Base = 0;
+};
+
+class TEdgeFeed {
+public:
+    virtual ~TEdgeFeed() = default;
+    // Writes the next pieces, at most room (at least kLeastRoom) of them, to out, and
+    // returns how many; 0 once there are no more.
+    virtual std::size_t Next(TEdgePiece* out, std::size_t room) = 0;
+    // At most how many edges it gives, all told; 0 when it cannot say.
+    virtual std::size_t MostEdges() const { return 0; }
+    static constexpr std::size_t kLeastRoom = 128;
+};
+
 // The run list of TAttributeRuns: where each run starts and the palette entry it names.
 // Compact while every entry is below kCompactEntries and every group of kGroup runs spans
 // fewer than kCompactSpan positions: then a group keeps its first start whole and each run
@@ -112,6 +132,13 @@ public:
         m_starts.PushBack(start);
         m_entries.PushBack(entry);
     }
+    // Runs at base plus each bit set in edges (count of them), in order after the last run, their entries
+    // first, second, first, ... by turns (first and second differ, and so do first and the
+    // entry of the last run), written straight into the compact groups. Stops at the first
+    // run that does not fit the compact form, or at once when the list is wide, and returns
+    // the edges it left for PushBack (0 when it added all); first and second are then
+    // swapped as often as it added runs. Throws std::bad_alloc with the list as it was.
+    std::uint64_t AppendAlternating(std::uint64_t edges, int count, TCharPos base, TEntry& first, TEntry& second);
     // The runs [first, end) of from, which must follow this list's last run in order.
     void Append(const TRunList& from, std::size_t first, std::size_t end);
     // Room for count runs in the form the list has now.
@@ -134,6 +161,8 @@ public:
     // Capacity in bytes, for keeping spare lists small.
     std::size_t CapacityBytes() const;
     void Release() noexcept;
+    // Gives back the room beyond the runs (best effort).
+    void ShrinkToFit() noexcept;
     void Swap(TRunList& other) noexcept;
 
     std::string CheckInvariants(TCharPos length) const;
@@ -226,6 +255,9 @@ public:
     // this makes beside those in use (Change compacts it first); std::bad_alloc likewise.
     // The feed may then have been read in part.
     bool RecolourRanges(TRangeFeed& feed, TColor from, TColor to);
+    // The same, with the stretches given by their edges: the same runs, made by one walk
+    // that writes a piece's runs in one go wherever it lies inside one old run.
+    bool RecolourEdges(TEdgeFeed& feed, TColor from, TColor to);
 
     // Whether the runs are held in the compact form (TRunList).
     bool Compact() const { return m_runs.IsCompact(); }
@@ -246,6 +278,10 @@ private:
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     template <bool Compact>
     bool RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <bool Compact>
+    bool RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <typename TWalk>
+    bool RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
 

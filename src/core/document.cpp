@@ -29,6 +29,32 @@ constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #else
 constexpr TCharPos kMostReserved = TCharPos(std::int64_t(1) << 62);
 #endif
+// Copies the n bytes at from to to, where the two may overlap: a load's lines may lie in the
+// store's own room already (see SpareRoom), at or after where they are stored.
+inline void MoveBytes(char* to, const char* from, std::size_t n)
+{
+    if (to != from && n > 0)
+        std::memmove(to, from, n);
+}
+
+// The bytes n UTF-16 units take as UTF-8 (a pair four, a lone surrogate three).
+std::size_t Utf8Size(const char16_t* text, std::size_t n)
+{
+    std::size_t size = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80)
+            continue;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            size += 2;
+            ++i;
+        } else {
+            size += c < 0x800 ? 1 : 2;
+        }
+    }
+    return size;
+}
+
 // A search for text beyond ASCII decodes the text in pieces of this many characters.
 constexpr TCharPos kSearchPiece = TCharPos(std::int64_t(1) << 20);
 // A line with UTF-8 longer than this many bytes gets a checkpoint every so many bytes.
@@ -188,102 +214,52 @@ struct TRange {
     std::uint64_t End;
 };
 
-// The maximal stretches of stored bytes in [lo, lo + span] (ASCII, neither CR nor LF), as
-// positions, 64 bytes at a time. A byte's position is the byte less one offset: the CRs of the
-// CR LF breaks before it (the LFs before it less the bare ones), less the bytes that UTF-8
-// before it saves (its continuation bytes, less one for each four-byte sequence, which comes
-// to two units). Within a block without an LF and without UTF-8 the offset is one, and the
-// edges of the stretches come from one mask; otherwise the block is cut where the offset
+// The stored bytes 64 at a time, for the feeds of the stretches of bytes in [lo, lo + span]
+// (ASCII, neither CR nor LF) as positions. A byte's position is the byte less one offset: the
+// CRs of the CR LF breaks before it (the LFs before it less the bare ones), less the bytes that
+// UTF-8 before it saves (its continuation bytes, less one for each four-byte sequence, which
+// comes to two units). Within a block without an LF and without UTF-8 the offset is one, and
+// the edges of the stretches come from one mask; otherwise the block is cut where the offset
 // steps, at each LF and each byte of UTF-8 that saves or adds one.
 template <typename TUtf8>
-class TStoredRangeFeed final : public TRangeFeed {
-public:
-    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
-                     unsigned char lo, unsigned char span)
+class TStoredBlocks {
+protected:
+    TStoredBlocks(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                  unsigned char lo, unsigned char span)
         : m_bytes(bytes), m_n(n), m_bare(bare), m_utf8(utf8), m_lo(lo), m_span(span)
     {}
 
-    std::size_t Next(TCharRange* out, std::size_t room) override
+    // The block of width bytes at at, whose first byte is a hit's neighbour when inside: the
+    // edges of its stretches (wherever a byte differs in kind from the one before it), and in
+    // up and down the bytes after which the offset grows (the CR of a CR LF break, the second
+    // unit of a four-byte sequence) and those after which it shrinks (continuation bytes).
+    // bareAt moves past the bare breaks of the block. Returns the hits.
+    [[gnu::always_inline]] std::uint64_t Block(std::size_t at, std::size_t width, bool inside, std::size_t& bareAt,
+                                               std::uint64_t& edges, std::uint64_t& up, std::uint64_t& down)
     {
-        Q_ASSERT(room >= kLeastRoom);
-        // The edges go out in order, each one the start or the end of a stretch: written is
-        // the edges written, two a stretch (the start of an open stretch first).
-        auto* const flat = reinterpret_cast<unsigned char*>(out);
-        std::size_t written = 0;
-        if (m_inside) {
-            const std::int64_t open = m_open.Value();
-            std::memcpy(flat, &open, sizeof open);
-            written = 1;
+        const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
+        std::uint64_t lfs = 0;
+        std::uint64_t trail = 0;
+        std::uint64_t four = 0;
+        const std::uint64_t hits = Hits(at, width, lfs, trail, four);
+        edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
+        up = 0;
+        down = 0;
+        if ((trail | four) != 0) {
+            const std::uint64_t in = InUtf8(at, width, all);
+            down = trail & in;
+            up = four & in;
         }
-        // The state in locals, which the stretches written cannot alias.
-        std::size_t at = m_at;
-        std::int64_t offset = m_offset;
-        std::size_t bareAt = m_bareAt;
-        // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
-        while (at < m_n && written / 2 + 33 <= room) {
-            const bool inside = (written & 1) != 0;
-            const std::size_t width = std::min<std::size_t>(64, m_n - at);
-            const std::uint64_t all = width == 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << width) - 1;
-            std::uint64_t lfs = 0;
-            std::uint64_t trail = 0;
-            std::uint64_t four = 0;
-            const std::uint64_t hits = Hits(at, width, lfs, trail, four);
-            // An edge wherever a byte differs in kind from the one before it.
-            std::uint64_t edges = (hits ^ ((hits << 1) | (inside ? 1u : 0u))) & all;
-            // The bytes after which the offset grows (the CR of a CR LF break, the second unit
-            // of a four-byte sequence) and those after which it shrinks (continuation bytes).
-            std::uint64_t up = 0;
-            std::uint64_t down = 0;
-            if ((trail | four) != 0) {
-                const std::uint64_t in = InUtf8(at, width, all);
-                down = trail & in;
-                up = four & in;
-            }
-            if (lfs != 0) {
-                std::uint64_t bare = 0;
-                const std::size_t end = at + width;
-                for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
-                    bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
-                up |= lfs & ~bare;
-            }
-            std::int64_t base = std::int64_t(at) + offset;
-            std::uint64_t steps = up | down;
-            if (steps != 0)
-                offset += BitCount(up) - BitCount(down);
-            // Each edge at or before the next step has the offset before that step.
-            while (edges != 0) {
-                std::uint64_t piece = edges;
-                if (steps != 0) {
-                    const int bit = std::countr_zero(steps);
-                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
-                }
-                edges &= ~piece;
-                for (; piece != 0; piece &= piece - 1) {
-                    const std::int64_t pos = base + std::countr_zero(piece);
-                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
-                }
-                if (steps == 0)
-                    break;
-                const std::uint64_t step = steps & (~steps + 1);
-                base += (up & step) != 0 ? 1 : -1;
-                steps &= steps - 1;
-            }
-            at += width;
+        if (lfs != 0) {
+            std::uint64_t bare = 0;
+            const std::size_t end = at + width;
+            for (; bareAt < m_bare.Size() && m_bare[bareAt] < end; ++bareAt)
+                bare |= std::uint64_t(1) << (m_bare[bareAt] - at);
+            up |= lfs & ~bare;
         }
-        if (at == m_n && (written & 1) != 0) {
-            const std::int64_t end = std::int64_t(m_n) + offset;
-            std::memcpy(flat + 8 * written++, &end, sizeof end);
-        }
-        m_at = at;
-        m_offset = offset;
-        m_bareAt = bareAt;
-        m_inside = (written & 1) != 0;
-        if (m_inside)
-            m_open = out[written / 2].Start;
-        return written / 2;
+        return hits;
     }
 
-private:
     // Bit k: whether the byte at at + k is one of the range; lfs, trail and four get the
     // bits of the LFs, of the bytes 0x80..0xBF and of 0xF0..0xFF.
     std::uint64_t Hits(std::size_t at, std::size_t width, std::uint64_t& lfs, std::uint64_t& trail,
@@ -359,12 +335,170 @@ private:
     const TUtf8& m_utf8;
     unsigned char m_lo;
     unsigned char m_span;
+    std::size_t m_s = 0;  // the first UTF-8 stretch that may hold the block looked at
+};
+
+// The stretches of TStoredBlocks, handed out as positions.
+template <typename TUtf8>
+class TStoredRangeFeed final : public TRangeFeed, private TStoredBlocks<TUtf8> {
+public:
+    TStoredRangeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                     unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    std::size_t Next(TCharRange* out, std::size_t room) override
+    {
+        Q_ASSERT(room >= kLeastRoom);
+        const std::size_t n = this->m_n;
+        // The edges go out in order, each one the start or the end of a stretch: written is
+        // the edges written, two a stretch (the start of an open stretch first).
+        auto* const flat = reinterpret_cast<unsigned char*>(out);
+        std::size_t written = 0;
+        if (m_inside) {
+            const std::int64_t open = m_open.Value();
+            std::memcpy(flat, &open, sizeof open);
+            written = 1;
+        }
+        // The state in locals, which the stretches written cannot alias.
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
+        // A block of 64 closes at most 32 stretches; one more may close at the end of the bytes.
+        while (at < n && written / 2 + 33 <= room) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            this->Block(at, width, (written & 1) != 0, bareAt, edges, up, down);
+            std::int64_t base = std::int64_t(at) + offset;
+            std::uint64_t steps = up | down;
+            if (steps != 0)
+                offset += BitCount(up) - BitCount(down);
+            // Each edge at or before the next step has the offset before that step.
+            while (edges != 0) {
+                std::uint64_t piece = edges;
+                if (steps != 0) {
+                    const int bit = std::countr_zero(steps);
+                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+                }
+                edges &= ~piece;
+                for (; piece != 0; piece &= piece - 1) {
+                    const std::int64_t pos = base + std::countr_zero(piece);
+                    std::memcpy(flat + 8 * written++, &pos, sizeof pos);
+                }
+                if (steps == 0)
+                    break;
+                const std::uint64_t step = steps & (~steps + 1);
+                base += (up & step) != 0 ? 1 : -1;
+                steps &= steps - 1;
+            }
+            at += width;
+        }
+        if (at == n && (written & 1) != 0) {
+            const std::int64_t end = std::int64_t(n) + offset;
+            std::memcpy(flat + 8 * written++, &end, sizeof end);
+        }
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = (written & 1) != 0;
+        if (m_inside)
+            m_open = out[written / 2].Start;
+        return written / 2;
+    }
+
+private:
     std::size_t m_at = 0;       // the bytes before it are looked at
     std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
-    std::size_t m_s = 0;        // the first UTF-8 stretch that may hold m_at
     std::size_t m_bareAt = 0;   // the bare breaks before m_at
     TCharPos m_open = 0;        // where the open stretch starts
     bool m_inside = false;      // whether a stretch is open
+};
+
+// The edges of the stretches of TStoredBlocks, a piece for each part of a block between two
+// steps of the offset that holds any.
+template <typename TUtf8>
+class TStoredEdgeFeed final : public TEdgeFeed, private TStoredBlocks<TUtf8> {
+public:
+    TStoredEdgeFeed(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                    unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    std::size_t Next(TEdgePiece* out, std::size_t room) override
+    {
+        Q_ASSERT(room >= kLeastRoom);
+        const std::size_t n = this->m_n;
+        std::size_t written = 0;
+        std::size_t at = m_at;
+        std::int64_t offset = m_offset;
+        std::size_t bareAt = m_bareAt;
+        bool inside = m_inside;
+        // A block gives at most 65 pieces (64 steps); one more may end the last stretch.
+        while (at < n && written + 66 <= room) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, inside, bareAt, edges, up, down);
+            inside = ((hits >> (width - 1)) & 1) != 0;
+            std::int64_t base = std::int64_t(at) + offset;
+            std::uint64_t steps = up | down;
+            // With at most two steps up (CR LF breaks) and none down, the block is one piece:
+            // the edges above a step move up a bit each, unless that pushes one out of the mask.
+            const std::uint64_t second = up & (up - 1);
+            std::uint64_t spread = edges;
+            std::uint64_t lost = 0;
+            for (const std::uint64_t step : {second, up & ~second}) {
+                const std::uint64_t above = ~((step << 1) - 1);  // none for no step, or one at bit 63
+                lost |= spread & above;
+                spread = (spread & ~above) | ((spread & above) << 1);
+            }
+            if (down == 0 && (second & (second - 1)) == 0 && (lost >> 63) == 0) {
+                if (spread != 0)
+                    out[written++] = {spread, base};
+                offset += int(up != 0) + int(second != 0);
+            } else {
+                offset += BitCount(up) - BitCount(down);
+                // Each edge at or before the next step has the offset before that step.
+                while (edges != 0) {
+                    std::uint64_t piece = edges;
+                    if (steps != 0) {
+                        const int bit = std::countr_zero(steps);
+                        piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+                    }
+                    if (piece != 0) {
+                        out[written++] = {piece, base};
+                        edges &= ~piece;
+                    }
+                    if (steps == 0)
+                        break;
+                    const std::uint64_t step = steps & (~steps + 1);
+                    base += (up & step) != 0 ? 1 : -1;
+                    steps &= steps - 1;
+                }
+            }
+            at += width;
+        }
+        if (at == n && inside) {
+            out[written++] = {1, std::int64_t(n) + offset};
+            inside = false;
+        }
+        m_at = at;
+        m_offset = offset;
+        m_bareAt = bareAt;
+        m_inside = inside;
+        return written;
+    }
+    // An edge at most at every byte, and one past the last.
+    std::size_t MostEdges() const override { return this->m_n + 1; }
+
+private:
+    std::size_t m_at = 0;       // the bytes before it are looked at
+    std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
+    std::size_t m_bareAt = 0;   // the bare breaks before m_at
+    bool m_inside = false;      // whether the byte before m_at is a hit
 };
 
 // Hands out ranges made before, a batch at a time.
@@ -432,6 +566,16 @@ void TDocument::Reserve(TCharPos characters)
         m_bytes.Reserve(std::size_t(std::min(characters, kMostReserved)));
     } catch (const std::bad_alloc&) {
     }
+}
+
+std::span<char> TDocument::SpareRoom()
+{
+    return {m_bytes.Data() + m_bytes.Size(), m_bytes.Capacity() - m_bytes.Size()};
+}
+
+std::span<char> TDocument::SpareRoomOf(void* document)
+{
+    return static_cast<TDocument*>(document)->SpareRoom();
 }
 
 void TDocument::ShrinkToFit()
@@ -868,14 +1012,13 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
         const std::size_t stored = utf8.size() + (withBreak ? 1 : 0);
         m_bytes.Resize(base + stored);
         char* out = m_bytes.Data() + base;
-        if (!utf8.empty())
-            std::memcpy(out, utf8.data(), utf8.size());
+        MoveBytes(out, utf8.data(), utf8.size());
         const TLineMark line = m_lineStarts.Last();
         if (withBreak) {
             out[utf8.size()] = '\n';
             m_lineStarts.PushBack({base + stored, m_length + count}, false);
         }
-        if (!AsciiBytes(utf8.data(), utf8.size())) {
+        if (!AsciiBytes(out, utf8.size())) {
             AddUtf8(base, base + stored);
             if (base + utf8.size() - line.Byte > kCheckpoint)
                 AddCheckpoints(line, base + utf8.size());
@@ -904,8 +1047,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
     }
     m_bytes.Resize(base + stored);  // within the capacity: never allocates
     char* out = m_bytes.Data() + base;
-    if (!bytes.empty())
-        std::memcpy(out, bytes.data(), bytes.size());
+    MoveBytes(out, bytes.data(), bytes.size());
     out[stored - 1] = '\n';
     try {
         m_runs.Append(count, attributes);
@@ -922,27 +1064,33 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
 // Whole lines, each ending in LF or CR LF and holding no other CR, stored as they are less
 // the CR of each CR LF: one pass over the LFs, 64 bytes at a time, puts each line's start in
 // the index and copies the bytes up to each CR it leaves out (an LF file in one copy). utf8:
-// the lines are valid UTF-8, their positions the units they decode to.
+// the lines are valid UTF-8, their positions the units they decode to. The LFs given in ends
+// are not looked for: the pass starts after the last of them.
 template <bool kUtf8>
-void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                            std::span<const std::uint32_t> ends)
 {
     if (lines.empty())
         return;
     Q_ASSERT(lines.back() == '\n');
     const TAppendState state = StateNow();
     const std::size_t base = m_bytes.Size();
+    // Lines read into the room beyond the text lie at or after where they are stored, and
+    // are moved over in place.
+    const std::less_equal<const char*> notAfter;
+    const bool inRoom = m_bytes.Capacity() > base && notAfter(m_bytes.Data() + base, lines.data())
+        && notAfter(lines.data() + lines.size(), m_bytes.Data() + m_bytes.Capacity());
+    std::size_t copied = 0;  // the bytes of in before it are copied
+    std::size_t crs = 0;     // the CRs left out before it
     try {
         m_bytes.Resize(base + lines.size());
         char* const out = m_bytes.Data() + base;
         const char* const in = lines.data();
-        std::size_t copied = 0;  // the bytes of in before it are copied
-        std::size_t crs = 0;     // the CRs left out before it
-        std::size_t line = 0;    // where the next line starts in in
+        std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
-        const auto put = [&](std::size_t lf) __attribute__((always_inline))
+        const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
-            const bool cr = lf > 0 && in[lf - 1] == '\r';
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
                 pos += TCharPos(Utf16Length({in + line, body}) + 2);
@@ -950,7 +1098,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
             if (cr) {
-                std::memcpy(out + copied - crs, in + copied, lf - 1 - copied);
+                MoveBytes(out + copied - crs, in + copied, lf - 1 - copied);
                 copied = lf;
                 ++crs;
             }
@@ -959,8 +1107,13 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             if (!m_lineStarts.TryPushBack(mark))
                 m_lineStarts.PushBack(mark, false);
         };
-        std::size_t p = 0;
         const std::size_t n = lines.size();
+        for (const std::uint32_t end : ends) {
+            const std::size_t lf = end >> 1;
+            Q_ASSERT(lf >= line && lf < n && in[lf] == '\n' && (end & 1) == (lf > 0 && in[lf - 1] == '\r'));
+            put(lf, (end & 1) != 0);
+        }
+        std::size_t p = line;
 #ifdef __SSE2__
         const __m128i cLf = _mm_set1_epi8('\n');
         for (; p + 64 <= n; p += 64) {
@@ -969,20 +1122,24 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 16 * q));
                 found |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)))) << (16 * q);
             }
-            for (; found != 0; found &= found - 1)
-                put(p + std::size_t(std::countr_zero(found)));
+            for (; found != 0; found &= found - 1) {
+                const std::size_t lf = p + std::size_t(std::countr_zero(found));
+                put(lf, lf > 0 && in[lf - 1] == '\r');
+            }
         }
 #endif
         while (p < n) {
             const auto* lf = static_cast<const char*>(std::memchr(in + p, '\n', n - p));
-            put(std::size_t(lf - in));  // the lines end in LF
+            const std::size_t at = std::size_t(lf - in);  // the lines end in LF
+            put(at, at > 0 && in[at - 1] == '\r');
             p = std::size_t(lf - in) + 1;
         }
-        std::memcpy(out + copied - crs, in + copied, n - copied);
+        MoveBytes(out + copied - crs, in + copied, n - copied);
+        copied = n;
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(lines.data(), lines.size())) {
+            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
@@ -997,6 +1154,8 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         }
         m_runs.Append(TCharPos(chars), attributes);
     } catch (...) {
+        if (inRoom)
+            PutBackInRoom(base, lines, copied, crs);
         RollBack(state);
         throw;
     }
@@ -1004,14 +1163,46 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
     Changed();
 }
 
-void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+// An append of lines that lay in the room failed after it had moved the first copied bytes
+// of them to base, crs CRs of their breaks left out: the lines are put back where they lay,
+// so that whoever gave them may still read them. Each CR goes back before an LF, not
+// necessarily its own: the lines read the same, only which of their breaks are CR LF may
+// change.
+void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept
 {
-    AppendLines<true>(lines, chars, attributes);
+    char* const out = m_bytes.Data() + base;
+    char* const in = out + (lines.data() - out);  // the same buffer
+    std::size_t from = copied - crs;              // the bytes moved, at out
+    std::size_t to = copied;
+    bool lfNext = copied < lines.size() && in[copied] == '\n';
+    while (to > 0) {
+        if (lfNext && crs > 0) {
+            in[--to] = '\r';
+            --crs;
+            lfNext = false;
+            continue;
+        }
+        if (from == 0) {
+            Q_ASSERT(false);  // fewer LFs than CRs left out: never
+            break;
+        }
+        const char c = out[--from];
+        in[--to] = c;
+        lfNext = c == '\n';
+    }
+    Q_ASSERT(from == 0 && crs == 0);
 }
 
-void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                                std::span<const std::uint32_t> ends)
 {
-    AppendLines<false>(lines, chars, attributes);
+    AppendLines<true>(lines, chars, attributes, ends);
+}
+
+void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                                 std::span<const std::uint32_t> ends)
+{
+    AppendLines<false>(lines, chars, attributes, ends);
 }
 
 TDocument::TAppendState TDocument::StateNow() const
@@ -1043,7 +1234,12 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
     TAppendState state = StateNow();
     try {
         std::size_t out = m_bytes.Size();
-        m_bytes.Resize(out + (utf8 ? 3 * n : n) + (withBreak ? 1 : 0));  // at most this many
+        // At most this many; never more than they take, so that a store whose room a reader
+        // reads into is not moved by an append that fits.
+        if constexpr (kUnits)
+            m_bytes.Resize(out + (utf8 ? Utf8Size(text, n) : n) + (withBreak ? 1 : 0));
+        else
+            m_bytes.Resize(out + n + (withBreak ? 1 : 0));
         const bool takeCr = mayHoldLf && n > 0 && text[0] == TChar('\n') && out > 0 && m_bytes[out - 1] == '\r';
         if (takeCr) {
             // The CR stored last is that of the break now: out of its UTF-8 stretch too.
@@ -1075,7 +1271,7 @@ void TDocument::AppendStored(const TChar* text, std::size_t n, bool withBreak, c
             for (std::size_t i = 0; i < n;) {
                 const void* found = mayHoldLf ? std::memchr(text + i, '\n', n - i) : nullptr;
                 const std::size_t stop = found ? std::size_t(static_cast<const char*>(found) - text) : n;
-                std::memcpy(data + out, text + i, stop - i);
+                MoveBytes(data + out, text + i, stop - i);
                 out += stop - i;
                 if (stop < n)
                     lf(stop, stop > 0 ? text[stop - 1] == '\r' : takeCr);
@@ -1342,7 +1538,7 @@ TCharPos TDocument::LastOfAscii(char c) const
     return last;
 }
 
-bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
+bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch)
 {
     Q_ASSERT(lo >= 0 && lo <= hi);
     if (Length() == 0)
@@ -1377,9 +1573,14 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
         if (breaks) {
             TListFeed stretches(ranges.Data(), ranges.Size());
             changed = m_runs.RecolourRanges(stretches, from, to);
-        } else {
+        } else if (byStretch) {
             auto stretches = feed();
             changed = m_runs.RecolourRanges(stretches, from, to);
+        } else {
+            TStoredEdgeFeed<TPodBuffer<TByteRange>> edges(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
+                                                          m_utf8, static_cast<unsigned char>(lo),
+                                                          static_cast<unsigned char>(hi - lo));
+            changed = m_runs.RecolourEdges(edges, from, to);
         }
     } catch (const std::length_error&) {
         // The palette has no room for the marked sets: the stretches go to Change, which

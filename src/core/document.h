@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,6 +92,13 @@ public:
     void Clear();
     // Capacity hint for a coming load, so a large file grows the buffers once.
     void Reserve(TCharPos characters);
+    // The room reserved beyond the text, unwritten, that a reader may read a load's lines into
+    // (see TLineReader::SetRoom): every append of lines that lie in it, at or after where they
+    // are stored, takes them from there, and no append that stores no more bytes than it is
+    // given moves the store. So a load whose every line is stored in no more bytes than it
+    // came in (as bytes, as UTF-8, a CR LF break as one byte) keeps the lines where they lie.
+    std::span<char> SpareRoom();
+    static std::span<char> SpareRoomOf(void* document);  // for a TReadRoom
     // Gives back the room reserved beyond the text (after a load that failed).
     void ShrinkToFit();
     // Appends text at the end, all with the same attributes, in its narrowest form; the
@@ -108,12 +116,16 @@ public:
     // Whole lines of valid UTF-8, each ending in LF or CR LF and holding no other CR (a
     // reader's plain lines beyond ASCII), each stored with a CR LF break; chars is the UTF-16
     // units they come to, each break as two. All or none, as AppendBytesLines.
-    void AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    void AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                         std::span<const std::uint32_t> ends = {});
     // Whole lines at once, each ending in LF or CR LF and holding no other CR (what a reader
     // gives as plain lines), each stored with a CR LF break; chars is what they come to, as
     // stored. All of them go in or, when memory runs out or the attributes cannot be held,
-    // none, and the exception goes on.
-    void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    // none, and the exception goes on. ends: where the first lines' LFs lie, when the caller
+    // found them already (TPlainLines::Ends: each offset times two, plus one for a CR before
+    // it), so that they are not looked for again; those of the lines after are found here.
+    void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                          std::span<const std::uint32_t> ends = {});
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(std::int64_t(m_lineStarts.Size())); }
@@ -151,7 +163,10 @@ public:
     TCharPos RecolourOccurrences(std::u16string_view needle, TColor from, TColor to);
     // Gives the colour to to every character of colour from that is one of the ASCII
     // characters [lo, hi], in one walk over the runs and the bytes. Returns whether any changed.
-    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to);
+    // With byStretch, the walk takes the stretches one at a time, as it does for a range that
+    // holds characters of the breaks, rather than the edges a block of bytes at a time; both
+    // make the same runs.
+    bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch = false);
     // The last position of the ASCII character c, or -1.
     TCharPos LastOfAscii(char c) const;
 
@@ -197,7 +212,9 @@ private:
 
     TAppendState StateNow() const;
     template <bool kUtf8>
-    void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                     std::span<const std::uint32_t> ends);
+    void PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept;
     template <typename TChar>
     void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
                       bool mayHoldLf = true);

@@ -49,8 +49,6 @@ TLineReader::TLineReader(const QByteArray& path)
     if (path.isEmpty() || path.contains('\0'))
         return;
     m_fd = OpenRegularFile(path, m_sizeHint);
-    if (m_fd >= 0)
-        m_buffer.resize(kBlockSize);
 }
 
 TLineReader::~TLineReader()
@@ -59,16 +57,29 @@ TLineReader::~TLineReader()
         ::close(m_fd);
 }
 
-bool TLineReader::Fill()
+bool TLineReader::Fill(bool mayLend)
 {
     if (m_eof || m_fd < 0)
         return false;
     m_pos = 0;
     m_end = 0;
+    std::span<char> into;
+    if (mayLend && m_room.Spare != nullptr) {
+        into = m_room.Spare(m_room.Owner);
+        if (into.size() < kLeastRoom)
+            into = {};
+    }
+    if (into.empty()) {
+        if (m_buffer.empty())
+            m_buffer.resize(kBlockSize);
+        into = m_buffer;
+    }
+    m_data = into.data();
+    const std::size_t size = std::min(into.size(), kBlockSize);
     for (;;) {
         // On the reader thread: a read that stalls (a FUSE or network file) leaves the
         // window painted and closable meanwhile.
-        const ssize_t got = WaitedRead(m_fd, m_buffer.data(), m_buffer.size());
+        const ssize_t got = WaitedRead(m_fd, m_data, size);
         if (got > 0) {
             m_end = std::size_t(got);
             return true;
@@ -96,17 +107,19 @@ void TLineReader::ReadPart(std::string& line, bool mayOpen)
     line.clear();
     const bool continuing = std::exchange(m_open, false);
     // Ctrl+Z opening a line ends the input; that line is not read.
-    if (m_pos == m_end && !Fill())
+    // Only a block that starts a line may be read into the room: the consumer stores a line
+    // that spans blocks whole, so in more bytes than the block it ends in gave.
+    if (m_pos == m_end && !Fill(!continuing))
         return;
-    if (!continuing && m_buffer[m_pos] == kEndOfText) {
+    if (!continuing && m_data[m_pos] == kEndOfText) {
         m_eof = true;
         m_pos = m_end;
         return;
     }
     for (;;) {
-        if (m_pos == m_end && !Fill())
+        if (m_pos == m_end && !Fill(false))
             break;
-        const char* data = m_buffer.data() + m_pos;
+        const char* data = m_data + m_pos;
         const std::size_t available = m_end - m_pos;
         const void* lf = std::memchr(data, '\n', available);
         const std::size_t chunk = lf ? std::size_t(static_cast<const char*>(lf) - data) : available;
@@ -167,8 +180,8 @@ TLine TLineReader::ReadLine()
 {
     // One line object, returned in place: the scan writes the facts where the caller reads them.
     TLine line;
-    if (!m_firstLine && !m_open && m_pos < m_end && m_buffer[m_pos] != kEndOfText) {
-        const char* data = m_buffer.data() + m_pos;
+    if (!m_firstLine && !m_open && m_pos < m_end && m_data[m_pos] != kEndOfText) {
+        const char* data = m_data + m_pos;
         // One pass finds the break and what this test and the consumer of the line look for.
         const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
         if (chunk < m_end - m_pos) {
@@ -250,7 +263,15 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     std::size_t count = 0, total = 0, longest = 0;
     bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
-    const char* const buffer = m_buffer.data();
+    const char* const buffer = m_data;
+    // Lines found one scan each have their LFs put down as they are taken, as far as there is
+    // room (and the offsets fit), so that the consumer does not look for them again. Short
+    // lines, found by the masks, are not: the consumer finds their LFs as cheaply again.
+    if (!m_ends)
+        m_ends.reset(new std::uint32_t[kMostEnds]);
+    std::uint32_t* const ends = m_ends.get();
+    const std::size_t mostEnds = !m_shortLines && m_end - m_pos < (std::size_t(1) << 31) ? kMostEnds : 0;
+    const std::size_t start = m_pos;
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
     const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
@@ -356,7 +377,11 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         if (chunk == m_end - line || facts.Cr || facts.Nul || (facts.High && !utf8)
             || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High))
             break;
-        line += chunk + 1;
+        // Without the masks every line so far was taken here: this one is line count - 1.
+        const std::size_t lf = line + chunk;
+        if (count <= mostEnds)
+            ends[count - 1] = std::uint32_t((lf - start) << 1 | (chunk > 0 && buffer[lf - 1] == '\r' ? 1 : 0));
+        line = lf + 1;
     }
     // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
@@ -371,6 +396,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     lines.Staff = staffKind;
     lines.Utf8 = anyUtf8;
     lines.NextNotUtf8 = nextNotUtf8;
+    lines.Ends = std::span<const std::uint32_t>(ends, std::min(count, mostEnds));
     m_pos = line;
     return lines;
 }

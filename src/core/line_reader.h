@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,15 @@ public:
     // UTF-8 sequence, and then the input ends. For a consumer that takes no more, so that a
     // huge line is never held whole.
     void SetLineLimit(std::size_t limit) { m_lineLimit = limit; }
+    // Blocks that start at a line's start are read into this room when it holds at least
+    // kLeastRoom bytes, so that the lines the reader hands on lie where their consumer keeps
+    // them. The consumer must store each line it takes, before the next read, in no more bytes
+    // than the file gave it (its CRs dropped, its break one byte), from the room's front: then
+    // it never writes over bytes not yet handed on. A line that spans blocks reads on into the
+    // reader's own block. The room must stay where it is while a block read into it is not
+    // handed on whole.
+    void SetRoom(TReadRoom room) { m_room = room; }
+    static constexpr std::size_t kLeastRoom = 256;
 
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
@@ -59,19 +69,23 @@ public:
             return false;
         if (m_pos == m_end && !Fill())
             return true;
-        return m_buffer[m_pos] == kEndOfText;
+        return m_data[m_pos] == kEndOfText;
     }
 
 private:
     static constexpr char kEndOfText = 26;  // Ctrl+Z: no line after it
-    bool Fill();                            // reads the next block; false at end of file or on a read error
+    // Reads the next block, into the room when mayLend and it has enough; false at end of
+    // file or on a read error.
+    bool Fill(bool mayLend = true);
     bool CutAtLimit(std::string& line);
     void ReadPart(std::string& line, bool mayOpen);
     static constexpr std::size_t kOpenPart = std::size_t(1) << 20;  // the least a part of an open line holds
 
     int m_fd = -1;
     std::int64_t m_sizeHint = 0;
-    std::vector<char> m_buffer;
+    std::vector<char> m_buffer;  // the reader's own block, made when first needed
+    char* m_data = nullptr;      // the block read last: m_buffer's or the room's
+    TReadRoom m_room;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_eof = false;
@@ -84,4 +98,7 @@ private:
     static constexpr std::size_t kShortLine = 48;  // the most characters of a short line, on average
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
+    // The LFs of the plain lines read last (TPlainLines::Ends), made when first needed.
+    std::unique_ptr<std::uint32_t[]> m_ends;
+    static constexpr std::size_t kMostEnds = std::size_t(1) << 16;
 };

@@ -14,5 +14,7 @@ void SetReadWaiter(TReadWaiter waiter);
 
 // read(fd, buffer, size), made on the reader thread; the caller waits (through the waiter
 // when the read takes longer than a moment) until it has ended, and gets its result with
-// errno as read left it. The buffer is never touched after the call returns.
+// errno as read left it. The buffer is never touched after the call returns. Bytes that can
+// be read without waiting (RWF_NOWAIT: in the page cache already) are read on the calling
+// thread instead, as many as are there.
 ssize_t WaitedRead(int fd, void* buffer, std::size_t size);

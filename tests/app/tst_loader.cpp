@@ -162,6 +162,79 @@ private slots:
         QTRY_COMPARE(View()->horizontalScrollBar()->maximum(), loaded);
     }
 
+    // Lines read into the view's own room and moved down there as CRs go are measured as
+    // they are stored, not where they lay: after many lines with a lone CR (stored shorter
+    // by their two CRs each), a wide line of tabs, read alone or in a run, beyond ASCII or not, makes
+    // the view as wide as it does added one by one.
+    void asWideWhenLinesMovedInTheRoom_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // Below lines enough that the wide line is never painted (painting widens the range
+        // to what it measured), then the lines with lone CRs.
+        const QByteArray loneCrs = QByteArray("-\n").repeated(300) + QByteArray("a\rb\r\n").repeated(80);
+        const QByteArray tabs(200, '\t');
+        const QByteArray shortLines = QByteArray("a\r\n").repeated(20);
+        // After a line in a code page, the next is read alone.
+        QTest::newRow("read alone") << loneCrs + "\xE9\r\n" + tabs + "x\r\n" + shortLines;
+        QTest::newRow("in a run") << loneCrs + tabs + "x\r\n" + shortLines;
+        QTest::newRow("UTF-8 read alone") << loneCrs + "\xE9\r\n" + tabs + "\xC3\xA9\r\n" + shortLines;
+        QTest::newRow("UTF-8 in a run") << loneCrs + tabs + "\xC3\xA9\r\n" + shortLines;
+    }
+
+    void asWideWhenLinesMovedInTheRoom()
+    {
+        QFETCH(QByteArray, bytes);
+        Form1->LoadTextFile(WriteFile(QStringLiteral("moved.txt"), bytes));
+        const int loaded = SettledRange();
+        const QString text = View()->Text();
+        View()->Clear();
+        QList<QByteArray> lines = bytes.split('\n');
+        lines.removeLast();
+        for (QByteArray line : lines) {
+            line.replace('\r', "");
+            const QString decoded = QString::fromUtf8(line);
+            if (decoded.size() != line.size())
+                View()->Lines().Add(decoded);
+            else
+                View()->Lines().Add(std::string_view(line.constData(), std::size_t(line.size())));
+        }
+        QCOMPARE(View()->Text(), text);
+        QCOMPARE(SettledRange(), loaded);
+    }
+
+    // A load cut short by the view's capacity or a NUL inside a block read into the view's
+    // room, with lines of every kind before it and unread lines after it, keeps exactly the
+    // text before the cut.
+    void cutInsideABlockReadIntoTheRoom_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<QString>("kept");
+        const QByteArray lines = QByteArray("e|-3-|\r\nwords\r\nlone\rCR\r\ncaf\xC3\xA9\r\n\xE9t\xE9\r\n").repeated(40);
+        // The code-page line reads in the view's Greek character set.
+        const QString text = QString::fromUtf8(
+            "e|-3-|\r\nwords\r\nloneCR\r\ncaf\xC3\xA9\r\n\xCE\xB9t\xCE\xB9\r\n");
+        const QString all = text.repeated(40);
+        QTest::newRow("capacity inside a run") << lines << 700 << all.left(700);
+        QTest::newRow("capacity inside a UTF-8 line") << lines << 7 * 40 + 27 << all.left(7 * 40 + 27);
+        QTest::newRow("NUL after many lines")
+            << lines + QByteArray("bin\0ary\r\n", 10) + lines << 0 << all + QStringLiteral("bin");
+    }
+
+    void cutInsideABlockReadIntoTheRoom()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, capacity);
+        QFETCH(QString, kept);
+        View()->SetMaxLength(capacity);
+        TModalWatcher watcher;
+        const QByteArray path = WriteFile(QStringLiteral("cut.txt"), bytes);
+        Application->Dispatch([&] { Form1->LoadTextFile(path); });
+        QCOMPARE(watcher.Texts(), QStringList{QStringLiteral("RichEdit line insertion error.")});
+        QCOMPARE(View()->Text(), kept);
+        QCOMPARE(View()->Document().CheckInvariants(), std::string());
+    }
+
     // A file of UTF-8 lines, among them runs read together, is what its lines give added one
     // by one the way they always went in (a line beyond ASCII decoded, any other as bytes):
     // the same text, line starts, colours and horizontal range.

@@ -1,8 +1,10 @@
 // Tests of the attribute runs on their own: the compact and the wide form of the run list
 // against a plain list of colours, through appends, changes, recolouring and truncation, and
-// changes refused for lack of memory.
+// changes refused for lack of memory; and the two walks that mark a document's digits
+// against each other.
 #include "attribute_runs.h"
-#include "byte_class_feed.h"
+#include "../document_pieces.h"
+#include "document.h"
 
 #include <QTest>
 
@@ -147,6 +149,74 @@ void AppendRuns(TAttributeRuns& runs, TColours& model, const QList<int>& lengths
 
 constexpr TColor kNote = TColor(0x800080);
 
+// The documents the two walks that mark digits are compared on. A document is built from
+// pieces (see document_pieces.h), each in one of the colours below by turns of colours, and
+// then painted: sets more distinct colours on one position each, spread over the text.
+constexpr TColor kStaff = TColor(0x808000);
+constexpr TColor kProse = TColor(0xC0C0C0);
+
+struct TDigitsCase {
+    QStringList pieces;
+    QList<int> colours;  // of each piece by turns: 0 staff, 1 prose, 2 already a note
+    int sets = 0;
+};
+
+void Build(TDocument& document, const TDigitsCase& c)
+{
+    const TColor colours[] = {kStaff, kProse, kNote};
+    for (qsizetype i = 0; i < c.pieces.size(); ++i)
+        AppendPiece(document, c.pieces[i], Colour(colours[c.colours[i % c.colours.size()]]));
+    const TCharPos length = document.Length();
+    for (int set = 0; set < c.sets && length > 0; ++set)
+        document.SetColor(TCharPos((length.Value() * (2 * set + 1)) / (2 * c.sets + 1)), 1,
+                          TColor(0x10101 * (set + 1)));
+}
+
+// Empty when both documents have the same runs, in the same form.
+QString RunsDiffer(const TDocument& a, const TDocument& b)
+{
+    const TAttributeRuns& x = a.Runs();
+    const TAttributeRuns& y = b.Runs();
+    if (!x.CheckInvariants().empty())
+        return QString::fromStdString(x.CheckInvariants());
+    if (x.Compact() != y.Compact())
+        return QStringLiteral("compact %1, not %2").arg(x.Compact()).arg(y.Compact());
+    if (x.RunCount() != y.RunCount())
+        return QStringLiteral("%1 runs, not %2").arg(x.RunCount()).arg(y.RunCount());
+    for (std::size_t run = 0; run < x.RunCount(); ++run) {
+        if (x.RunStart(run) != y.RunStart(run)
+            || !TAttributeRuns::SameAttributes(x.RunAttributes(run), y.RunAttributes(run)))
+            return QStringLiteral("run %1 differs (at %2, not %3)")
+                .arg(run)
+                .arg(x.RunStart(run).Value())
+                .arg(y.RunStart(run).Value());
+    }
+    return {};
+}
+
+// Pieces of lines that put digits, breaks of both kinds and UTF-8 at every place of the
+// 64-byte blocks of the store: a line of width bytes made from pattern, for each width.
+QStringList Lines(const QString& kind, const QStringList& pattern, int widths, const QStringList& breaks)
+{
+    QStringList pieces;
+    for (int width = 1; width <= widths; ++width) {
+        QString line;
+        for (int i = 0; i < width; ++i)
+            line += pattern[(i * 3 + width) % pattern.size()];
+        pieces << kind + ":" + line + breaks[width % breaks.size()];
+    }
+    return pieces;
+}
+
+// The characters of text, one a piece.
+QStringList Chars(const QString& text)
+{
+    QStringList chars;
+    for (const QChar c : text)
+        chars << QString(c);
+    return chars;
+}
+
 }  // namespace
 
 class TstAttributeRuns : public QObject {
@@ -237,53 +307,146 @@ private slots:
         VERIFY_RUNS(runs, model, "one position changed");
     }
 
-    // The byte feed gives the maximal stretches of digits a byte-by-byte look finds, across
-    // the edges of its blocks of 64 and of its batches, from a start that is not 0.
-    void byteFeedFindsEveryStretch_data()
+    // Marking a document's digits takes their edges a block of stored bytes at a time and
+    // writes the new runs in one go where it can; on every document it makes the runs the
+    // walk over the stretches one at a time makes, in the same form, and what it says
+    // changed.
+    void digitEdgesMakeWhatStretchesMake_data()
     {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("room");
-        QByteArray mixed;
-        for (int i = 0; i < 3000; ++i)
-            mixed += "e|-12-3--0/9h7:"[(i * 7 + i / 13) % 15];
-        QTest::newRow("empty") << QByteArray() << 64;
-        QTest::newRow("one digit") << QByteArray("7") << 64;
-        QTest::newRow("all digits over blocks") << QByteArray(200, '5') << 64;
-        QTest::newRow("no digits") << QByteArray(130, '-') << 64;
-        QTest::newRow("digits either side of a block edge")
-            << QByteArray(63, '-') + "12" + QByteArray(64, '-') << 64;
-        QTest::newRow("a digit last in a block and at the end")
-            << QByteArray(63, '-') + "1" + QByteArray(63, '-') + "2" << 64;
-        QTest::newRow("'/' and ':' beside the range") << QByteArray("/0:9/") << 64;
-        QTest::newRow("mixed, least room") << mixed << 64;
-        QTest::newRow("mixed, room for all") << mixed << 4096;
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<QList<int>>("colours");
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<bool>("compact");  // the runs made
+        const QString pair = QStringLiteral(u"\U0001F600");
+        const QString note = QStringLiteral(u"\u266A");
+        const QStringList dense = Lines("u", Chars("-12-3--0/9h7:|"), 140, {"\r\n", "\n", "\r\n", "\r"});
+        QStringList crlf;
+        for (const QString& piece : Lines("u", Chars("-1-22-345|"), 150, {"\n"}))
+            crlf << QString(piece).replace("\n", "\r\n");
+        // Breaks: u pieces with "\r\n" are CR LF, with a lone "\n" bare LF.
+        QStringList bare = Lines("u", Chars("1-2-"), 130, {"\n"});
+        QStringList runsOfDigits;
+        for (int length = 60; length <= 70; ++length)
+            runsOfDigits << "u:-" + QString(length, '7') + "-" + QString(length % 7, '-') + "\r\n";
+        QStringList utf8 = Lines("8l",
+                                 Chars("-1") << note << "2"
+                                             << "3" << pair << "4" << QStringLiteral(u"\u00E9") << "-",
+                                 140, {""});
+        QStringList utf8Lines = Lines("L", QStringList{"1", pair, "2", "-", note, "3", "4"}, 130, {"\r\n", "\n"});
+        QStringList shortLines;
+        for (int i = 0; i < 200; ++i)
+            shortLines << QStringLiteral("u:%1\r\n").arg(i % 3 == 0 ? QString() : QString::number(i % 13));
+        QStringList lastDigit = crlf.mid(0, 40);
+        lastDigit << "u:x-9";
+        QStringList codePage = Lines("B", Chars(QStringLiteral(u"1\u00E9\u00FC2-")), 130, {""});
+        // Sparse digits in a long staff line: a group of 64 runs spans 4096 positions there.
+        QStringList sparse = crlf.mid(0, 60);
+        QString longLine;
+        for (int i = 0; i < 100; ++i)
+            longLine += "7" + QString(150, '-');
+        sparse << "u:" + longLine + "\r\n";
+        sparse << crlf.mid(60);
+
+        // Groups of runs that span nearly 4096 positions and then end inside a block of dense
+        // digits, in every alignment of group and block.
+        QStringList nearlyFull;
+        for (int k = 0; k < 70; ++k)
+            nearlyFull << "u:" + QString("1-").repeated(k % 8)
+                    + QString("7" + QString(130 - k % 2, '-')).repeated(31 + k % 4) + QString("12-").repeated(24)
+                    + "\r\n";
+        QTest::newRow("groups that end near their span") << nearlyFull << QList<int>{0} << 0 << true;
+        QTest::newRow("digits over block edges, both breaks") << dense << QList<int>{0} << 0 << true;
+        QTest::newRow("CR LF lines, staff and prose by turns")
+            << crlf << QList<int>{0, 0, 1, 0, 2, 1, 1} << 0 << true;
+        QTest::newRow("bare LFs") << bare << QList<int>{0, 1} << 0 << true;
+        QTest::newRow("stretches of 60 to 70 digits") << runsOfDigits << QList<int>{0, 0, 1} << 0 << true;
+        QTest::newRow("three- and four-byte UTF-8 beside digits") << utf8 << QList<int>{0, 0, 0, 1} << 0 << true;
+        QTest::newRow("UTF-8 lines, both breaks") << utf8Lines << QList<int>{0} << 0 << true;
+        QTest::newRow("many breaks in a block") << shortLines << QList<int>{0, 0, 1, 2} << 0 << true;
+        QTest::newRow("a digit stored last") << lastDigit << QList<int>{0, 1, 0} << 0 << true;
+        QTest::newRow("code-page bytes") << codePage << QList<int>{0, 1} << 0 << true;
+        QTest::newRow("16 sets stay compact") << dense << QList<int>{0, 1} << 13 << true;
+        QTest::newRow("18 sets: wide from the first note on") << dense << QList<int>{0, 1} << 15 << false;
+        QTest::newRow("18 sets: wide midway") << dense << QList<int>{2, 0, 1} << 15 << false;
+        QTest::newRow("a wide list before") << dense << QList<int>{0, 1} << 40 << false;
+        QTest::newRow("a group over 4096 positions: wide midway") << sparse << QList<int>{0, 0, 1} << 0 << false;
+        QTest::newRow("nothing of the colour") << dense << QList<int>{1} << 0 << true;
+        QTest::newRow("all already notes") << dense << QList<int>{2} << 0 << true;
     }
-    void byteFeedFindsEveryStretch()
+    void digitEdgesMakeWhatStretchesMake()
     {
-        QFETCH(QByteArray, bytes);
-        QFETCH(int, room);
-        const TCharPos start = 1000;
-        std::vector<TCharRange> expected;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            if (bytes[i] < '0' || bytes[i] > '9')
-                continue;
-            if (!expected.empty() && expected.back().End == start + TCharPos(i))
-                ++expected.back().End;
-            else
-                expected.push_back({start + TCharPos(i), start + TCharPos(i + 1)});
+        QFETCH(QStringList, pieces);
+        QFETCH(QList<int>, colours);
+        QFETCH(int, sets);
+        QFETCH(bool, compact);
+        const TDigitsCase c{pieces, colours, sets};
+        TDocument edges;
+        TDocument stretches;
+        Build(edges, c);
+        Build(stretches, c);
+        const std::u16string text = edges.Text(0, edges.Length());
+        std::vector<TColor> expected;
+        for (TCharPos pos = 0; pos < edges.Length(); ++pos) {
+            const TColor colour = edges.AttributesAt(pos).Color;
+            const char16_t ch = text[std::size_t(pos.Value())];
+            expected.push_back(colour == kStaff && ch >= u'0' && ch <= u'9' ? kNote : colour);
         }
-        TByteClassFeed feed(bytes.constData(), std::size_t(bytes.size()), start, '0', '9');
-        std::vector<TCharRange> got;
-        std::vector<TCharRange> batch(std::size_t(room) + 8, TCharRange{-1, -1});
-        for (std::size_t n; (n = feed.Next(batch.data(), std::size_t(room))) > 0;) {
-            QVERIFY(n <= std::size_t(room));
-            got.insert(got.end(), batch.begin(), batch.begin() + std::ptrdiff_t(n));
-        }
-        QCOMPARE(feed.Next(batch.data(), std::size_t(room)), std::size_t(0));
-        QCOMPARE(got.size(), expected.size());
-        for (std::size_t k = 0; k < got.size(); ++k) {
-            QCOMPARE(got[k].Start, expected[k].Start);
-            QCOMPARE(got[k].End, expected[k].End);
+        const bool changed = stretches.RecolourAsciiRange('0', '9', kStaff, kNote, true);
+        QCOMPARE(edges.RecolourAsciiRange('0', '9', kStaff, kNote), changed);
+        QCOMPARE(RunsDiffer(edges, stretches), QString());
+        QCOMPARE(edges.Runs().Compact(), compact);
+        for (TCharPos pos = 0; pos < edges.Length(); ++pos)
+            QVERIFY2(edges.AttributesAt(pos).Color == expected[std::size_t(pos.Value())],
+                     qPrintable(QStringLiteral("colour at %1").arg(pos.Value())));
+        QCOMPARE(edges.CheckInvariants(), std::string());
+    }
+
+    // Marking the digits refused for lack of memory, wherever it runs out, leaves the runs
+    // as they were; made then, it makes what the walk over the stretches makes.
+    void refusedDigitEdgesLeaveTheRunsAsTheyWere_data()
+    {
+        QTest::addColumn<int>("sets");
+        QTest::addColumn<bool>("sparse");
+        QTest::newRow("compact all through") << 0 << false;
+        QTest::newRow("wide before") << 40 << false;
+        QTest::newRow("wide midway") << 0 << true;
+    }
+    void refusedDigitEdgesLeaveTheRunsAsTheyWere()
+    {
+        QFETCH(int, sets);
+        QFETCH(bool, sparse);
+        QStringList pieces = Lines("u", Chars("-12-3--0/9h7:|"), 140, {"\r\n", "\n"});
+        if (sparse)
+            pieces.insert(70, "u:" + QString(5000, '-') + "1\r\n");
+        const TDigitsCase c{pieces, {0, 1, 0}, sets};
+        TDocument before;
+        TDocument marked;
+        Build(before, c);
+        Build(marked, c);
+        marked.RecolourAsciiRange('0', '9', kStaff, kNote, true);
+        // Each reallocation refused in turn, until one is refused no more: a refusal either
+        // ends the marking, with nothing changed, or is one the marking does without.
+        for (int failAt = 0;; ++failAt) {
+            QVERIFY2(failAt < 100, "marking never succeeded");
+            TDocument document;
+            Build(document, c);
+            bool refused = false;
+            g_reallocsLeft = failAt;
+            try {
+                document.RecolourAsciiRange('0', '9', kStaff, kNote);
+            } catch (const std::bad_alloc&) {
+                refused = true;
+            }
+            const bool fired = g_reallocsLeft == -1;
+            g_reallocsLeft = -1;
+            // The first asks room for every run the marking could make, which it does without.
+            QVERIFY(failAt > 0 || !refused);
+            const QString differ = RunsDiffer(document, refused ? before : marked);
+            QVERIFY2(differ.isEmpty(),
+                     qPrintable(
+                         QStringLiteral("%1 at %2: %3").arg(refused ? "refused" : "made").arg(failAt).arg(differ)));
+            if (!fired)
+                break;
         }
     }
 

@@ -1,6 +1,7 @@
 // Tests of the line reader (bytes to lines, special files, the trailing blank, what each
 // line holds) and of the staff-line rule.
 #include "decoding.h"
+#include "document.h"
 #include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
@@ -21,10 +22,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -119,10 +122,16 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
             std::size_t chars = 0, count = 0, longest = 0;
             bool beyondAscii = false;
             std::optional<bool> staff;
+            // The LFs the run gives are where its lines end, each with the CR before it told.
+            runsPlain = runsPlain && plain.Ends.size() <= plain.Lines;
             for (std::string_view rest = plain.Bytes; !rest.empty();) {
                 std::string_view line = rest.substr(0, rest.find('\n'));
                 rest.remove_prefix(line.size() + 1);
-                if (!line.empty() && line.back() == '\r')
+                const std::size_t lf = std::size_t(line.data() - plain.Bytes.data()) + line.size();
+                const bool crLf = !line.empty() && line.back() == '\r';
+                if (count < plain.Ends.size())
+                    runsPlain = runsPlain && plain.Ends[count] == std::uint32_t(lf * 2 + (crLf ? 1 : 0));
+                if (crLf)
                     line.remove_suffix(1);
                 const TLineFacts facts = ScanLine(line);
                 const long units = ReferenceUtf16Units(line);
@@ -244,6 +253,12 @@ private slots:
     void mixedUtf8AgreesWithTheRules();
     void utf8LinesEndWhereALineIsNotUtf8_data();
     void utf8LinesEndWhereALineIsNotUtf8();
+    void readIntoADocumentsRoom_data();
+    void readIntoADocumentsRoom();
+    void runRefusedInTheRoomIsPutBack_data();
+    void runRefusedInTheRoomIsPutBack();
+    void longLinesComeWithTheirEnds_data();
+    void longLinesComeWithTheirEnds();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -1005,6 +1020,269 @@ void TstLineReader::utf8LinesEndWhereALineIsNotUtf8()
             QCOMPARE(std::string(reader.ReadLine().Bytes), want[next]);
         }
     }
+}
+
+namespace {
+
+// A document's room, or no more than Most bytes of it, so that blocks end every so often.
+struct TClippedRoom {
+    TDocument* Document = nullptr;
+    std::size_t Most = 0;
+    static std::span<char> Spare(void* owner)
+    {
+        const auto* room = static_cast<TClippedRoom*>(owner);
+        const std::span<char> spare = room->Document->SpareRoom();
+        return spare.first(std::min(spare.size(), room->Most));
+    }
+};
+
+TTextAttributes Colour(TColor color)
+{
+    TTextAttributes attributes;
+    attributes.Color = color;
+    return attributes;
+}
+
+// Loads the file into the document as the view does, each line in no more bytes than it
+// came in: plain lines together, a part of an open line as its bytes, a line up to its NUL
+// (and then the end), valid UTF-8 as UTF-8, any other line as its bytes. most: the room the
+// reader is lent (0: none; SIZE_MAX: all the document's); reserveAll: room for the whole
+// file is reserved first, else for a third of it; ends: how many of the LFs a run gives
+// (TPlainLines::Ends) are handed on, the document finding the rest. Returns the runs of plain
+// lines that lay in the document's room as they were read.
+int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true,
+                      std::size_t ends = std::size_t(-1))
+{
+    TLineReader reader(path);
+    reader.SetStopAtNul(true);
+    document.Reserve(reserveAll ? reader.SizeHint() + reader.SizeHint() / 16 + 2 : reader.SizeHint() / 3);
+    TClippedRoom room{&document, most};
+    if (most > 0)
+        reader.SetRoom({&TClippedRoom::Spare, &room});
+    int inRoom = 0;
+    for (;;) {
+        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true, true);
+        if (lines.Lines > 0) {
+            const std::span<char> spare = document.SpareRoom();
+            inRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
+            const TTextAttributes attributes = Colour(lines.Staff ? clTabLine : clSilver);
+            const auto given = lines.Ends.first(std::min(ends, lines.Ends.size()));
+            if (lines.Utf8)
+                document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes, given);
+            else
+                document.AppendBytesLines(lines.Bytes, lines.Chars, attributes, given);
+        } else {
+            const TLine line = reader.ReadLine();
+            const TTextAttributes attributes = Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver);
+            if (line.Open) {
+                document.AppendBytes(line.Bytes, attributes, false);
+            } else if (line.Facts.Nul) {
+                document.AppendBytes(line.Bytes.substr(0, line.Bytes.find('\0')), attributes, false);
+                break;
+            } else if (line.Facts.High && IsValidUtf8(line.Bytes)) {
+                document.AppendUtf8(line.Bytes, true, attributes);
+            } else {
+                document.AppendBytesLine(line.Bytes, attributes, false);
+            }
+        }
+        if (reader.AtEnd())
+            break;
+    }
+    return inRoom;
+}
+
+// Lines of every kind, many of each, in a fixed order drawn from seed.
+std::string MixedLines(std::size_t size, unsigned seed, bool crlf)
+{
+    static const char* const kinds[] = {
+        "e|-3--5-|-7--|",      "words and words", "",         "a lone\rCR", "caf\xC3\xA9 \xE2\x99\xAA|-1-|",
+        "code page \xE9t\xE9", "\ttabbed\tline",  "B|--0--|", "x",          "\xF0\x9F\x8E\xB8\xF0\x9F\x8E\xB8",
+    };
+    std::string out;
+    unsigned state = seed;
+    while (out.size() < size) {
+        state = state * 1103515245u + 12345u;
+        const unsigned pick = (state >> 16) % 10;
+        const std::size_t repeat = 1 + (state >> 8) % 7;
+        for (std::size_t r = 0; r < repeat; ++r)
+            out += kinds[pick];
+        out += crlf ? "\r\n" : "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// Read into the document's own room, a file gives what it gives read into the reader's own
+// block: the same text, stored bytes, line starts and runs, whatever took its lines (a run,
+// a line alone after a lone CR, a code-page line, a line across blocks, a long line in
+// parts, a NUL, Ctrl+Z), and whether the room holds the whole file, a few hundred bytes at a
+// time or runs out before the end. The reference finds every LF of a run itself; the loads
+// into the room take those the reader found, all of them or the first few.
+void TstLineReader::readIntoADocumentsRoom_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const auto bytes = [](const std::string& s) { return QByteArray::fromStdString(s); };
+    const std::string tab = MixedLines(3 << 20, 1, true);
+    QTest::newRow("CR LF, every kind of line") << bytes(tab);
+    QTest::newRow("LF, every kind of line") << bytes(MixedLines(3 << 20, 2, false));
+    QTest::newRow("plain CR LF lines") << QByteArray("e|-3--5-|-7--|\r\nwords and more words\r\n").repeated(60000);
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + bytes(MixedLines(200000, 3, true));
+    QTest::newRow("a long line in parts among them")
+        << bytes(MixedLines(300000, 4, true) + std::string(2500000, 'x') + "\r\n" + MixedLines(300000, 5, true));
+    QTest::newRow("a long UTF-8 line among them") << bytes(MixedLines(300000, 6, true))
+            + QByteArray("\xC3\xA9").repeated(700000) + "\r\n" + bytes(MixedLines(300000, 7, true));
+    QTest::newRow("NUL after many lines")
+        << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000));
+    QTest::newRow("Ctrl+Z after many lines") << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000));
+    // Runs of many thousand empty lines, each break a byte or two.
+    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n";
+    QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n";
+}
+
+void TstLineReader::readIntoADocumentsRoom()
+{
+    QFETCH(QByteArray, bytes);
+    const QByteArray path = Path("room.txt");
+    WriteFile(path, bytes.toStdString());
+    TDocument own;
+    QCOMPARE(LoadAsTheViewDoes(own, path, 0, true, 0), 0);
+    QCOMPARE(own.CheckInvariants(), std::string());
+    const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
+                                                                {300, true, std::size_t(-1)},
+                                                                {70000, true, std::size_t(-1)},
+                                                                {std::size_t(-1), false, std::size_t(-1)},
+                                                                {std::size_t(-1), true, 3}};
+    for (const auto& [most, reserveAll, ends] : rooms) {
+        TDocument lent;
+        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll, ends) > 0, "no run lay in the room");
+        QVERIFY2(lent.CheckInvariants().empty(),
+                 qPrintable(QString::number(qint64(most)) + (reserveAll ? " all: " : " third: ")
+                            + QString::fromStdString(lent.CheckInvariants())));
+        QCOMPARE(lent.Length(), own.Length());
+        QVERIFY2(lent.StoredBytes() == own.StoredBytes(), qPrintable(QString::number(most)));
+        QCOMPARE(lent.LineCount(), own.LineCount());
+        QVERIFY(lent.Text() == own.Text());
+        for (TLineNo line = 0; line < own.LineCount(); line += 97)
+            QCOMPARE(lent.LineStart(line), own.LineStart(line));
+        QCOMPARE(lent.Runs().RunCount(), own.Runs().RunCount());
+        for (TCharPos pos = 0; pos < own.Length(); pos += 4099)
+            QCOMPARE(lent.AttributesAt(pos).Color, own.AttributesAt(pos).Color);
+    }
+}
+
+// Runs of long lines (found one scan each) come with the LFs of all their lines, each with
+// the CR before it told; stored with them, the file is stored as when the document finds
+// every LF itself.
+void TstLineReader::longLinesComeWithTheirEnds_data()
+{
+    QTest::addColumn<int>("crlf");  // every how many lines a CR LF break; 0: none
+    QTest::newRow("CR LF") << 1;
+    QTest::newRow("LF") << 0;
+    QTest::newRow("mixed") << 3;
+}
+
+void TstLineReader::longLinesComeWithTheirEnds()
+{
+    QFETCH(int, crlf);
+    std::string text = "title\n";
+    for (int i = 0; i < 3000; ++i) {
+        // Fifty staff lines, then fifty others: each group a run of its own.
+        const std::string body(std::size_t(55 + i % 40), i % 2 == 0 ? '-' : '3');
+        text += i / 50 % 2 == 0 ? "e|-" + body + "-|" : "words " + body;
+        if (i % 7 == 0)
+            text += "\t";
+        text += crlf > 0 && i % crlf == 0 ? "\r\n" : "\n";
+    }
+    const QByteArray path = Path("long.txt");
+    WriteFile(path, text);
+    TDocument own;
+    LoadAsTheViewDoes(own, path, 0, true, 0);
+
+    TDocument document;
+    TLineReader reader(path);
+    document.Reserve(reader.SizeHint() + 2);
+    TClippedRoom room{&document, 4096};
+    reader.SetRoom({&TClippedRoom::Spare, &room});
+    int runs = 0, wrong = 0;
+    for (;;) {
+        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true);
+        if (lines.Lines > 0) {
+            // The first run is read before the reader knows its lines are long.
+            if (runs++ > 0)
+                QCOMPARE(lines.Ends.size(), lines.Lines);
+            std::size_t k = 0;
+            for (std::size_t lf = lines.Bytes.find('\n'); k < lines.Ends.size(); lf = lines.Bytes.find('\n', lf + 1))
+                wrong += lines.Ends[k++] != lf * 2 + (lf > 0 && lines.Bytes[lf - 1] == '\r' ? 1 : 0);
+            document.AppendBytesLines(lines.Bytes, lines.Chars, Colour(lines.Staff ? clTabLine : clSilver),
+                                      lines.Ends);
+        } else {
+            const TLine line = reader.ReadLine();
+            document.AppendBytesLine(line.Bytes, Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver), false);
+        }
+        if (reader.AtEnd())
+            break;
+    }
+    QVERIFY(runs > 10);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QVERIFY(document.StoredBytes() == own.StoredBytes());
+    QCOMPARE(document.LineCount(), own.LineCount());
+    for (TLineNo line = 0; line < own.LineCount(); line += 1)
+        QCOMPARE(document.LineStart(line), own.LineStart(line));
+}
+
+// A run of lines in the room that the document refuses (its palette is full) leaves the
+// room holding the same lines, so that they can still go in one by one, and the document as
+// it was.
+void TstLineReader::runRefusedInTheRoomIsPutBack_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("gap");  // bytes between the text's end and the lines
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("CR LF and LF, at the text's end") << QByteArray("ab\r\ncd\n\r\n\nxyz\r\n") << 0 << false;
+    QTest::newRow("CR LF and LF, after a gap") << QByteArray("ab\r\ncd\n\r\n\nxyz\r\n") << 5 << false;
+    QTest::newRow("LF only") << QByteArray("ab\ncd\n") << 2 << false;
+    QTest::newRow("UTF-8") << QByteArray("caf\xC3\xA9\r\n\xE2\x99\xAA\r\nz\n") << 1 << true;
+}
+
+void TstLineReader::runRefusedInTheRoomIsPutBack()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, gap);
+    QFETCH(bool, utf8);
+    TDocument document;
+    document.Reserve(1 << 16);
+    for (int i = 0; i < 256; ++i)
+        document.AppendBytesLine("ab", Colour(TColor(i)), false);
+    const std::string stored(document.StoredBytes());
+    const TCharPos length = document.Length();
+    const std::span<char> room = document.SpareRoom();
+    std::memcpy(room.data() + gap, lines.constData(), std::size_t(lines.size()));
+    const std::string_view inRoom(room.data() + gap, std::size_t(lines.size()));
+    const TLines want = ReferenceLines(lines.toStdString());
+    std::size_t chars = 0;
+    for (const std::string& line : want)
+        chars += std::size_t(utf8 ? QString::fromUtf8(line.data(), qsizetype(line.size())).size()
+                                  : qsizetype(line.size()))
+            + 2;
+    bool refused = false;
+    try {
+        if (utf8)
+            document.AppendUtf8Lines(inRoom, chars, Colour(TColor(1000)));
+        else
+            document.AppendBytesLines(inRoom, chars, Colour(TColor(1000)));
+    } catch (const std::length_error&) {
+        refused = true;
+    }
+    QVERIFY(refused);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QCOMPARE(document.Length(), length);
+    QVERIFY(document.StoredBytes() == stored);
+    // The same lines where they lay, each ending in LF or CR LF.
+    QCOMPARE(inRoom.back(), '\n');
+    QCOMPARE(Hex(ReferenceLines(std::string(inRoom))), Hex(want));
+    QVERIFY(inRoom.find("\r\r") == std::string_view::npos);
 }
 
 #include "tst_line_reader.moc"

@@ -144,12 +144,13 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
     Q_ASSERT(TCharPos(lines.Chars) <= Capacity() - pos);
     const bool told = PlaceForAppend(pos);
     const TTextAttributes& insertion = m_selection.Insertion();
+    const std::size_t base = m_document.StoredBytes().size();
     try {
         m_layout.AddFont(insertion);
         if (lines.Utf8)
-            m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion);
+            m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion, lines.Ends);
         else
-            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion);
+            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion, lines.Ends);
     } catch (...) {
         TLineFacts facts;
         facts.Tab = lines.Tab;
@@ -166,10 +167,13 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
         }
         return;
     }
+    // The lines as stored: they may have been read into the store's room, and moved over
+    // where they lay as their CRs went. Their CR LF breaks are LFs there, which measure the same.
+    const std::string_view stored = m_document.StoredBytes().substr(base);
     if (lines.Tab && lines.Utf8)
-        m_layout.NoteUtf8Appended(lines.Bytes, false, false);
+        m_layout.NoteUtf8Appended(stored, false, false);
     else if (lines.Tab)
-        m_layout.NoteAppended(lines.Bytes, false);
+        m_layout.NoteAppended(stored, false);
     else
         m_layout.NoteLinesAppended(lines.Longest);
     TellAppended(told);
@@ -202,13 +206,16 @@ void TRichEdit::AppendUtf8Line(std::string_view line, const TLineFacts& facts)
     const bool told = PlaceForAppend(pos);
     const TTextAttributes& insertion = m_selection.Insertion();
     m_layout.AddFont(insertion);
+    const std::size_t base = m_document.StoredBytes().size();
     try {
         m_document.AppendUtf8(text, lineBreak, insertion);
     } catch (...) {
         m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
         throw;
     }
-    m_layout.NoteUtf8Appended(text, lineBreak, !facts.Tab);
+    // Measured as stored, the same bytes: the line may have lain in the store's room, where
+    // storing it may have moved it.
+    m_layout.NoteUtf8Appended(m_document.StoredBytes().substr(base, text.size()), lineBreak, !facts.Tab);
     TellAppended(told);
     if (m_selection.Caret() != pos + units + (whole ? 0 : 1) + 2) {
         m_document.ShrinkToFit();
@@ -239,6 +246,7 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
     }
     const TTextAttributes& insertion = m_selection.Insertion();
     m_layout.AddFont(insertion);
+    const std::size_t base = m_document.StoredBytes().size();
     try {
         if constexpr (std::is_same_v<Char, char>) {
             if (lineBreak)
@@ -255,8 +263,11 @@ void TRichEdit::AddText(std::basic_string_view<Char> line, const TLineFacts* fac
         m_document.ShrinkToFit();  // nothing of a failed load beyond the text stays
         throw;
     }
+    // Bytes without an LF are stored as they are: measured there, as a line read into the
+    // store's room may have been moved by storing it.
     if constexpr (std::is_same_v<Char, char>)
-        m_layout.NoteAppended(text, lineBreak, !mayHoldLf && !facts->Tab);
+        m_layout.NoteAppended(mayHoldLf ? text : m_document.StoredBytes().substr(base, text.size()), lineBreak,
+                              !mayHoldLf && !facts->Tab);
     else
         m_layout.NoteAppended(text, lineBreak);
     TellAppended(told);

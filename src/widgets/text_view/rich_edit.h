@@ -69,6 +69,9 @@ public:
     // Room for a coming load of about that many characters (never beyond the capacity), so
     // a large file grows the buffers once instead of doubling them.
     void Reserve(TCharPos characters) { m_document.Reserve(std::min(characters, Capacity())); }
+    // The room reserved for a load, for its reader to read into (TLineReader::SetRoom): the
+    // view stores every line of a reader in no more bytes than it came in.
+    TReadRoom ReadRoom() { return {&TDocument::SpareRoomOf, &m_document}; }
 
     void AppendLine(std::u16string_view line) override;  // what Lines().Add does
     void AppendBytesLine(std::string_view line, const TLineFacts* facts) override;
