@@ -259,6 +259,13 @@ public:
     // that writes a piece's runs in one go wherever it lies inside one old run.
     bool RecolourEdges(TEdgeFeed& feed, TColor from, TColor to);
 
+    // Whether the hot loops of marking take the bit instructions (POPCNT, LZCNT, BMI) where
+    // the processor has them, as they do unless told otherwise; without, they keep to what
+    // every x86-64 processor has. The results are the same: tests run both.
+    static void SetBitInstructions(bool use);
+    // Whether they are wanted and the processor has them.
+    static bool BitInstructions();
+
     // Whether the runs are held in the compact form (TRunList).
     bool Compact() const { return m_runs.IsCompact(); }
 
@@ -278,8 +285,12 @@ private:
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     template <bool Compact>
     bool RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target);
-    template <bool Compact>
+    template <bool Compact, bool Hw>
     bool RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <bool Compact>
+    bool RecolourEdgeWalkBase(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <bool Compact>
+    bool RecolourEdgeWalkBits(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
     template <typename TWalk>
     bool RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
