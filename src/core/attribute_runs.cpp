@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -198,6 +203,30 @@ void TRunList::Reserve(std::size_t count)
         m_starts.Reserve(count);
         m_entries.Reserve(count);
     }
+}
+
+void TRunList::FaultInAhead(std::size_t runs, std::size_t& ready) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    const std::size_t size = m_packed.Size();
+    if (!m_compact || refused.load(std::memory_order_relaxed) || size + runs / 2 < ready)
+        return;
+    const std::size_t end = std::min(m_packed.Capacity(), std::max(ready, size) + runs);
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto at = [&](std::size_t run) { return reinterpret_cast<std::uintptr_t>(m_packed.Data() + run); };
+    // Whole pages of the room only: the first may hold runs written, the last page begun
+    // past the room may not be this list's.
+    const std::uintptr_t from = at(std::max(ready, size)) & ~(page - 1);
+    const std::uintptr_t to = at(end) & ~(page - 1);
+    ready = end;
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);  // a kernel without it, or memory it will not populate
+#else
+    (void)runs;
+    (void)ready;
+#endif
 }
 
 void TRunList::ReplaceWide(std::size_t r0, std::size_t r1, const TRunList& pieces)
@@ -727,7 +756,9 @@ template <bool Compact, bool Hw>
         openStart = last;
     };
     std::array<TEdgePiece, 512> batch;
+    std::size_t ready = 0;
     for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+        m_spare.FaultInAhead(kFaultInRuns, ready);
         for (std::size_t k = 0; k < got; ++k) {
             std::uint64_t edges = batch[k].Edges;
             const TCharPos base = batch[k].Base;
