@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -127,7 +129,8 @@ struct TClippedRoom {
 };
 
 // Loads the file as the view does (every line in no more bytes than it came in), into the
-// reader's own block or, with most, into the document's room, most bytes at a time.
+// reader's own block or, with most, into the document's room, most bytes at a time; the
+// loads into the room take the LFs the reader found, the other finds them itself.
 void LoadInto(TDocument& document, int fd, std::size_t most)
 {
     TLineReader reader("/proc/self/fd/" + QByteArray::number(fd));
@@ -141,10 +144,11 @@ void LoadInto(TDocument& document, int fd, std::size_t most)
     for (;;) {
         const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true, true);
         if (lines.Lines > 0) {
+            const std::span<const std::uint32_t> ends = most > 0 ? lines.Ends : std::span<const std::uint32_t>();
             if (lines.Utf8)
-                document.AppendUtf8Lines(lines.Bytes, lines.Chars, lines.Staff ? staff : other);
+                document.AppendUtf8Lines(lines.Bytes, lines.Chars, lines.Staff ? staff : other, ends);
             else
-                document.AppendBytesLines(lines.Bytes, lines.Chars, lines.Staff ? staff : other);
+                document.AppendBytesLines(lines.Bytes, lines.Chars, lines.Staff ? staff : other, ends);
         } else {
             const TLine line = reader.ReadLine();
             const TTextAttributes& attributes = IsStaffLine(line.Facts) ? staff : other;
@@ -196,11 +200,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string open;  // the parts of a long line so far
     do {
         const TPlainLines run = load.ReadPlainLines(std::size_t(1) << 40, loaded.size() % 2 == 0, true);
-        std::size_t chars = 0;
-        for (std::string_view rest = run.Bytes; !rest.empty();) {
+        std::size_t chars = 0, count = 0;
+        if (run.Ends.size() > run.Lines)
+            std::abort();
+        for (std::string_view rest = run.Bytes; !rest.empty(); ++count) {
             std::string_view one = rest.substr(0, rest.find('\n'));
             rest.remove_prefix(std::min(rest.size(), one.size() + 1));
-            if (!one.empty() && one.back() == '\r')
+            // The LFs the run gives are its lines' own, each with the CR before it told.
+            const std::size_t lf = std::size_t(one.data() - run.Bytes.data()) + one.size();
+            const bool crLf = !one.empty() && one.back() == '\r';
+            if (count < run.Ends.size() && run.Ends[count] != lf * 2 + (crLf ? 1 : 0))
+                std::abort();
+            if (crLf)
                 one.remove_suffix(1);
             if (one.find('\r') != std::string_view::npos || one.find('\0') != std::string_view::npos
                 || !IsValidUtf8(one))

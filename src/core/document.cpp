@@ -993,9 +993,11 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
 // Whole lines, each ending in LF or CR LF and holding no other CR, stored as they are less
 // the CR of each CR LF: one pass over the LFs, 64 bytes at a time, puts each line's start in
 // the index and copies the bytes up to each CR it leaves out (an LF file in one copy). utf8:
-// the lines are valid UTF-8, their positions the units they decode to.
+// the lines are valid UTF-8, their positions the units they decode to. The LFs given in ends
+// are not looked for: the pass starts after the last of them.
 template <bool kUtf8>
-void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                            std::span<const std::uint32_t> ends)
 {
     if (lines.empty())
         return;
@@ -1016,9 +1018,8 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
-        const auto put = [&](std::size_t lf) __attribute__((always_inline))
+        const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
-            const bool cr = lf > 0 && in[lf - 1] == '\r';
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
                 pos += TCharPos(Utf16Length({in + line, body}) + 2);
@@ -1035,8 +1036,13 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             if (!m_lineStarts.TryPushBack(mark))
                 m_lineStarts.PushBack(mark, false);
         };
-        std::size_t p = 0;
         const std::size_t n = lines.size();
+        for (const std::uint32_t end : ends) {
+            const std::size_t lf = end >> 1;
+            Q_ASSERT(lf >= line && lf < n && in[lf] == '\n' && (end & 1) == (lf > 0 && in[lf - 1] == '\r'));
+            put(lf, (end & 1) != 0);
+        }
+        std::size_t p = line;
 #ifdef __SSE2__
         const __m128i cLf = _mm_set1_epi8('\n');
         for (; p + 64 <= n; p += 64) {
@@ -1045,13 +1051,16 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + p + 16 * q));
                 found |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(b, cLf)))) << (16 * q);
             }
-            for (; found != 0; found &= found - 1)
-                put(p + std::size_t(std::countr_zero(found)));
+            for (; found != 0; found &= found - 1) {
+                const std::size_t lf = p + std::size_t(std::countr_zero(found));
+                put(lf, lf > 0 && in[lf - 1] == '\r');
+            }
         }
 #endif
         while (p < n) {
             const auto* lf = static_cast<const char*>(std::memchr(in + p, '\n', n - p));
-            put(std::size_t(lf - in));  // the lines end in LF
+            const std::size_t at = std::size_t(lf - in);  // the lines end in LF
+            put(at, at > 0 && in[at - 1] == '\r');
             p = std::size_t(lf - in) + 1;
         }
         MoveBytes(out + copied - crs, in + copied, n - copied);
@@ -1113,14 +1122,16 @@ void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::siz
     Q_ASSERT(from == 0 && crs == 0);
 }
 
-void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                                std::span<const std::uint32_t> ends)
 {
-    AppendLines<true>(lines, chars, attributes);
+    AppendLines<true>(lines, chars, attributes, ends);
 }
 
-void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes)
+void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                                 std::span<const std::uint32_t> ends)
 {
-    AppendLines<false>(lines, chars, attributes);
+    AppendLines<false>(lines, chars, attributes, ends);
 }
 
 TDocument::TAppendState TDocument::StateNow() const

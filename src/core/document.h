@@ -116,12 +116,16 @@ public:
     // Whole lines of valid UTF-8, each ending in LF or CR LF and holding no other CR (a
     // reader's plain lines beyond ASCII), each stored with a CR LF break; chars is the UTF-16
     // units they come to, each break as two. All or none, as AppendBytesLines.
-    void AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    void AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                         std::span<const std::uint32_t> ends = {});
     // Whole lines at once, each ending in LF or CR LF and holding no other CR (what a reader
     // gives as plain lines), each stored with a CR LF break; chars is what they come to, as
     // stored. All of them go in or, when memory runs out or the attributes cannot be held,
-    // none, and the exception goes on.
-    void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    // none, and the exception goes on. ends: where the first lines' LFs lie, when the caller
+    // found them already (TPlainLines::Ends: each offset times two, plus one for a CR before
+    // it), so that they are not looked for again; those of the lines after are found here.
+    void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                          std::span<const std::uint32_t> ends = {});
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(std::int64_t(m_lineStarts.Size())); }
@@ -208,7 +212,8 @@ private:
 
     TAppendState StateNow() const;
     template <bool kUtf8>
-    void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes);
+    void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
+                     std::span<const std::uint32_t> ends);
     void PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept;
     template <typename TChar>
     void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -40,6 +41,11 @@ struct TPlainLines {
     bool Staff = false;        // of the first line; with the same kind asked for, of every line
     bool Utf8 = false;         // a line beyond ASCII among them: the bytes are UTF-8, not one character each
     bool NextNotUtf8 = false;  // the run ends at a line beyond ASCII that is not valid UTF-8
+    // Where the LFs of the first lines lie, as the reader found them, so that the consumer
+    // need not look for them again: each the LF's offset in Bytes times two, plus one when a
+    // CR comes just before it. May hold fewer than Lines (then the rest are not given; a run
+    // of short lines gives none), never more; valid as long as Bytes.
+    std::span<const std::uint32_t> Ends;
 };
 
 // Room a reader may read its blocks into instead of a block of its own: the unused room at

@@ -264,6 +264,14 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
     const char* const buffer = m_data;
+    // Lines found one scan each have their LFs put down as they are taken, as far as there is
+    // room (and the offsets fit), so that the consumer does not look for them again. Short
+    // lines, found by the masks, are not: the consumer finds their LFs as cheaply again.
+    if (!m_ends)
+        m_ends.reset(new std::uint32_t[kMostEnds]);
+    std::uint32_t* const ends = m_ends.get();
+    const std::size_t mostEnds = !m_shortLines && m_end - m_pos < (std::size_t(1) << 31) ? kMostEnds : 0;
+    const std::size_t start = m_pos;
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
     const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
@@ -369,7 +377,11 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         if (chunk == m_end - line || facts.Cr || facts.Nul || (facts.High && !utf8)
             || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High))
             break;
-        line += chunk + 1;
+        // Without the masks every line so far was taken here: this one is line count - 1.
+        const std::size_t lf = line + chunk;
+        if (count <= mostEnds)
+            ends[count - 1] = std::uint32_t((lf - start) << 1 | (chunk > 0 && buffer[lf - 1] == '\r' ? 1 : 0));
+        line = lf + 1;
     }
     // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
@@ -384,6 +396,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     lines.Staff = staffKind;
     lines.Utf8 = anyUtf8;
     lines.NextNotUtf8 = nextNotUtf8;
+    lines.Ends = std::span<const std::uint32_t>(ends, std::min(count, mostEnds));
     m_pos = line;
     return lines;
 }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,4 +98,7 @@ private:
     static constexpr std::size_t kShortLine = 48;  // the most characters of a short line, on average
     std::size_t m_lineLimit = std::size_t(-1);
     std::string m_line;  // a line that spans blocks or needs CRs removed
+    // The LFs of the plain lines read last (TPlainLines::Ends), made when first needed.
+    std::unique_ptr<std::uint32_t[]> m_ends;
+    static constexpr std::size_t kMostEnds = std::size_t(1) << 16;
 };

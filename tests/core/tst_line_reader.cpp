@@ -22,10 +22,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,10 +122,16 @@ TLines ReadAll(const QByteArray& path, std::size_t lineLimit = std::size_t(-1))
             std::size_t chars = 0, count = 0, longest = 0;
             bool beyondAscii = false;
             std::optional<bool> staff;
+            // The LFs the run gives are where its lines end, each with the CR before it told.
+            runsPlain = runsPlain && plain.Ends.size() <= plain.Lines;
             for (std::string_view rest = plain.Bytes; !rest.empty();) {
                 std::string_view line = rest.substr(0, rest.find('\n'));
                 rest.remove_prefix(line.size() + 1);
-                if (!line.empty() && line.back() == '\r')
+                const std::size_t lf = std::size_t(line.data() - plain.Bytes.data()) + line.size();
+                const bool crLf = !line.empty() && line.back() == '\r';
+                if (count < plain.Ends.size())
+                    runsPlain = runsPlain && plain.Ends[count] == std::uint32_t(lf * 2 + (crLf ? 1 : 0));
+                if (crLf)
                     line.remove_suffix(1);
                 const TLineFacts facts = ScanLine(line);
                 const long units = ReferenceUtf16Units(line);
@@ -249,6 +257,8 @@ private slots:
     void readIntoADocumentsRoom();
     void runRefusedInTheRoomIsPutBack_data();
     void runRefusedInTheRoomIsPutBack();
+    void longLinesComeWithTheirEnds_data();
+    void longLinesComeWithTheirEnds();
 
 private:
     QByteArray Path(const char* name) const { return QFile::encodeName(m_dir.path()) + '/' + name; }
@@ -1037,9 +1047,11 @@ TTextAttributes Colour(TColor color)
 // came in: plain lines together, a part of an open line as its bytes, a line up to its NUL
 // (and then the end), valid UTF-8 as UTF-8, any other line as its bytes. most: the room the
 // reader is lent (0: none; SIZE_MAX: all the document's); reserveAll: room for the whole
-// file is reserved first, else for a third of it. Returns the runs of plain lines
-// that lay in the document's room as they were read.
-int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true)
+// file is reserved first, else for a third of it; ends: how many of the LFs a run gives
+// (TPlainLines::Ends) are handed on, the document finding the rest. Returns the runs of plain
+// lines that lay in the document's room as they were read.
+int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true,
+                      std::size_t ends = std::size_t(-1))
 {
     TLineReader reader(path);
     reader.SetStopAtNul(true);
@@ -1054,10 +1066,11 @@ int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t m
             const std::span<char> spare = document.SpareRoom();
             inRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
             const TTextAttributes attributes = Colour(lines.Staff ? clTabLine : clSilver);
+            const auto given = lines.Ends.first(std::min(ends, lines.Ends.size()));
             if (lines.Utf8)
-                document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes);
+                document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes, given);
             else
-                document.AppendBytesLines(lines.Bytes, lines.Chars, attributes);
+                document.AppendBytesLines(lines.Bytes, lines.Chars, attributes, given);
         } else {
             const TLine line = reader.ReadLine();
             const TTextAttributes attributes = Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver);
@@ -1104,7 +1117,8 @@ std::string MixedLines(std::size_t size, unsigned seed, bool crlf)
 // block: the same text, stored bytes, line starts and runs, whatever took its lines (a run,
 // a line alone after a lone CR, a code-page line, a line across blocks, a long line in
 // parts, a NUL, Ctrl+Z), and whether the room holds the whole file, a few hundred bytes at a
-// time or runs out before the end.
+// time or runs out before the end. The reference finds every LF of a run itself; the loads
+// into the room take those the reader found, all of them or the first few.
 void TstLineReader::readIntoADocumentsRoom_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -1121,6 +1135,9 @@ void TstLineReader::readIntoADocumentsRoom_data()
     QTest::newRow("NUL after many lines")
         << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000));
     QTest::newRow("Ctrl+Z after many lines") << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000));
+    // Runs of many thousand empty lines, each break a byte or two.
+    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n";
+    QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n";
 }
 
 void TstLineReader::readIntoADocumentsRoom()
@@ -1129,13 +1146,16 @@ void TstLineReader::readIntoADocumentsRoom()
     const QByteArray path = Path("room.txt");
     WriteFile(path, bytes.toStdString());
     TDocument own;
-    QCOMPARE(LoadAsTheViewDoes(own, path, 0), 0);
+    QCOMPARE(LoadAsTheViewDoes(own, path, 0, true, 0), 0);
     QCOMPARE(own.CheckInvariants(), std::string());
-    const std::pair<std::size_t, bool> rooms[] = {
-        {std::size_t(-1), true}, {300, true}, {70000, true}, {std::size_t(-1), false}};
-    for (const auto& [most, reserveAll] : rooms) {
+    const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
+                                                                {300, true, std::size_t(-1)},
+                                                                {70000, true, std::size_t(-1)},
+                                                                {std::size_t(-1), false, std::size_t(-1)},
+                                                                {std::size_t(-1), true, 3}};
+    for (const auto& [most, reserveAll, ends] : rooms) {
         TDocument lent;
-        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll) > 0, "no run lay in the room");
+        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll, ends) > 0, "no run lay in the room");
         QVERIFY2(lent.CheckInvariants().empty(),
                  qPrintable(QString::number(qint64(most)) + (reserveAll ? " all: " : " third: ")
                             + QString::fromStdString(lent.CheckInvariants())));
@@ -1149,6 +1169,67 @@ void TstLineReader::readIntoADocumentsRoom()
         for (TCharPos pos = 0; pos < own.Length(); pos += 4099)
             QCOMPARE(lent.AttributesAt(pos).Color, own.AttributesAt(pos).Color);
     }
+}
+
+// Runs of long lines (found one scan each) come with the LFs of all their lines, each with
+// the CR before it told; stored with them, the file is stored as when the document finds
+// every LF itself.
+void TstLineReader::longLinesComeWithTheirEnds_data()
+{
+    QTest::addColumn<int>("crlf");  // every how many lines a CR LF break; 0: none
+    QTest::newRow("CR LF") << 1;
+    QTest::newRow("LF") << 0;
+    QTest::newRow("mixed") << 3;
+}
+
+void TstLineReader::longLinesComeWithTheirEnds()
+{
+    QFETCH(int, crlf);
+    std::string text = "title\n";
+    for (int i = 0; i < 3000; ++i) {
+        // Fifty staff lines, then fifty others: each group a run of its own.
+        const std::string body(std::size_t(55 + i % 40), i % 2 == 0 ? '-' : '3');
+        text += i / 50 % 2 == 0 ? "e|-" + body + "-|" : "words " + body;
+        if (i % 7 == 0)
+            text += "\t";
+        text += crlf > 0 && i % crlf == 0 ? "\r\n" : "\n";
+    }
+    const QByteArray path = Path("long.txt");
+    WriteFile(path, text);
+    TDocument own;
+    LoadAsTheViewDoes(own, path, 0, true, 0);
+
+    TDocument document;
+    TLineReader reader(path);
+    document.Reserve(reader.SizeHint() + 2);
+    TClippedRoom room{&document, 4096};
+    reader.SetRoom({&TClippedRoom::Spare, &room});
+    int runs = 0, wrong = 0;
+    for (;;) {
+        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true);
+        if (lines.Lines > 0) {
+            // The first run is read before the reader knows its lines are long.
+            if (runs++ > 0)
+                QCOMPARE(lines.Ends.size(), lines.Lines);
+            std::size_t k = 0;
+            for (std::size_t lf = lines.Bytes.find('\n'); k < lines.Ends.size(); lf = lines.Bytes.find('\n', lf + 1))
+                wrong += lines.Ends[k++] != lf * 2 + (lf > 0 && lines.Bytes[lf - 1] == '\r' ? 1 : 0);
+            document.AppendBytesLines(lines.Bytes, lines.Chars, Colour(lines.Staff ? clTabLine : clSilver),
+                                      lines.Ends);
+        } else {
+            const TLine line = reader.ReadLine();
+            document.AppendBytesLine(line.Bytes, Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver), false);
+        }
+        if (reader.AtEnd())
+            break;
+    }
+    QVERIFY(runs > 10);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(document.CheckInvariants(), std::string());
+    QVERIFY(document.StoredBytes() == own.StoredBytes());
+    QCOMPARE(document.LineCount(), own.LineCount());
+    for (TLineNo line = 0; line < own.LineCount(); line += 1)
+        QCOMPARE(document.LineStart(line), own.LineStart(line));
 }
 
 // A run of lines in the room that the document refuses (its palette is full) leaves the

@@ -148,9 +148,9 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
     try {
         m_layout.AddFont(insertion);
         if (lines.Utf8)
-            m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion);
+            m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion, lines.Ends);
         else
-            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion);
+            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion, lines.Ends);
     } catch (...) {
         TLineFacts facts;
         facts.Tab = lines.Tab;
