@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#include <cerrno>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -28,18 +33,37 @@ namespace {
     return true;
 }
 
-// The bits set, without a call: the build targets processors that may lack POPCNT, where
-// std::popcount becomes a library call.
-int BitCount(std::uint64_t x)
+// The bits set. With Hw, inside code built for POPCNT, one instruction; without, no call
+// either: for processors that may lack POPCNT std::popcount becomes a library call.
+template <bool Hw>
+[[gnu::always_inline]] inline int BitCount(std::uint64_t x)
 {
-    x = x - ((x >> 1) & 0x5555555555555555u);
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return int((x * 0x0101010101010101u) >> 56);
+    if constexpr (Hw) {
+        return __builtin_popcountll(x);
+    } else {
+        x = x - ((x >> 1) & 0x5555555555555555u);
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return int((x * 0x0101010101010101u) >> 56);
+    }
 }
 
+// Whether the processor has the bit instructions the walks' second build uses, asked once.
+bool HasBitInstructions()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt")
+        && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+bool g_bitInstructionsWanted = true;
+
 // The index of the highest bit set in x, which is not 0.
-int HighestBit(std::uint64_t x)
+[[gnu::always_inline]] inline int HighestBit(std::uint64_t x)
 {
     return 63 - std::countl_zero(x);
 }
@@ -179,6 +203,30 @@ void TRunList::Reserve(std::size_t count)
         m_starts.Reserve(count);
         m_entries.Reserve(count);
     }
+}
+
+void TRunList::FaultInAhead(std::size_t runs, std::size_t& ready) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    const std::size_t size = m_packed.Size();
+    if (!m_compact || refused.load(std::memory_order_relaxed) || size + runs / 2 < ready)
+        return;
+    const std::size_t end = std::min(m_packed.Capacity(), std::max(ready, size) + runs);
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto at = [&](std::size_t run) { return reinterpret_cast<std::uintptr_t>(m_packed.Data() + run); };
+    // Whole pages of the room only: the first may hold runs written, the last page begun
+    // past the room may not be this list's.
+    const std::uintptr_t from = at(std::max(ready, size)) & ~(page - 1);
+    const std::uintptr_t to = at(end) & ~(page - 1);
+    ready = end;
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);  // a kernel without it, or memory it will not populate
+#else
+    (void)runs;
+    (void)ready;
+#endif
 }
 
 void TRunList::ReplaceWide(std::size_t r0, std::size_t r1, const TRunList& pieces)
@@ -633,8 +681,9 @@ bool TAttributeRuns::RecolourWalk(TRangeFeed& feed, const std::array<int, kPalet
 // by stretch as RecolourWalk does: a stretch still open at the end of such a piece is taken
 // up to its first position past the piece's last edge, which RecolourWalk would make the
 // same runs of.
-template <bool Compact>
-bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target)
+template <bool Compact, bool Hw>
+[[gnu::always_inline]] inline bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed,
+                                                                    const std::array<int, kPaletteLimit>& target)
 {
     const std::size_t runs = RunCount();
     const auto Stop = [&](std::size_t run) { return run + 1 < runs ? m_runs.StartIn<Compact>(run + 1) : m_length; };
@@ -686,7 +735,7 @@ bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPa
     // other, nothing.
     const auto within = [&](std::uint64_t edges, TCharPos base) __attribute__((always_inline))
     {
-        int count = BitCount(edges);
+        int count = BitCount<Hw>(edges);
         const TCharPos last = base + HighestBit(edges);
         const bool openAfter = open != ((count & 1) != 0);
         if (changed >= 0) {
@@ -707,7 +756,9 @@ bool TAttributeRuns::RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPa
         openStart = last;
     };
     std::array<TEdgePiece, 512> batch;
+    std::size_t ready = 0;
     for (std::size_t got; (got = feed.Next(batch.data(), batch.size())) > 0;) {
+        m_spare.FaultInAhead(kFaultInRuns, ready);
         for (std::size_t k = 0; k < got; ++k) {
             std::uint64_t edges = batch[k].Edges;
             const TCharPos base = batch[k].Base;
@@ -802,12 +853,50 @@ bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
     });
 }
 
+// The edge walk built twice: for any x86-64 processor, and with the bit instructions
+// (POPCNT, LZCNT, TZCNT and the rest of BMI), taken where the processor has them.
+template <bool Compact>
+bool TAttributeRuns::RecolourEdgeWalkBase(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    return RecolourEdgeWalk<Compact, false>(feed, target);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+template <bool Compact>
+[[gnu::target("popcnt,lzcnt,bmi,bmi2")]] bool
+TAttributeRuns::RecolourEdgeWalkBits(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    return RecolourEdgeWalk<Compact, true>(feed, target);
+}
+#else
+template <bool Compact>
+bool TAttributeRuns::RecolourEdgeWalkBits(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target)
+{
+    return RecolourEdgeWalk<Compact, false>(feed, target);
+}
+#endif
+
+void TAttributeRuns::SetBitInstructions(bool use)
+{
+    g_bitInstructionsWanted = use;
+}
+
+bool TAttributeRuns::BitInstructions()
+{
+    return g_bitInstructionsWanted && HasBitInstructions();
+}
+
 bool TAttributeRuns::RecolourEdges(TEdgeFeed& feed, TColor from, TColor to)
 {
     // Each edge makes at most one run, and a piece may write sixteen past its last.
     const std::size_t most = feed.MostEdges();
+    const bool bits = BitInstructions();
     return RecolourWith(from, to, most > 0 ? most + 16 : 0, [&](const std::array<int, kPaletteLimit>& target) {
-        return m_runs.IsCompact() ? RecolourEdgeWalk<true>(feed, target) : RecolourEdgeWalk<false>(feed, target);
+        if (bits)
+            return m_runs.IsCompact() ? RecolourEdgeWalkBits<true>(feed, target)
+                                      : RecolourEdgeWalkBits<false>(feed, target);
+        return m_runs.IsCompact() ? RecolourEdgeWalkBase<true>(feed, target)
+                                  : RecolourEdgeWalkBase<false>(feed, target);
     });
 }
 

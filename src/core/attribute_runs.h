@@ -143,6 +143,11 @@ public:
     void Append(const TRunList& from, std::size_t first, std::size_t end);
     // Room for count runs in the form the list has now.
     void Reserve(std::size_t count);
+    // Has the kernel put in, in one go, the pages of the room reserved for about the next
+    // runs compact runs, so that writing them takes no fault a page at a time. ready keeps
+    // how many runs' room is in (start at 0); it is asked again only once the runs near it.
+    // Best effort: where the kernel refuses, nothing is asked again.
+    void FaultInAhead(std::size_t runs, std::size_t& ready) noexcept;
     // Gives run a new entry: below kCompactEntries while compact, as a renumbering of the
     // palette to fewer entries gives.
     void SetEntry(std::size_t run, TEntry entry)
@@ -259,6 +264,13 @@ public:
     // that writes a piece's runs in one go wherever it lies inside one old run.
     bool RecolourEdges(TEdgeFeed& feed, TColor from, TColor to);
 
+    // Whether the hot loops of marking take the bit instructions (POPCNT, LZCNT, BMI) where
+    // the processor has them, as they do unless told otherwise; without, they keep to what
+    // every x86-64 processor has. The results are the same: tests run both.
+    static void SetBitInstructions(bool use);
+    // Whether they are wanted and the processor has them.
+    static bool BitInstructions();
+
     // Whether the runs are held in the compact form (TRunList).
     bool Compact() const { return m_runs.IsCompact(); }
 
@@ -273,13 +285,20 @@ private:
     void Commit(std::size_t r0, std::size_t r1, bool swap);
     void KeepSpareSmall();
     static constexpr std::size_t kSpareBytesKept = std::size_t(1) << 20;
+    // How far ahead of the runs written the edge walk has the room's pages put in.
+    // (2 MiB of compact runs: put in 1 MiB at a time).
+    static constexpr std::size_t kFaultInRuns = std::size_t(1) << 20;
     bool RecolourTargets(TColor from, TColor to, std::array<int, kPaletteLimit>& target);
     template <typename Piece>
     void Walk(std::size_t r0, std::size_t r1, const TCharRange* ranges, std::size_t count, Piece piece) const;
     template <bool Compact>
     bool RecolourWalk(TRangeFeed& feed, const std::array<int, kPaletteLimit>& target);
-    template <bool Compact>
+    template <bool Compact, bool Hw>
     bool RecolourEdgeWalk(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <bool Compact>
+    bool RecolourEdgeWalkBase(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
+    template <bool Compact>
+    bool RecolourEdgeWalkBits(TEdgeFeed& feed, const std::array<int, kPaletteLimit>& target);
     template <typename TWalk>
     bool RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);

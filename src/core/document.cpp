@@ -123,14 +123,19 @@ bool Ascii16(const char* p)
 #endif
 }
 
-// The bits set, without a call: the build targets processors that may lack POPCNT, where
-// std::popcount becomes a library call.
-std::int64_t BitCount(std::uint64_t x)
+// The bits set. With Hw, inside code built for POPCNT, one instruction; without, no call
+// either: for processors that may lack POPCNT std::popcount becomes a library call.
+template <bool Hw = false>
+[[gnu::always_inline]] inline std::int64_t BitCount(std::uint64_t x)
 {
-    x = x - ((x >> 1) & 0x5555555555555555u);
-    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-    return std::int64_t((x * 0x0101010101010101u) >> 56);
+    if constexpr (Hw) {
+        return __builtin_popcountll(x);
+    } else {
+        x = x - ((x >> 1) & 0x5555555555555555u);
+        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+        return std::int64_t((x * 0x0101010101010101u) >> 56);
+    }
 }
 
 // Whether the n bytes are all ASCII, sixteen at a time.
@@ -366,6 +371,25 @@ public:
 
     std::size_t Next(TEdgePiece* out, std::size_t room) override
     {
+        return TAttributeRuns::BitInstructions() ? NextBits(out, room) : NextIn<false>(out, room);
+    }
+    // An edge at most at every byte, and one past the last.
+    std::size_t MostEdges() const override { return this->m_n + 1; }
+
+private:
+    // Next built twice, as the edge walk is: with the bit instructions, where the processor
+    // has them, and for any x86-64 processor.
+#if defined(__x86_64__) && defined(__GNUC__)
+    [[gnu::target("popcnt,lzcnt,bmi,bmi2")]]
+#endif
+    std::size_t
+    NextBits(TEdgePiece* out, std::size_t room)
+    {
+        return NextIn<true>(out, room);
+    }
+    template <bool Hw>
+    [[gnu::always_inline]] std::size_t NextIn(TEdgePiece* out, std::size_t room)
+    {
         Q_ASSERT(room >= kLeastRoom);
         const std::size_t n = this->m_n;
         std::size_t written = 0;
@@ -398,7 +422,7 @@ public:
                     out[written++] = {spread, base};
                 offset += int(up != 0) + int(second != 0);
             } else {
-                offset += BitCount(up) - BitCount(down);
+                offset += BitCount<Hw>(up) - BitCount<Hw>(down);
                 // Each edge at or before the next step has the offset before that step.
                 while (edges != 0) {
                     std::uint64_t piece = edges;
@@ -429,10 +453,7 @@ public:
         m_inside = inside;
         return written;
     }
-    // An edge at most at every byte, and one past the last.
-    std::size_t MostEdges() const override { return this->m_n + 1; }
 
-private:
     std::size_t m_at = 0;       // the bytes before it are looked at
     std::int64_t m_offset = 0;  // the position of the byte at m_at, less m_at
     std::size_t m_bareAt = 0;   // the bare breaks before m_at

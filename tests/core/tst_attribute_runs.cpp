@@ -172,6 +172,14 @@ void Build(TDocument& document, const TDigitsCase& c)
                           TColor(0x10101 * (set + 1)));
 }
 
+// Puts back the choice of the marking's bit instructions, whatever a test chose.
+struct TBitInstructions {
+    TBitInstructions() = default;
+    TBitInstructions(const TBitInstructions&) = delete;
+    TBitInstructions& operator=(const TBitInstructions&) = delete;
+    ~TBitInstructions() { TAttributeRuns::SetBitInstructions(true); }
+};
+
 // Empty when both documents have the same runs, in the same form.
 QString RunsDiffer(const TDocument& a, const TDocument& b)
 {
@@ -380,25 +388,33 @@ private slots:
         QFETCH(int, sets);
         QFETCH(bool, compact);
         const TDigitsCase c{pieces, colours, sets};
-        TDocument edges;
         TDocument stretches;
-        Build(edges, c);
         Build(stretches, c);
-        const std::u16string text = edges.Text(0, edges.Length());
+        const std::u16string text = stretches.Text(0, stretches.Length());
         std::vector<TColor> expected;
-        for (TCharPos pos = 0; pos < edges.Length(); ++pos) {
-            const TColor colour = edges.AttributesAt(pos).Color;
+        for (TCharPos pos = 0; pos < stretches.Length(); ++pos) {
+            const TColor colour = stretches.AttributesAt(pos).Color;
             const char16_t ch = text[std::size_t(pos.Value())];
             expected.push_back(colour == kStaff && ch >= u'0' && ch <= u'9' ? kNote : colour);
         }
         const bool changed = stretches.RecolourAsciiRange('0', '9', kStaff, kNote, true);
-        QCOMPARE(edges.RecolourAsciiRange('0', '9', kStaff, kNote), changed);
-        QCOMPARE(RunsDiffer(edges, stretches), QString());
-        QCOMPARE(edges.Runs().Compact(), compact);
-        for (TCharPos pos = 0; pos < edges.Length(); ++pos)
-            QVERIFY2(edges.AttributesAt(pos).Color == expected[std::size_t(pos.Value())],
-                     qPrintable(QStringLiteral("colour at %1").arg(pos.Value())));
-        QCOMPARE(edges.CheckInvariants(), std::string());
+        // Both builds of the edge walk: with the processor's bit instructions (where it has
+        // them) and with those of any x86-64 processor.
+        const TBitInstructions restore;
+        for (const bool bits : {true, false}) {
+            TAttributeRuns::SetBitInstructions(bits);
+            TDocument edges;
+            Build(edges, c);
+            const char* const build = bits ? "bit instructions" : "baseline";
+            QCOMPARE(edges.RecolourAsciiRange('0', '9', kStaff, kNote), changed);
+            const QString differ = RunsDiffer(edges, stretches);
+            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(build, differ)));
+            QCOMPARE(edges.Runs().Compact(), compact);
+            for (TCharPos pos = 0; pos < edges.Length(); ++pos)
+                QVERIFY2(edges.AttributesAt(pos).Color == expected[std::size_t(pos.Value())],
+                         qPrintable(QStringLiteral("%1: colour at %2").arg(build).arg(pos.Value())));
+            QCOMPARE(edges.CheckInvariants(), std::string());
+        }
     }
 
     // Marking the digits refused for lack of memory, wherever it runs out, leaves the runs
