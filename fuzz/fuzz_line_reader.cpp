@@ -3,6 +3,7 @@
 // load into a document's room stores what a load through the reader's own block stores.
 #include "decoding.h"
 #include "document.h"
+#include "line_facts.h"
 #include "line_reader.h"
 #include "staff_line.h"
 
@@ -170,6 +171,26 @@ void LoadInto(TDocument& document, int fd, std::size_t most)
 
 }  // namespace
 
+// The reader's two scans, where this CPU has one beyond the baseline, find the same LF and the
+// same facts: from each of the first bytes and from every line's start.
+static void CompareScans(std::string_view bytes)
+{
+    for (std::size_t from = 0; from < bytes.size(); ++from) {
+        if (from >= 70 && bytes[from - 1] != '\n')
+            continue;
+        TLineFacts fast, baseline;
+        UseBaselineScan(false);
+        const std::size_t fastLf = ScanToLf(bytes.data() + from, bytes.size() - from, fast);
+        if (!UseBaselineScan(true))
+            break;
+        const std::size_t baselineLf = ScanToLf(bytes.data() + from, bytes.size() - from, baseline);
+        if (fastLf != baselineLf || fast.Cr != baseline.Cr || fast.Nul != baseline.Nul || fast.Tab != baseline.Tab
+            || fast.Bar != baseline.Bar || fast.High != baseline.High)
+            std::abort();
+    }
+    UseBaselineScan(false);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const TCase test = CaseOf(std::string_view(reinterpret_cast<const char*>(data), size));
@@ -191,6 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (lines != test.lines)
         std::abort();
+    CompareScans(bytes);
 
     // As a load reads it: runs of plain lines, UTF-8 among them, and every other line alone.
     // A run's lines are those of the file, each valid UTF-8, its characters counted right.

@@ -4,8 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#include <atomic>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define ONDRIVEL_SCAN_AVX2 1
 #endif
 
 TLineFacts ScanLine(std::string_view line)
@@ -58,7 +64,10 @@ TLineFacts ScanLine(std::string_view line)
     return {lf != 0, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
 }
 
-std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts)
+namespace {
+
+// The baseline scan, 16 bytes at a time: what every x86-64 has.
+std::size_t ScanToLfBaseline(const char* data, std::size_t n, TLineFacts& facts)
 {
     unsigned cr = 0, nul = 0, tab = 0, bar = 0, high = 0;
     std::size_t i = 0;
@@ -130,4 +139,102 @@ std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts)
         cr = unsigned(std::memchr(data, '\r', lf - 1) != nullptr);
     facts = {false, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
     return lf;
+}
+
+#ifdef ONDRIVEL_SCAN_AVX2
+// The same scan 32 bytes at a time, for CPUs with AVX2; what is left after the last whole
+// block goes through the baseline scan, and its facts join those of the blocks.
+[[gnu::target("avx2")]] std::size_t ScanToLfAvx2(const char* data, std::size_t n, TLineFacts& facts)
+{
+    const __m256i cLf = _mm256_set1_epi8('\n');
+    const __m256i cCr = _mm256_set1_epi8('\r');
+    const __m256i cTab = _mm256_set1_epi8('\t');
+    const __m256i cBar = _mm256_set1_epi8('|');
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i aCr = zero, aNul = zero, aTab = zero, aBar = zero, aAll = zero;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const auto lfs = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cLf)));
+        if (lfs != 0) {
+            const int at = std::countr_zero(lfs);
+            const unsigned keep = at == 0 ? 0 : ~0u >> (32 - at);
+            unsigned cr = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cCr))) & (keep >> 1);
+            const unsigned nul = unsigned(_mm256_movemask_epi8(aNul))
+                | (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero))) & keep);
+            const unsigned tab = unsigned(_mm256_movemask_epi8(aTab))
+                | (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cTab))) & keep);
+            const unsigned bar = unsigned(_mm256_movemask_epi8(aBar))
+                | (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cBar))) & keep);
+            const unsigned high = unsigned(_mm256_movemask_epi8(aAll)) | (unsigned(_mm256_movemask_epi8(b)) & keep);
+            if (_mm256_movemask_epi8(aCr) != 0) {
+                // As in the baseline: a CR ending the block before an LF that opens this one
+                // is the break's, and only another one counts.
+                if (at == 0 && data[i - 1] == '\r')
+                    cr |= unsigned(std::memchr(data, '\r', i - 1) != nullptr);
+                else
+                    cr = 1;
+            }
+            facts = {false, cr != 0, nul != 0, tab != 0, bar != 0, high != 0};
+            return i + std::size_t(at);
+        }
+        aCr = _mm256_or_si256(aCr, _mm256_cmpeq_epi8(b, cCr));
+        aNul = _mm256_or_si256(aNul, _mm256_cmpeq_epi8(b, zero));
+        aTab = _mm256_or_si256(aTab, _mm256_cmpeq_epi8(b, cTab));
+        aBar = _mm256_or_si256(aBar, _mm256_cmpeq_epi8(b, cBar));
+        aAll = _mm256_or_si256(aAll, b);
+    }
+    const std::size_t lf = i + ScanToLfBaseline(data + i, n - i, facts);
+    if (i == 0)
+        return lf;
+    if (_mm256_movemask_epi8(aCr) != 0) {
+        if (lf == i && lf < n && data[i - 1] == '\r')
+            facts.Cr = facts.Cr || std::memchr(data, '\r', i - 1) != nullptr;
+        else
+            facts.Cr = true;
+    }
+    facts.Nul = facts.Nul || _mm256_movemask_epi8(aNul) != 0;
+    facts.Tab = facts.Tab || _mm256_movemask_epi8(aTab) != 0;
+    facts.Bar = facts.Bar || _mm256_movemask_epi8(aBar) != 0;
+    facts.High = facts.High || _mm256_movemask_epi8(aAll) != 0;
+    return lf;
+}
+#endif
+
+using TScanToLf = std::size_t (*)(const char*, std::size_t, TLineFacts&);
+
+TScanToLf FastestScan()
+{
+#ifdef ONDRIVEL_SCAN_AVX2
+    if (__builtin_cpu_supports("avx2"))
+        return ScanToLfAvx2;
+#endif
+    return ScanToLfBaseline;
+}
+
+std::size_t ChooseAndScan(const char* data, std::size_t n, TLineFacts& facts);
+
+// The scan this CPU runs, chosen at the first call; constant-initialised, so a scan made
+// while other units start up finds it set.
+std::atomic<TScanToLf> g_scanToLf{ChooseAndScan};
+
+std::size_t ChooseAndScan(const char* data, std::size_t n, TLineFacts& facts)
+{
+    const TScanToLf scan = FastestScan();
+    g_scanToLf.store(scan, std::memory_order_relaxed);
+    return scan(data, n, facts);
+}
+
+}  // namespace
+
+std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts)
+{
+    return g_scanToLf.load(std::memory_order_relaxed)(data, n, facts);
+}
+
+bool UseBaselineScan(bool baseline)
+{
+    const TScanToLf scan = baseline ? ScanToLfBaseline : FastestScan();
+    g_scanToLf.store(scan, std::memory_order_relaxed);
+    return FastestScan() != ScanToLfBaseline;
 }

@@ -62,4 +62,9 @@ TLineFacts ScanLine(std::string_view line);
 // The reader's pass: finds the first LF of the n bytes at data and returns its offset (n when
 // there is none). facts are those of the bytes before it, except that a CR just before the
 // LF, the CR of a CR LF break, is not counted in Cr.
+// Where the CPU has AVX2 the scan runs 32 bytes at a time, else 16, with the same results.
 std::size_t ScanToLf(const char* data, std::size_t n, TLineFacts& facts);
+
+// For tests only: makes ScanToLf run the baseline scan (true) or the fastest this CPU has
+// (false). Returns whether this CPU has a scan other than the baseline.
+bool UseBaselineScan(bool baseline);

@@ -7,6 +7,7 @@
 #include "staff_line.h"
 #include "waited_read.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -244,6 +246,7 @@ private slots:
     void staffLine_data();
     void staffLine();
     void lineFacts();
+    void scanAcrossWideBlocks();
     void cutAtTheLimit_data();
     void cutAtTheLimit();
     void longLineComesInParts_data();
@@ -711,6 +714,43 @@ void TstLineReader::lineFacts()
     }
 }
 
+// The scan at every place of lines up to three 32-byte blocks long, the blocks of the wide
+// scan and the tail it leaves to the narrow one: each byte it looks for alone, before an LF
+// at the block's edges, and a CR that ends a block just before an LF that opens the next.
+void TstLineReader::scanAcrossWideBlocks()
+{
+    const std::string special("\n\r\0\t|\x80\xff", 7);
+    for (std::size_t length = 0; length <= 100; ++length) {
+        const std::string plain(length, 'a');
+        for (const std::string& after :
+             {std::string(), std::string("\n"), std::string("\r\n"), std::string("\n") + std::string(40, 'b')}) {
+            QVERIFY2(CheckScanToLf(plain + after).isEmpty(), qPrintable(QStringLiteral("length %1").arg(length)));
+            for (std::size_t at = 0; at < length; ++at) {
+                for (char c : special) {
+                    std::string line = plain;
+                    line[at] = c;
+                    const QString wrong = CheckScanToLf(line + after);
+                    QVERIFY2(wrong.isEmpty(),
+                             qPrintable(QStringLiteral("length %1, byte %2 at %3, %4 after: %5")
+                                            .arg(length)
+                                            .arg(int(c))
+                                            .arg(at)
+                                            .arg(after.size())
+                                            .arg(wrong)));
+                }
+            }
+        }
+        // A CR before the LF and another one anywhere before it.
+        for (std::size_t at = 0; at + 1 < length; ++at) {
+            std::string line = plain;
+            line[at] = '\r';
+            line[length - 1] = '\r';
+            QVERIFY2(CheckScanToLf(line + "\n" + plain).isEmpty(),
+                     qPrintable(QStringLiteral("length %1, CR at %2 and last").arg(length).arg(at)));
+        }
+    }
+}
+
 // A read that ends at once is returned without the waiter; one that does not is waited for
 // through it, and its bytes and errno come back as read left them, to the caller's buffer.
 void TstLineReader::waitedRead()
@@ -845,7 +885,24 @@ void TstLineReader::longLineComesInParts()
     QVERIFY(largest <= (std::size_t(2) << 20));
 }
 
-QTEST_MAIN(TstLineReader)
+// Every case runs with the scan this CPU runs fastest and, where that is not the baseline
+// scan, again with the baseline: both must read every file alike.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int failed = 0;
+    {
+        TstLineReader test;
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    if (UseBaselineScan(true)) {
+        std::fputs("Again with the baseline scan:\n", stdout);
+        TstLineReader again;  // a folder of its own
+        failed += QTest::qExec(&again, argc, argv);
+    }
+    UseBaselineScan(false);
+    return failed;
+}
 // After the first line (always read alone), the run takes plain lines up to the first that is
 // not, or that would not fit in the room, or (asked for) that is of the other kind.
 void TstLineReader::plainLinesEndWhereALineIsNotPlain_data()
