@@ -172,18 +172,22 @@ void LoadInto(TDocument& document, int fd, std::size_t most)
 }  // namespace
 
 // The reader's two scans, where this CPU has one beyond the baseline, find the same LF and the
-// same facts: from each of the first bytes and from every line's start.
+// same facts: from each of the first bytes and from every line's start. Each scan looks at most
+// kScanned bytes, many blocks of either scan, so that an input put across the reader's 1 MiB
+// block edge, one long line, is not scanned whole from each of its first bytes.
 static void CompareScans(std::string_view bytes)
 {
+    constexpr std::size_t kScanned = 1024;
     for (std::size_t from = 0; from < bytes.size(); ++from) {
         if (from >= 70 && bytes[from - 1] != '\n')
             continue;
+        const std::size_t n = std::min(bytes.size() - from, kScanned);
         TLineFacts fast, baseline;
         UseBaselineScan(false);
-        const std::size_t fastLf = ScanToLf(bytes.data() + from, bytes.size() - from, fast);
+        const std::size_t fastLf = ScanToLf(bytes.data() + from, n, fast);
         if (!UseBaselineScan(true))
             break;
-        const std::size_t baselineLf = ScanToLf(bytes.data() + from, bytes.size() - from, baseline);
+        const std::size_t baselineLf = ScanToLf(bytes.data() + from, n, baseline);
         if (fastLf != baselineLf || fast.Cr != baseline.Cr || fast.Nul != baseline.Nul || fast.Tab != baseline.Tab
             || fast.Bar != baseline.Bar || fast.High != baseline.High)
             std::abort();

@@ -9,6 +9,9 @@
 #include <stdexcept>
 
 #include <cerrno>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -52,8 +55,14 @@ template <bool Hw>
 bool HasBitInstructions()
 {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const bool has = __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt")
-        && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    // LZCNT is asked of the processor itself (bit 5 of ECX in leaf 0x80000001): not every
+    // compiler knows its name for __builtin_cpu_supports.
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        const bool lzcnt = __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & (1u << 5)) != 0;
+        return lzcnt && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi")
+            && __builtin_cpu_supports("bmi2");
+    }();
     return has;
 #else
     return false;
