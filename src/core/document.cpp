@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 #ifdef __SSE2__
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -160,6 +160,12 @@ struct TByteCount {
     std::uint64_t Lfs = 0;
     bool Ascii = true;
 };
+#ifdef __SSE2__
+// Sixteen bytes from kKeepLast + k keep the last k of sixteen loaded and make the others zero.
+alignas(16) constexpr char kKeepLast[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                            -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+#endif
+
 TByteCount CountLfs(const char* p, std::size_t n)
 {
     TByteCount count;
@@ -186,10 +192,7 @@ TByteCount CountLfs(const char* p, std::size_t n)
         block(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
     // The last few as the end of the last sixteen, those counted already made zero.
     if (i < n && n >= 16) {
-        alignas(16) static constexpr char kKeep[32] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
-                                                       0,  0,  0,  0,  0,  -1, -1, -1, -1, -1, -1,
-                                                       -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeep + (n - i)));
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + (n - i)));
         block(_mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), keep));
         i = n;
     }
@@ -202,6 +205,77 @@ TByteCount CountLfs(const char* p, std::size_t n)
     }
     return count;
 }
+
+// The same count for the n bytes before end, at most kNearHit of them, where the sixteen
+// bytes before end - n (or before end, if more) can be read as well: every block is a whole
+// load, the first one with the bytes before the stretch made zero, so a short stretch (the
+// bytes between two hits of a search) is a load or two and no loop byte by byte.
+TByteCount CountLfsBefore(const char* end, std::size_t n)
+{
+#ifdef __SSE2__
+    Q_ASSERT(n <= kNearHit);
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i high = _mm_setzero_si128();
+    __m128i sums = _mm_setzero_si128();  // at most kNearHit / 16 blocks: no lane overflows
+    const char* q = end;
+    for (; n >= 16; n -= 16, q -= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 16));
+        high = _mm_or_si128(high, v);
+        sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
+    }
+    if (n > 0) {
+        const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kKeepLast + n));
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 16)), keep);
+        high = _mm_or_si128(high, v);
+        sums = _mm_sub_epi8(sums, _mm_cmpeq_epi8(v, lf));
+    }
+    const __m128i total = _mm_sad_epu8(sums, _mm_setzero_si128());
+    TByteCount count;
+    count.Lfs = std::uint64_t(_mm_cvtsi128_si32(total)) + std::uint64_t(_mm_extract_epi16(total, 4));
+    count.Ascii = _mm_movemask_epi8(high) == 0;
+    return count;
+#else
+    return CountLfs(end - n, n);
+#endif
+}
+
+#ifdef __SSE2__
+// Thirty-two bytes from kKeepLast32 + k keep the last k of thirty-two loaded.
+alignas(32) constexpr char kKeepLast32[64] = {0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                              0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,  0,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+// CountLfsBefore thirty-two bytes at a time, where the thirty-two bytes before end - n can
+// be read as well.
+[[gnu::target("avx2")]] TByteCount CountLfsBeforeAvx2(const char* end, std::size_t n)
+{
+    Q_ASSERT(n <= kNearHit);
+    const __m256i lf = _mm256_set1_epi8('\n');
+    __m256i high = _mm256_setzero_si256();
+    __m256i sums = _mm256_setzero_si256();  // at most kNearHit / 32 blocks: no lane overflows
+    const char* q = end;
+    for (; n >= 32; n -= 32, q -= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 32));
+        high = _mm256_or_si256(high, v);
+        sums = _mm256_sub_epi8(sums, _mm256_cmpeq_epi8(v, lf));
+    }
+    if (n > 0) {
+        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeepLast32 + n));
+        const __m256i v = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 32)), keep);
+        high = _mm256_or_si256(high, v);
+        sums = _mm256_sub_epi8(sums, _mm256_cmpeq_epi8(v, lf));
+    }
+    const __m256i total = _mm256_sad_epu8(sums, _mm256_setzero_si256());
+    TByteCount count;
+    count.Lfs = std::uint64_t(_mm256_extract_epi64(total, 0)) + std::uint64_t(_mm256_extract_epi64(total, 1))
+        + std::uint64_t(_mm256_extract_epi64(total, 2)) + std::uint64_t(_mm256_extract_epi64(total, 3));
+    count.Ascii = _mm256_movemask_epi8(high) == 0;
+    return count;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
 
 // n ASCII bytes to units and bytes from index i on (either may be null).
 void CopyAscii(const char* from, std::size_t n, char16_t* units, char* bytes, std::size_t i)
@@ -783,7 +857,18 @@ TCharPos TDocument::PosAfterHit(std::uint64_t byte) const
     // Every stored byte between is its units, and every LF among them a break of two
     // positions (a CR LF) or one (bare).
     const std::uint64_t from = m_hit.Byte;
-    const TByteCount count = CountLfs(m_bytes.Data() + from, std::size_t(byte - from));
+    // Blocks are read back from the hit's byte, the last one reaching at most fifteen bytes
+    // (thirty-one for the wide ones) before the last hit's: stored bytes once that hit lies
+    // as far in.
+    const char* end = m_bytes.Data() + byte;
+    const auto n = std::size_t(byte - from);
+#ifdef __SSE2__
+    const TByteCount count = from >= 32 && kHasAvx2 ? CountLfsBeforeAvx2(end, n)
+        : from >= 16                                ? CountLfsBefore(end, n)
+                                                    : CountLfs(end - n, n);
+#else
+    const TByteCount count = CountLfs(end - n, n);
+#endif
     const std::uint64_t bare = count.Lfs == 0 ? 0 : m_lineStarts.BareIn(from, byte);
     const std::uint64_t units = count.Ascii ? byte - from : Units(from, byte);
     return m_hit.Pos + TCharPos(std::int64_t(units + count.Lfs - bare));

@@ -1050,6 +1050,15 @@ void TstDocument::findAfterAnyFindAgreesWithText_data()
     for (int n = 10; n < 17; ++n)
         edges << QStringList{"B:3", "B:" + QString(n, u'-'), "B:3", "8l:\u00E9" + QString(n, u'-')};
     QTest::newRow("breaks before a hit, across sixteen-byte blocks") << edges << "3";
+    // Hits 1 to 80 bytes apart, in one line and across a break, with and without UTF-8
+    // between, starting at each place of the thirty-two-byte blocks counted back from a hit;
+    // the first hits lie within the first sixteen and thirty-two bytes.
+    QStringList wide{"b:3-3"};
+    for (int n = 0; n < 80; n += (n < 40 ? 1 : 7))
+        wide << "b:" + QString(n, u'-') + "3"
+             << "8l:" + QString(n, u'-') + "3"
+             << "8:\u00E9" + QString(n, u'-') + "3";
+    QTest::newRow("hits across thirty-two-byte blocks") << wide << "3";
     // Two hits further apart than what is counted from the last hit.
     QTest::newRow("hits far apart") << QStringList{"B:3-", "8l:" + QString(3000, u'-') + "\u00E9", "B:-3"} << "3";
 }
