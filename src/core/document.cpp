@@ -255,6 +255,19 @@ alignas(32) constexpr char kKeepLast32[64] = {0,  0,  0,  0,  0,  0,  0,  0,  0,
     __m256i high = _mm256_setzero_si256();
     __m256i sums = _mm256_setzero_si256();  // at most kNearHit / 32 blocks: no lane overflows
     const char* q = end;
+    // Two blocks a turn, counted apart, so that neither waits on the other.
+    __m256i high2 = _mm256_setzero_si256();
+    __m256i sums2 = _mm256_setzero_si256();
+    for (; n >= 64; n -= 64, q -= 64) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 32));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 64));
+        high = _mm256_or_si256(high, v);
+        high2 = _mm256_or_si256(high2, w);
+        sums = _mm256_sub_epi8(sums, _mm256_cmpeq_epi8(v, lf));
+        sums2 = _mm256_sub_epi8(sums2, _mm256_cmpeq_epi8(w, lf));
+    }
+    high = _mm256_or_si256(high, high2);
+    sums = _mm256_add_epi8(sums, sums2);
     for (; n >= 32; n -= 32, q -= 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 32));
         high = _mm256_or_si256(high, v);
