@@ -2,7 +2,6 @@
 #include "line_facts.h"
 
 #include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include <atomic>
@@ -143,42 +142,9 @@ std::size_t ScanToLfBaseline(const char* data, std::size_t n, TLineFacts& facts)
 }
 
 #ifdef ONDRIVEL_SCAN_AVX2
-#define ONDRIVEL_AVX2_INLINE [[gnu::target("avx2,bmi,bmi2"), gnu::always_inline]] inline
-
-ONDRIVEL_AVX2_INLINE __m256i Load32(const char* at)
-{
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-// The byte masks of two blocks as one 64-bit mask, the first block in the low half.
-ONDRIVEL_AVX2_INLINE std::uint64_t Mask64(__m256i low, __m256i high)
-{
-    return std::uint64_t(unsigned(_mm256_movemask_epi8(low)))
-        | std::uint64_t(unsigned(_mm256_movemask_epi8(high))) << 32;
-}
-
-// Whether one of the first lo bytes of b0 b1, or of the first hi bytes of b2 b3, is c.
-ONDRIVEL_AVX2_INLINE bool AnyBelow(__m256i b0, __m256i b1, __m256i b2, __m256i b3, __m256i c, unsigned lo,
-                                   unsigned hi)
-{
-    const std::uint64_t low = Mask64(_mm256_cmpeq_epi8(b0, c), _mm256_cmpeq_epi8(b1, c));
-    const std::uint64_t high = Mask64(_mm256_cmpeq_epi8(b2, c), _mm256_cmpeq_epi8(b3, c));
-    return (_bzhi_u64(low, lo) | _bzhi_u64(high, hi)) != 0;
-}
-
-ONDRIVEL_AVX2_INLINE __m256i AnyOf4(__m256i b0, __m256i b1, __m256i b2, __m256i b3, __m256i c)
-{
-    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b0, c), _mm256_cmpeq_epi8(b1, c)),
-                           _mm256_or_si256(_mm256_cmpeq_epi8(b2, c), _mm256_cmpeq_epi8(b3, c)));
-}
-
 // The same scan 32 bytes at a time, for CPUs with AVX2; what is left after the last whole
 // block goes through the baseline scan, and its facts join those of the blocks.
-// The first 128 bytes go as one piece, without a branch per block: the masks of all four
-// blocks at once, the LF from the joined masks, the facts from the bits below it. Most lines
-// end there, and a branch that finds the block with the LF would change its way from line to
-// line. Longer lines go on block by block.
-[[gnu::target("avx2,bmi,bmi2")]] std::size_t ScanToLfAvx2(const char* data, std::size_t n, TLineFacts& facts)
+[[gnu::target("avx2")]] std::size_t ScanToLfAvx2(const char* data, std::size_t n, TLineFacts& facts)
 {
     const __m256i cLf = _mm256_set1_epi8('\n');
     const __m256i cCr = _mm256_set1_epi8('\r');
@@ -187,32 +153,6 @@ ONDRIVEL_AVX2_INLINE __m256i AnyOf4(__m256i b0, __m256i b1, __m256i b2, __m256i 
     const __m256i zero = _mm256_setzero_si256();
     __m256i aCr = zero, aNul = zero, aTab = zero, aBar = zero, aAll = zero;
     std::size_t i = 0;
-    if (n >= 128) {
-        const __m256i b0 = Load32(data), b1 = Load32(data + 32), b2 = Load32(data + 64), b3 = Load32(data + 96);
-        const std::uint64_t lfLo = Mask64(_mm256_cmpeq_epi8(b0, cLf), _mm256_cmpeq_epi8(b1, cLf));
-        const std::uint64_t lfHi = Mask64(_mm256_cmpeq_epi8(b2, cLf), _mm256_cmpeq_epi8(b3, cLf));
-        if ((lfLo | lfHi) != 0) {
-            // tzcnt gives 64 for no bit, so an LF in the upper half needs no branch.
-            const unsigned at = unsigned(_tzcnt_u64(lfLo)) + (lfLo == 0 ? unsigned(_tzcnt_u64(lfHi)) : 0u);
-            const unsigned atHi = at < 64 ? 0u : at - 64;
-            // The CR just before the LF is the break's: its bit is cut off with the LF's.
-            const unsigned crAt = at == 0 ? 0u : at - 1;
-            const unsigned crAtHi = crAt < 64 ? 0u : crAt - 64;
-            facts.Lf = false;
-            facts.Cr = AnyBelow(b0, b1, b2, b3, cCr, crAt, crAtHi);
-            facts.Nul = AnyBelow(b0, b1, b2, b3, zero, at, atHi);
-            facts.Tab = AnyBelow(b0, b1, b2, b3, cTab, at, atHi);
-            facts.Bar = AnyBelow(b0, b1, b2, b3, cBar, at, atHi);
-            facts.High = (_bzhi_u64(Mask64(b0, b1), at) | _bzhi_u64(Mask64(b2, b3), atHi)) != 0;
-            return at;
-        }
-        aCr = AnyOf4(b0, b1, b2, b3, cCr);
-        aNul = AnyOf4(b0, b1, b2, b3, zero);
-        aTab = AnyOf4(b0, b1, b2, b3, cTab);
-        aBar = AnyOf4(b0, b1, b2, b3, cBar);
-        aAll = _mm256_or_si256(_mm256_or_si256(b0, b1), _mm256_or_si256(b2, b3));
-        i = 128;
-    }
     for (; i + 32 <= n; i += 32) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
         const auto lfs = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, cLf)));
@@ -266,7 +206,7 @@ using TScanToLf = std::size_t (*)(const char*, std::size_t, TLineFacts&);
 TScanToLf FastestScan()
 {
 #ifdef ONDRIVEL_SCAN_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
+    if (__builtin_cpu_supports("avx2"))
         return ScanToLfAvx2;
 #endif
     return ScanToLfBaseline;
