@@ -1,6 +1,8 @@
 // Attributes as runs over a palette: appending, reading and changing ranges all or nothing.
 #include "attribute_runs.h"
 
+#include "bit_count.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -34,21 +36,6 @@ namespace {
         end = ranges[i].End;
     }
     return true;
-}
-
-// The bits set. With Hw, inside code built for POPCNT, one instruction; without, no call
-// either: for processors that may lack POPCNT std::popcount becomes a library call.
-template <bool Hw>
-[[gnu::always_inline]] inline int BitCount(std::uint64_t x)
-{
-    if constexpr (Hw) {
-        return __builtin_popcountll(x);
-    } else {
-        x = x - ((x >> 1) & 0x5555555555555555u);
-        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-        return int((x * 0x0101010101010101u) >> 56);
-    }
 }
 
 // Whether the processor has the bit instructions the walks' second build uses, asked once.

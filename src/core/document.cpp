@@ -1,6 +1,7 @@
 // The document of the text view: stored lines, UTF-8 stretches, line index, runs, search.
 #include "document.h"
 
+#include "bit_count.h"
 #include "decoding.h"
 #include "two_way_search.h"
 #include "utf16.h"
@@ -124,21 +125,6 @@ bool Ascii16(const char* p)
         any |= static_cast<unsigned char>(p[i]);
     return any < 0x80;
 #endif
-}
-
-// The bits set. With Hw, inside code built for POPCNT, one instruction; without, no call
-// either: for processors that may lack POPCNT std::popcount becomes a library call.
-template <bool Hw = false>
-[[gnu::always_inline]] inline std::int64_t BitCount(std::uint64_t x)
-{
-    if constexpr (Hw) {
-        return __builtin_popcountll(x);
-    } else {
-        x = x - ((x >> 1) & 0x5555555555555555u);
-        x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
-        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-        return std::int64_t((x * 0x0101010101010101u) >> 56);
-    }
 }
 
 // Whether the n bytes are all ASCII, sixteen at a time.
