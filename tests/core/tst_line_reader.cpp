@@ -720,10 +720,20 @@ void TstLineReader::lineFacts()
 void TstLineReader::scanAcrossWideBlocks()
 {
     const std::string special("\n\r\0\t|\x80\xff", 7);
-    for (std::size_t length = 0; length <= 100; ++length) {
+    // Bytes after the LF that the facts must leave out, each kind of them once right after
+    // it, and enough of them that every line here is scanned as one piece of the first 128
+    // bytes; lines past 128 go on block by block.
+    std::string others;
+    while (others.size() < 170)
+        others += special.substr(1);
+    std::vector<std::string> afters = {std::string(), "\n", "\r\n", std::string("\n") + std::string(40, 'b')};
+    for (std::size_t first = 0; first + 1 < special.size(); ++first) {
+        afters.push_back("\n" + others.substr(first));
+        afters.push_back("\r\n" + others.substr(first));
+    }
+    for (std::size_t length = 0; length <= 160; ++length) {
         const std::string plain(length, 'a');
-        for (const std::string& after :
-             {std::string(), std::string("\n"), std::string("\r\n"), std::string("\n") + std::string(40, 'b')}) {
+        for (const std::string& after : afters) {
             QVERIFY2(CheckScanToLf(plain + after).isEmpty(), qPrintable(QStringLiteral("length %1").arg(length)));
             for (std::size_t at = 0; at < length; ++at) {
                 for (char c : special) {
@@ -745,7 +755,7 @@ void TstLineReader::scanAcrossWideBlocks()
             std::string line = plain;
             line[at] = '\r';
             line[length - 1] = '\r';
-            QVERIFY2(CheckScanToLf(line + "\n" + plain).isEmpty(),
+            QVERIFY2(CheckScanToLf(line + "\n" + plain).isEmpty() && CheckScanToLf(line + "\n" + others).isEmpty(),
                      qPrintable(QStringLiteral("length %1, CR at %2 and last").arg(length).arg(at)));
         }
     }
