@@ -7,6 +7,7 @@
 #include "waited_read.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -38,6 +40,28 @@ int OpenRegularFile(const QByteArray& path, std::int64_t& size)
     }
     size = std::int64_t(info.st_size);
     return fd;
+}
+
+// Puts in the pages that lie whole in [from, from + n), room of a store about to be read
+// into: in one call, rather than one fault at a time while the read copies into them. Where
+// the kernel has no such call (or refuses it), it is not asked again; the read faults the
+// pages in as before.
+void PutInPages(char* from, std::size_t n) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    if (refused.load(std::memory_order_relaxed))
+        return;
+    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(from) + n) & ~(page - 1);
+    if (end > begin && ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);
+#else
+    (void)from;
+    (void)n;
+#endif
 }
 
 }  // namespace
@@ -75,12 +99,15 @@ bool TLineReader::Fill(bool mayLend)
     }
     m_data = into.data();
     const std::size_t size = std::min(into.size(), m_blockSize);
+    if (m_lent)
+        PutInPages(m_data, std::min(size, Unread()));
     for (;;) {
         // On the reader thread: a read that stalls (a FUSE or network file) leaves the
         // window painted and closable meanwhile.
         const ssize_t got = WaitedRead(m_fd, m_data, size);
         if (got > 0) {
             m_end = std::size_t(got);
+            m_read += std::uint64_t(got);
             if (!m_lent)
                 m_ownBytes += m_end;
             return true;
@@ -128,10 +155,13 @@ bool TLineReader::ReadOn(std::size_t from, bool tailOnly)
     } else {
         return false;
     }
+    size = std::min(size, m_blockSize);
+    PutInPages(into, std::min(size, Unread()));
     for (;;) {
-        const ssize_t got = WaitedRead(m_fd, into, std::min(size, m_blockSize));
+        const ssize_t got = WaitedRead(m_fd, into, size);
         if (got > 0) {
             m_end += std::size_t(got);
+            m_read += std::uint64_t(got);
             return true;
         }
         if (got < 0 && errno == EINTR)

@@ -101,6 +101,14 @@ private:
     TReadRoom m_room;
     bool m_lent = false;  // the block lies in the room
     std::uint64_t m_ownBytes = 0;
+    std::uint64_t m_read = 0;  // the bytes read so far
+    // The bytes the file is said to hold after those read (a hint: 0 when unknown or passed).
+    std::size_t Unread() const
+    {
+        return m_sizeHint > 0 && std::uint64_t(m_sizeHint) > m_read
+            ? std::size_t(std::uint64_t(m_sizeHint) - m_read)
+            : 0;
+    }
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_eof = false;
