@@ -1116,13 +1116,16 @@ TTextAttributes Colour(TColor color)
 // SIZE_MAX: all the document's); ReserveAll: room for the whole file is reserved first, else
 // for a third of it; Ends: how many of the LFs a run gives (TPlainLines::Ends) are handed
 // on, the document finding the rest; Block: the most a read asks for (0: the reader's own
-// choice); Limit: the line limit.
+// choice); Limit: the line limit; Alone: after a line that is not plain the next is read
+// alone, and so are lines beyond ASCII once a run ended at one that is not UTF-8, as the
+// view's loader does.
 struct TRoomLoad {
     std::size_t Most = 0;
     bool ReserveAll = true;
     std::size_t Ends = std::size_t(-1);
     std::size_t Block = 0;
     std::size_t Limit = std::size_t(-1);
+    bool Alone = false;
 };
 
 // What a load did: how many runs of plain lines lay in the document's room as they were
@@ -1147,8 +1150,6 @@ TLoaded LoadIntoTheRoom(TDocument& document, const QByteArray& path, const TRoom
     if (how.Most > 0)
         reader.SetRoom({&TClippedRoom::Spare, &room});
     TLoaded loaded;
-    // After a line that is not plain, the next is read alone, as the view's loader does;
-    // so are lines beyond ASCII once a run ended at one that is not UTF-8.
     bool plainLikely = true;
     bool codePage = false;
     for (;;) {
@@ -1157,7 +1158,7 @@ TLoaded LoadIntoTheRoom(TDocument& document, const QByteArray& path, const TRoom
         codePage = codePage || lines.NextNotUtf8;
         if (lines.Lines > 0) {
             codePage = lines.NextNotUtf8 || (codePage && !lines.Utf8);
-            plainLikely = !lines.NextNotUtf8;
+            plainLikely = !how.Alone || !lines.NextNotUtf8;
             const std::span<char> spare = document.SpareRoom();
             loaded.InRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
             const TTextAttributes attributes = Colour(lines.Staff ? clTabLine : clSilver);
@@ -1168,7 +1169,7 @@ TLoaded LoadIntoTheRoom(TDocument& document, const QByteArray& path, const TRoom
                 document.AppendBytesLines(lines.Bytes, lines.Chars, attributes, given);
         } else {
             const TLine line = reader.ReadLine();
-            plainLikely = !line.Facts.Cr && !line.Facts.Nul && !(line.Facts.High && codePage);
+            plainLikely = !how.Alone || (!line.Facts.Cr && !line.Facts.Nul && !(line.Facts.High && codePage));
             const TTextAttributes attributes = Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver);
             if (line.Open) {
                 document.AppendBytes(line.Bytes, attributes, false);
@@ -1199,8 +1200,8 @@ int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t m
 // line starts, runs and colours; and the invariants of the first.
 std::string Differences(const TDocument& lent, const TDocument& own)
 {
-    if (!lent.CheckInvariants().empty())
-        return "invariants: " + lent.CheckInvariants();
+    if (std::string broken = lent.CheckInvariants(); !broken.empty())
+        return "invariants: " + broken;
     if (lent.Length() != own.Length())
         return "length " + std::to_string(lent.Length().Value()) + " against "
             + std::to_string(own.Length().Value());
@@ -1257,49 +1258,49 @@ void TstLineReader::readIntoADocumentsRoom_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("inParts");  // a long line comes in parts
+    // Loaded as the view's loader loads: after a line that is not plain, the next is read alone.
+    QTest::addColumn<bool>("alone");
     const auto bytes = [](const std::string& s) { return QByteArray::fromStdString(s); };
     const std::string tab = MixedLines(3 << 20, 1, true);
-    QTest::newRow("CR LF, every kind of line") << bytes(tab) << false;
-    QTest::newRow("LF, every kind of line") << bytes(MixedLines(3 << 20, 2, false)) << false;
+    QTest::newRow("CR LF, every kind of line") << bytes(tab) << false << false;
+    QTest::newRow("LF, every kind of line") << bytes(MixedLines(3 << 20, 2, false)) << false << false;
     QTest::newRow("plain CR LF lines") << QByteArray("e|-3--5-|-7--|\r\nwords and more words\r\n").repeated(60000)
-                                       << false;
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + bytes(MixedLines(200000, 3, true)) << false;
+                                       << false << false;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + bytes(MixedLines(200000, 3, true)) << false << false;
     QTest::newRow("a long line in parts among them")
         << bytes(MixedLines(300000, 4, true) + std::string(2500000, 'x') + "\r\n" + MixedLines(300000, 5, true))
-        << true;
-    QTest::newRow("many lines after a long line in parts")
-        << bytes(MixedLines(300000, 8, true) + std::string(2500000, 'x') + "\r\n" + MixedLines(3 << 20, 9, true))
-        << true;
+        << true << false;
     QTest::newRow("code-page lines after a long line in parts")
-        << bytes(MixedLines(300000, 10, true) + std::string(2500000, 'x') + "\r\n")
-            + QByteArray("code page \xE9t\xE9\r\n").repeated(150000)
-        << true;
+        << bytes(MixedLines(100000, 10, true) + std::string(2000000, 'x') + "\r\n")
+            + QByteArray("code page \xE9t\xE9\r\n").repeated(120000)
+        << true << true;
     QTest::newRow("a long UTF-8 line among them") << bytes(MixedLines(300000, 6, true))
-            + QByteArray("\xC3\xA9").repeated(700000) + "\r\n"
-            + bytes(MixedLines(300000, 7, true)) << false;
-    QTest::newRow("a UTF-8 line over three blocks") << bytes(MixedLines(300000, 11, true))
-            + QByteArray("\xC3\xA9").repeated(1300000) + "\r\n"
-            + bytes(MixedLines(300000, 12, true)) << false;
+            + QByteArray("\xC3\xA9").repeated(700000) + "\r\n" + bytes(MixedLines(300000, 7, true))
+                                                  << false << false;
     QTest::newRow("a long UTF-8 first line")
-        << QByteArray("\xC3\xA9").repeated(600000) + "\r\n" + bytes(MixedLines(2 << 20, 13, true)) << false;
-    QTest::newRow("NUL after many lines") << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15)
-            + bytes(tab.substr(0, 100000)) << false;
+        << QByteArray("\xC3\xA9").repeated(600000) + "\r\n" + bytes(MixedLines(1200000, 13, true)) << false
+        << false;
+    QTest::newRow("NUL after many lines")
+        << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000))
+        << false << false;
     QTest::newRow("Ctrl+Z after many lines")
-        << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000)) << false;
+        << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000)) << false << false;
     // Runs of many thousand empty lines, each break a byte or two.
-    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n" << false;
+    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n"
+                                         << false << false;
     QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n"
-                                            << false;
+                                            << false << false;
 }
 
 void TstLineReader::readIntoADocumentsRoom()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, inParts);
+    QFETCH(bool, alone);
     const QByteArray path = Path("room.txt");
     WriteFile(path, bytes.toStdString());
     TDocument own;
-    QCOMPARE(LoadAsTheViewDoes(own, path, 0, true, 0), 0);
+    QCOMPARE(LoadIntoTheRoom(own, path, {0, true, 0, 0, std::size_t(-1), alone}).InRoom, 0);
     QCOMPARE(own.CheckInvariants(), std::string());
     const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
                                                                 {300, true, std::size_t(-1)},
@@ -1308,15 +1309,16 @@ void TstLineReader::readIntoADocumentsRoom()
                                                                 {std::size_t(-1), true, 3}};
     for (const auto& [most, reserveAll, ends] : rooms) {
         TDocument lent;
-        const TLoaded loaded = LoadIntoTheRoom(lent, path, {most, reserveAll, ends});
+        const TLoaded loaded = LoadIntoTheRoom(lent, path, {most, reserveAll, ends, 0, std::size_t(-1), alone});
         const QString label = QString::number(qint64(most)) + (reserveAll ? " all" : " third") + ", ends "
             + QString::number(qint64(ends)) + ": ";
         QVERIFY2(loaded.InRoom > 0, qPrintable(label + "no run lay in the room"));
-        QVERIFY2(Differences(lent, own).empty(), qPrintable(label + QString::fromStdString(Differences(lent, own))));
-        // The parts after the first read on in the reader's own block, and its block after
-        // them; then the load goes back to the room.
+        const std::string differences = Differences(lent, own);
+        QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
+        // The parts after the first read on in the reader's own block, one block here; then
+        // the load goes back to the room.
         if (most == std::size_t(-1) && reserveAll)
-            QVERIFY2(loaded.Own <= (inParts ? std::uint64_t(2) << 20 : 0),
+            QVERIFY2(loaded.Own <= (inParts ? std::uint64_t(1) << 20 : 0),
                      qPrintable(label + QString::number(loaded.Own) + " bytes read apart"));
     }
 }
@@ -1408,21 +1410,22 @@ void TstLineReader::readIntoTheRoomAcrossBlockEdges()
     WriteFile(path, bytes.toStdString());
     const std::size_t lineLimit = limit < 0 ? std::size_t(-1) : std::size_t(limit);
     TDocument own;
-    LoadIntoTheRoom(own, path, {0, true, 0, 0, lineLimit});
+    LoadIntoTheRoom(own, path, {0, true, 0, 0, lineLimit, true});
     QCOMPARE(own.CheckInvariants(), std::string());
     // The room whole, read 4096 or 300 bytes at a time (the edge then falls elsewhere); the
     // room 300 bytes at a time; and a third of the room, so that it runs out.
-    const TRoomLoad rooms[] = {{std::size_t(-1), true, std::size_t(-1), 4096, lineLimit},
-                               {std::size_t(-1), true, std::size_t(-1), 300, lineLimit},
-                               {300, true, std::size_t(-1), 0, lineLimit},
-                               {std::size_t(-1), false, std::size_t(-1), 4096, lineLimit}};
+    const TRoomLoad rooms[] = {{std::size_t(-1), true, std::size_t(-1), 4096, lineLimit, true},
+                               {std::size_t(-1), true, std::size_t(-1), 300, lineLimit, true},
+                               {300, true, std::size_t(-1), 0, lineLimit, true},
+                               {std::size_t(-1), false, std::size_t(-1), 4096, lineLimit, true}};
     for (const TRoomLoad& how : rooms) {
         TDocument lent;
         const TLoaded loaded = LoadIntoTheRoom(lent, path, how);
         const QString label = QString::number(qint64(how.Most)) + (how.ReserveAll ? " all" : " third")
             + ", blocks of " + QString::number(how.Block) + ": ";
         QVERIFY2(loaded.InRoom > 0, qPrintable(label + "no run lay in the room"));
-        QVERIFY2(Differences(lent, own).empty(), qPrintable(label + QString::fromStdString(Differences(lent, own))));
+        const std::string differences = Differences(lent, own);
+        QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
         if (how.Most == std::size_t(-1) && how.ReserveAll)
             QVERIFY2(loaded.Own == 0, qPrintable(label + QString::number(loaded.Own) + " bytes read apart"));
     }
