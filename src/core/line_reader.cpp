@@ -127,6 +127,8 @@ bool TLineReader::Fill(bool mayLend)
 // them may still be waiting to be handed on. Else, when tailOnly (nothing before from is
 // still to be handed on), they are moved to the room's front and the block read after them.
 // The store's write position then never passes them: it is at most where the line starts.
+// The line is moved to the front also when it lies FarBehind, so that the room the dropped
+// CRs leave between the two is written over rather than left behind.
 // False when the room is too short for either or no byte more comes (m_eof then); the bytes
 // are where they were unless moved to the room's front.
 bool TLineReader::ReadOn(std::size_t from, bool tailOnly)
@@ -138,9 +140,10 @@ bool TLineReader::ReadOn(std::size_t from, bool tailOnly)
     const std::uintptr_t begin = address(spare.data());
     const std::uintptr_t finish = begin + spare.size();
     const std::uintptr_t after = address(m_data) + m_end;
+    const bool inRoom = m_lent && address(m_data) + from >= begin && after <= finish;
     char* into = nullptr;
     std::size_t size = 0;
-    if (m_lent && address(m_data) + from >= begin && after <= finish && finish - after >= kLeastRoom) {
+    if (inRoom && finish - after >= kLeastRoom && !(tailOnly && address(m_data) + from - begin >= kFarBehind)) {
         into = m_data + m_end;
         size = finish - after;
     } else if (tailOnly && spare.size() >= kLeastRoom && spare.size() - kLeastRoom >= m_end - from) {
@@ -169,6 +172,18 @@ bool TLineReader::ReadOn(std::size_t from, bool tailOnly)
         m_eof = true;
         return false;
     }
+}
+
+// The lent block's bytes from from on lie kFarBehind bytes or more past the room's front:
+// so many CRs were dropped since the block was read to the front.
+bool TLineReader::FarBehind(std::size_t from) const
+{
+    if (!m_lent || m_room.Spare == nullptr)
+        return false;
+    const std::span<char> spare = m_room.Spare(m_room.Owner);
+    const auto at = reinterpret_cast<std::uintptr_t>(m_data + from);
+    const auto begin = reinterpret_cast<std::uintptr_t>(spare.data());
+    return at >= begin + kFarBehind && at <= begin + spare.size();
 }
 
 void TLineReader::ReadLine(std::string& line)
@@ -480,7 +495,9 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
         }
         // A line that goes on past the block: the next block follows it in the room, unless
         // the line is long (it comes in parts then) or the room is too short.
-        if (ended || line == m_end || m_end - line >= kOpenPart)
+        // With the room's front far behind, the run is handed on first, and the next run
+        // moves the line to the front.
+        if (ended || line == m_end || m_end - line >= kOpenPart || (count > 0 && FarBehind(m_pos)))
             break;
         const bool more = ReadOn(line, count == 0);
         if (count == 0)

@@ -88,6 +88,8 @@ private:
     // file or on a read error.
     bool Fill(bool mayLend = true);
     bool ReadOn(std::size_t from, bool tailOnly);
+    bool FarBehind(std::size_t from) const;
+    static constexpr std::size_t kFarBehind = std::size_t(1) << 18;
     bool CutAtLimit(std::string& line);
     void ReadPart(std::string& line, bool mayOpen);
     static constexpr std::size_t kBlockSize = std::size_t(1) << 20;  // the reader's own block
