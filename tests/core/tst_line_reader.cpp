@@ -1285,6 +1285,10 @@ void TstLineReader::readIntoADocumentsRoom_data()
         << false << false;
     QTest::newRow("Ctrl+Z after many lines")
         << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000)) << false << false;
+    // So many CRs dropped that the lines are moved back to the room's front now and then.
+    QTest::newRow("CR LF lines far past the room's front")
+        << QByteArray("e|-3-|\r\nabc\r\n\r\nxyz\r\n").repeated(125000) + "\xC3\xA9\r\n"
+        << false << false;
     // Runs of many thousand empty lines, each break a byte or two.
     QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n"
                                          << false << false;
