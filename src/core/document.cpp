@@ -38,6 +38,23 @@ inline void MoveBytes(char* to, const char* from, std::size_t n)
         std::memmove(to, from, n);
 }
 
+#ifdef __SSE2__
+// Copies 64 bytes, all loaded before any is stored.
+[[gnu::always_inline]] inline void Move64(char* to, const char* from)
+{
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    const __m128i a = _mm_loadu_si128(source);
+    const __m128i b = _mm_loadu_si128(source + 1);
+    const __m128i c = _mm_loadu_si128(source + 2);
+    const __m128i d = _mm_loadu_si128(source + 3);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(target, a);
+    _mm_storeu_si128(target + 1, b);
+    _mm_storeu_si128(target + 2, c);
+    _mm_storeu_si128(target + 3, d);
+}
+#endif
+
 // The bytes n UTF-16 units take as UTF-8 (a pair four, a lone surrogate three).
 std::size_t Utf8Size(const char16_t* text, std::size_t n)
 {
@@ -1194,6 +1211,12 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
+        // In the room, lines lie behind where they go, by one more byte for each CR left out:
+        // from this many CRs on, by at least 64 bytes. And this many bytes from their start
+        // may be read.
+        const auto gap = std::size_t(in - out);
+        const std::size_t fewestCrs = !inRoom ? ~std::size_t(0) : gap >= 64 ? 0 : 64 - gap;
+        const std::size_t readable = inRoom ? std::size_t(m_bytes.Data() + m_bytes.Capacity() - in) : 0;
         const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);
@@ -1203,7 +1226,21 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
             if (cr) {
-                MoveBytes(out + copied - crs, in + copied, lf - 1 - copied);
+                char* const to = out + copied - crs;
+                const char* const from = in + copied;
+                const std::size_t size = lf - 1 - copied;
+#ifdef __SSE2__
+                // A line of up to 64 bytes in the room, far enough behind: 64 bytes moved
+                // without a call. What goes beyond the line lies behind the bytes read. (Lines
+                // up to 128 bytes moved so too made the load slower.)
+                if (size <= 64 && crs >= fewestCrs && copied + 64 <= readable) {
+                    Move64(to, from);
+                } else {
+                    MoveBytes(to, from, size);
+                }
+#else
+                MoveBytes(to, from, size);
+#endif
                 copied = lf;
                 ++crs;
             }
