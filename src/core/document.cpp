@@ -1296,9 +1296,11 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         }
         m_runs.Append(TCharPos(chars), attributes);
     } catch (...) {
+        // The line index is taken back first: it may read the stored lines again, which the
+        // lines put back in the room may lie over.
+        RollBack(state);
         if (inRoom)
             PutBackInRoom(base, lines, copied, crs);
-        RollBack(state);
         throw;
     }
     m_length += TCharPos(chars);
