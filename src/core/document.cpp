@@ -1212,11 +1212,11 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
         // In the room, lines lie behind where they go, by one more byte for each CR left out:
-        // from this many CRs on, by at least 64 bytes. And this many bytes from their start
-        // may be read.
-        const auto gap = std::size_t(in - out);
-        const std::size_t fewestCrs = !inRoom ? ~std::size_t(0) : gap >= 64 ? 0 : 64 - gap;
-        const std::size_t readable = inRoom ? std::size_t(m_bytes.Data() + m_bytes.Capacity() - in) : 0;
+        // from this many CRs on, by at least 64 bytes; this many bytes from their start may be
+        // read. Lines from elsewhere are apart from where they go, and within their n bytes.
+        const std::size_t gap = inRoom ? std::size_t(in - out) : 64;
+        const std::size_t fewestCrs = gap >= 64 ? 0 : 64 - gap;
+        const std::size_t readable = inRoom ? std::size_t(m_bytes.Data() + m_bytes.Capacity() - in) : lines.size();
         const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);

@@ -1519,6 +1519,7 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne_data()
         {"empty CR LF lines", QByteArray("\r\n").repeated(300), false, true},
     };
     for (const auto& set : sets) {
+        QTest::addRow("%s, apart from the room", set.name) << set.lines << -1 << 0 << set.utf8 << false;
         for (int gap : {0, 1, 40, 63, 64, 300}) {
             for (int after : {0, 1, 100})
                 QTest::addRow("%s, gap %d, %d after", set.name, gap, after)
@@ -1558,13 +1559,17 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne()
         document.AppendBytesLine("e|-3-|", teal, false);
     };
     prefix(single);
-    // Room for exactly the text, the gap, the lines and what comes after.
-    together.Reserve(TCharPos(std::int64_t(single.StoredBytes().size()) + gap + lines.size() + after));
+    // Room for exactly the text, the gap, the lines and what comes after; or lines apart from
+    // the store, in a block of their own size.
+    const bool apart = gap < 0;
+    std::vector<char> own(apart ? std::size_t(lines.size()) : 0);
+    if (!apart)
+        together.Reserve(TCharPos(std::int64_t(single.StoredBytes().size()) + gap + lines.size() + after));
     prefix(together);
-    const std::span<char> room = together.SpareRoom();
-    QCOMPARE(room.size(), std::size_t(gap + lines.size() + after));
+    const std::span<char> room = apart ? std::span<char>(own) : together.SpareRoom();
+    QCOMPARE(room.size(), std::size_t(std::max(gap, 0) + lines.size() + after));
     std::memset(room.data(), '#', room.size());
-    char* const at = room.data() + gap;
+    char* const at = room.data() + std::max(gap, 0);
     std::memcpy(at, lines.constData(), std::size_t(lines.size()));
     const std::string_view inRoom(at, std::size_t(lines.size()));
     const std::string before(together.StoredBytes());
