@@ -9,6 +9,7 @@
 #include "start_up.h"
 #include "tab_generator.h"
 #include "colour.h"
+#include "decoding.h"
 #include "line_facts.h"
 #include "staff_line.h"
 #include "text_view/rich_edit_strings.h"
@@ -251,8 +252,12 @@ TRoomFile CutIntoRuns(const std::string& path)
             close(at);
         run.Lines.Staff = staff;
         run.Lines.Tab = run.Lines.Tab || line.find('\t') != std::string_view::npos;
-        run.Lines.Longest = std::max(run.Lines.Longest, line.size());
-        run.Lines.Chars += line.size() + 2;
+        // A line beyond ASCII (the tablature's lyrics have some) counts the units it decodes to.
+        const bool high = !IsAscii(line);
+        const std::size_t units = high ? Utf16Length(line) : line.size();
+        run.Lines.Utf8 = run.Lines.Utf8 || high;
+        run.Lines.Longest = std::max(run.Lines.Longest, units);
+        run.Lines.Chars += units + 2;
         ++run.Lines.Lines;
         if (withEnds) {
             file.Ends.push_back(std::uint32_t((lf - run.From) * 2 + (cr ? 1 : 0)));
