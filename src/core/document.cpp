@@ -144,6 +144,35 @@ bool Ascii16(const char* p)
 #endif
 }
 
+// Whether the line of n bytes at offset from of in is all ASCII, sixteen bytes at a time;
+// the bytes of in before it may be read.
+inline bool AsciiLine(const char* in, std::size_t from, std::size_t n)
+{
+#ifdef __SSE2__
+    const char* const p = in + from;
+    std::size_t i = 0;
+    __m128i any = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    auto high = unsigned(_mm_movemask_epi8(any));
+    const std::size_t rest = n - i;
+    if (rest > 0 && from + n >= 16) {
+        // The last sixteen bytes of the line and before it, those before it left out.
+        high |= unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))))
+            >> (16 - rest);
+    } else {
+        for (; i < n; ++i)
+            high |= static_cast<unsigned char>(p[i]) >> 7;
+    }
+    return high == 0;
+#else
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(in[from + i]);
+    return any < 0x80;
+#endif
+}
+
 // Whether the n bytes are all ASCII, sixteen at a time.
 bool AsciiBytes(const char* p, std::size_t n)
 {
@@ -1221,7 +1250,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
-                pos += TCharPos(Utf16Length({in + line, body}) + 2);
+                pos += TCharPos((AsciiLine(in, line, body) ? body : Utf16Length({in + line, body})) + 2);
             else
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
@@ -1281,7 +1310,10 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
+            // Valid UTF-8 beyond ASCII comes to fewer units than bytes: the lines are ASCII
+            // when their characters, each break one, are their stored bytes.
+            const std::size_t count = m_lineStarts.Size() - state.Lines;
+            if (std::size_t((pos - m_length).Value()) - count != n - crs) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.

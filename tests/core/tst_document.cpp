@@ -1324,6 +1324,9 @@ void TstDocument::linesInARunAreStoredAsOneByOne()
         QCOMPARE(together.LineEnd(line), single.LineEnd(line));
     QCOMPARE(together.Runs().RunCount(), std::size_t(2));
     QCOMPARE(together.AttributesAt(together.Length() - 1).Color, clSilver);
+    // Lines of ASCII lie in no UTF-8 stretch, however they came.
+    if (IsAscii(lines.toStdString()))
+        together.WalkLines(0, together.Length(), [](const TDocument::TLinePiece& piece) { QVERIFY(piece.OneEach); });
 }
 
 // Builds the same text into each document: staff lines in two sizes (two teal sets), lines
@@ -1512,6 +1515,7 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne_data()
         {"mixed breaks", LinesOfEveryLength(false, mixed), false, false},
         {"UTF-8, CR LF", LinesOfEveryLength(true, always, true), true, true},
         {"UTF-8, mixed breaks", LinesOfEveryLength(false, mixed, true), true, false},
+        {"ASCII as UTF-8, mixed breaks", LinesOfEveryLength(true, mixed), true, false},
         {"64-byte lines, one of 65 last",
          QByteArray(64, 'x').append("\r\n").repeated(80) + QByteArray(65, 'y') + "\r\n", false, true},
         {"63-byte lines, one of 64 last",
@@ -1606,6 +1610,9 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne()
         QCOMPARE(together.LineEnd(line), single.LineEnd(line));
     }
     QCOMPARE(together.AttributesAt(together.Length() - 1).Color, clSilver);
+    // Lines of ASCII lie in no UTF-8 stretch, however they came.
+    if (IsAscii(lines.toStdString()))
+        together.WalkLines(0, together.Length(), [](const TDocument::TLinePiece& piece) { QVERIFY(piece.OneEach); });
 }
 
 #include "tst_document.moc"
