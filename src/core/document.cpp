@@ -689,6 +689,7 @@ void TDocument::Clear()
     m_lineStarts.Release();
     m_lineStarts.PushBack({}, false);  // a few elements: never fails in practice, and Clear must not
     m_length = 0;
+    m_asciiFrom = m_asciiTo = 0;
     m_runs.Clear();
     m_ranges.Release();
     Changed();
@@ -1122,7 +1123,7 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
         // Joined across a little ASCII, which reads the same either way, so a UTF-8 file is
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
-        if (last.End == from
+        if (last.End == from || (m_asciiFrom <= last.End && from <= m_asciiTo)
             || (from - last.End <= kCheckpoint
                 && AsciiBytes(m_bytes.Data() + last.End, std::size_t(from - last.End)))) {
             last.End = to;
@@ -1219,7 +1220,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
 // are not looked for: the pass starts after the last of them.
 template <bool kUtf8>
 void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                            std::span<const std::uint32_t> ends)
+                            std::span<const std::uint32_t> ends, bool ascii)
 {
     if (lines.empty())
         return;
@@ -1313,7 +1314,8 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             // Valid UTF-8 beyond ASCII comes to fewer units than bytes: the lines are ASCII
             // when their characters, each break one, are their stored bytes.
             const std::size_t count = m_lineStarts.Size() - state.Lines;
-            if (std::size_t((pos - m_length).Value()) - count != n - crs) {
+            ascii = std::size_t((pos - m_length).Value()) - count == n - crs;
+            if (!ascii) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
@@ -1327,6 +1329,9 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             }
         }
         m_runs.Append(TCharPos(chars), attributes);
+        Q_ASSERT(!ascii || AsciiBytes(m_bytes.Data() + base, n - crs));
+        if (ascii)
+            NoteAscii(base, base + n - crs);
     } catch (...) {
         // The line index is taken back first: it may read the stored lines again, which the
         // lines put back in the room may lie over.
@@ -1372,13 +1377,13 @@ void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::siz
 void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
                                 std::span<const std::uint32_t> ends)
 {
-    AppendLines<true>(lines, chars, attributes, ends);
+    AppendLines<true>(lines, chars, attributes, ends, false);
 }
 
 void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                                 std::span<const std::uint32_t> ends)
+                                 std::span<const std::uint32_t> ends, bool ascii)
 {
-    AppendLines<false>(lines, chars, attributes, ends);
+    AppendLines<false>(lines, chars, attributes, ends, ascii);
 }
 
 TDocument::TAppendState TDocument::StateNow() const
@@ -1515,6 +1520,8 @@ void TDocument::RollBack(const TAppendState& state)
     if (state.Utf8 > 0)
         m_utf8.Data()[state.Utf8 - 1] = state.LastUtf8;
     m_checkpoints.Truncate(state.Checkpoints);
+    m_asciiTo = std::min<std::uint64_t>(m_asciiTo, state.Bytes);
+    m_asciiFrom = std::min(m_asciiFrom, m_asciiTo);
     m_runs.Truncate(state.Length);
     m_length = state.Length;
     m_span.Line = -1;

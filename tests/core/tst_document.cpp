@@ -283,6 +283,8 @@ private slots:
     void walkLinesAgreesWithText();
     void linesInTheRoomAreStoredAsOneByOne_data();
     void linesInTheRoomAreStoredAsOneByOne();
+    void utf8JoinsOnlyAcrossAscii_data();
+    void utf8JoinsOnlyAcrossAscii();
 };
 
 void TstDocument::emptyDocument()
@@ -1613,6 +1615,55 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne()
     // Lines of ASCII lie in no UTF-8 stretch, however they came.
     if (IsAscii(lines.toStdString()))
         together.WalkLines(0, together.Length(), [](const TDocument::TLinePiece& piece) { QVERIFY(piece.OneEach); });
+}
+
+// A UTF-8 stretch joins the one before across lines known to be ASCII without looking at
+// them, and never across code-page bytes: not those after the ASCII lines, nor those of a
+// text loaded after a Clear, nor those of lines that were refused. Each text must read as
+// the same appends read with nothing known of their bytes.
+void TstDocument::utf8JoinsOnlyAcrossAscii_data()
+{
+    QTest::addColumn<QStringList>(
+        "steps");  // "u:" UTF-8 lines, "a:" ASCII lines, "b:" a code-page line, "clear", "refuse"
+    QTest::newRow("ASCII between") << QStringList{"u:\u00e9", "a:abc", "u:\u00fc"};
+    QTest::newRow("code page after ASCII") << QStringList{"u:\u00e9", "a:abc", "b:\u00e9\u00e8", "u:\u00fc"};
+    QTest::newRow("code page before ASCII") << QStringList{"u:\u00e9", "b:\u00e9", "a:abc", "u:\u00fc"};
+    QTest::newRow("after a clear") << QStringList{"a:abcdefghijklmnopqrstuvwxyz", "clear", "u:\u00e9",
+                                                  "b:\u00e9\u00e8", "u:\u00fc"};
+    QTest::newRow("after a refused run") << QStringList{"u:\u00e9", "a:abc", "refuse", "b:\u00e9", "u:\u00fc"};
+}
+
+void TstDocument::utf8JoinsOnlyAcrossAscii()
+{
+    QFETCH(QStringList, steps);
+    TDocument known, unknown;
+    const TTextAttributes silver = Attributes(clSilver);
+    for (TDocument* document : {&known, &unknown}) {
+        const bool told = document == &known;
+        for (const QString& step : steps) {
+            const QString text = step.mid(2);
+            if (step == "clear") {
+                document->Clear();
+            } else if (step == "refuse") {
+                // A palette full but for the runs' own set: a run of ASCII lines in one more is refused.
+                for (int i = 0; i < 255; ++i)
+                    document->AppendBytesLine("x", Attributes(TColor(i)), false);
+                QVERIFY_THROWS_EXCEPTION(
+                    std::length_error, document->AppendBytesLines("abc\r\n", 5, Attributes(TColor(1000)), {}, told));
+            } else if (step.startsWith("u:")) {
+                const std::string utf8 = (text + "\r\n").toStdString();
+                document->AppendUtf8Lines(utf8, std::size_t(text.size()) + 2, silver);
+            } else if (step.startsWith("a:")) {
+                const std::string ascii = (text + "\r\n").toStdString();
+                document->AppendBytesLines(ascii, ascii.size(), silver, {}, told);
+            } else {
+                document->AppendBytesLine(text.toLatin1().toStdString(), silver, false);
+            }
+            QCOMPARE(document->CheckInvariants(), std::string());
+        }
+    }
+    QVERIFY(known.StoredBytes() == unknown.StoredBytes());
+    QCOMPARE(QString::fromStdU16String(known.Text()), QString::fromStdU16String(unknown.Text()));
 }
 
 #include "tst_document.moc"
