@@ -1256,7 +1256,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
             // Marked unlikely, though every line of a CR LF file takes it: so the moves keep
-            // out of the way of the LF files' lines (5 % faster on empty lines, level on CR LF).
+            // out of the way of the LF files' lines (5 % faster on empty lines, within the noise on CR LF).
             if (cr) [[unlikely]] {
                 char* const to = out + copied - crs;
                 const char* const from = in + copied;
