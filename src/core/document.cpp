@@ -144,32 +144,54 @@ bool Ascii16(const char* p)
 #endif
 }
 
-// Whether the line of n bytes at offset from of in is all ASCII, sixteen bytes at a time;
-// the bytes of in before it may be read.
-inline bool AsciiLine(const char* in, std::size_t from, std::size_t n)
+// The UTF-16 units of the valid UTF-8 line of n bytes at offset from of in (what Utf16Length
+// gives), sixteen bytes at a time: a block of ASCII costs a test, the others two masks that
+// are counted four blocks at once. The bytes of in before the line may be read.
+inline std::size_t LineUnits(const char* in, std::size_t from, std::size_t n)
 {
 #ifdef __SSE2__
     const char* const p = in + from;
+    // As signed bytes, continuation bytes (0x80..0xBF) lie below -64, and the leads of
+    // four-byte sequences (0xF0..0xF4) are the negative ones above -17.
+    const __m128i belowTrail = _mm_set1_epi8(-64);
+    const __m128i belowFour = _mm_set1_epi8(-17);
+    std::size_t units = n;
+    std::uint64_t trails = 0;
+    std::uint64_t fours = 0;
+    unsigned shift = 0;
+    const auto add = [&](__m128i b, unsigned keep) __attribute__((always_inline))
+    {
+        const unsigned high = unsigned(_mm_movemask_epi8(b)) & keep;
+        if (high == 0)
+            return;
+        const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(belowTrail, b))) & keep;
+        const unsigned four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, belowFour))) & high;
+        trails |= std::uint64_t(trail) << shift;
+        fours |= std::uint64_t(four) << shift;
+        shift += 16;
+        if (shift == 64) {
+            units = units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
+            trails = fours = 0;
+            shift = 0;
+        }
+    };
     std::size_t i = 0;
-    __m128i any = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16)
-        any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
-    auto high = unsigned(_mm_movemask_epi8(any));
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), 0xFFFF);
     const std::size_t rest = n - i;
     if (rest > 0 && from + n >= 16) {
         // The last sixteen bytes of the line and before it, those before it left out.
-        high |= unsigned(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))))
-            >> (16 - rest);
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), (0xFFFFu << (16 - rest)) & 0xFFFF);
     } else {
-        for (; i < n; ++i)
-            high |= static_cast<unsigned char>(p[i]) >> 7;
+        for (; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            units -= (c & 0xC0) == 0x80 ? 1 : 0;
+            units += c >= 0xF0 ? 1 : 0;
+        }
     }
-    return high == 0;
+    return units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
 #else
-    unsigned char any = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        any |= static_cast<unsigned char>(in[from + i]);
-    return any < 0x80;
+    return Utf16Length({in + from, n});
 #endif
 }
 
@@ -1251,7 +1273,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
-                pos += TCharPos((AsciiLine(in, line, body) ? body : Utf16Length({in + line, body})) + 2);
+                pos += TCharPos(LineUnits(in, line, body) + 2);
             else
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);

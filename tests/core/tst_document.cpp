@@ -1481,12 +1481,30 @@ static QByteArray LinesOfEveryLength(bool up, const std::function<bool(int)>& cr
     for (int k = 0; k <= 200; ++k) {
         const int length = up ? k : 200 - k;
         QByteArray line(length, char('a' + k % 26));
-        if (utf8 && length >= 3) {
-            // A sequence of two or three bytes at every offset, now and then near the end.
-            const int at = (k * 7) % (length - 2);
-            line.replace(at, k % 2 == 0 ? 2 : 3, k % 2 == 0 ? "\xC3\xA9" : "\xE2\x99\xAA");
+        if (utf8 && length >= 4) {
+            // A sequence of two, three or four bytes (a pair) at every offset, now and then
+            // at the very end.
+            const char* const sequences[] = {"\xC3\xA9", "\xE2\x99\xAA", "\xF0\x9F\x98\x80"};
+            const int size = 2 + k % 3;
+            const int at = (k * 7) % (length - size + 1);
+            line.replace(at, size, sequences[k % 3]);
         }
         lines += line + (crlf(k) ? "\r\n" : "\n");
+    }
+    return lines;
+}
+
+// Lines of nothing but sequences of two, three and four bytes, up to 280 bytes, each ending
+// in some ASCII: UTF-8 in every 16-byte block of them.
+static QByteArray DenseUtf8Lines()
+{
+    QByteArray lines;
+    const char* const sequences[] = {"\xC3\xA9", "\xE2\x99\xAA", "\xF0\x9F\x98\x80"};
+    for (int k = 0; k <= 70; ++k) {
+        QByteArray line;
+        for (int i = 0; i < k; ++i)
+            line += sequences[(i + k) % 3];
+        lines += line + QByteArray(k % 5, 'x') + "\r\n";
     }
     return lines;
 }
@@ -1518,6 +1536,7 @@ void TstDocument::linesInTheRoomAreStoredAsOneByOne_data()
         {"UTF-8, CR LF", LinesOfEveryLength(true, always, true), true, true},
         {"UTF-8, mixed breaks", LinesOfEveryLength(false, mixed, true), true, false},
         {"ASCII as UTF-8, mixed breaks", LinesOfEveryLength(true, mixed), true, false},
+        {"UTF-8 in every block", DenseUtf8Lines(), true, true},
         {"64-byte lines, one of 65 last",
          QByteArray(64, 'x').append("\r\n").repeated(80) + QByteArray(65, 'y') + "\r\n", false, true},
         {"63-byte lines, one of 64 last",
