@@ -595,6 +595,87 @@ private:
     bool m_inside = false;      // whether the byte before m_at is a hit
 };
 
+// The positions of TStoredBlocks's stretches as bits, a block at a time: the hits of a block
+// go in at the position of its first byte, those after each step of the offset one further
+// or one back.
+template <typename TUtf8>
+class TStoredBitFill final : public TBitFill, private TStoredBlocks<TUtf8> {
+public:
+    TStoredBitFill(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                   unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    void Fill(std::uint64_t* words, std::size_t count) override
+    {
+        const std::size_t n = this->m_n;
+        std::int64_t offset = 0;  // the position of the byte at at, less at
+        std::size_t bareAt = 0;
+        // Bit k of hits at position base + k.
+        const auto put = [words, count](std::uint64_t hits, std::int64_t base) {
+            if (base < 0) {
+                // After continuation bytes at the start: the hits lie past them.
+                hits >>= -base;
+                base = 0;
+            }
+            const auto p = std::uint64_t(base);
+            const std::size_t w = std::size_t(p >> 6);
+            const unsigned shift = unsigned(p & 63);
+            words[w] |= hits << shift;
+            if (shift != 0 && (hits >> (64 - shift)) != 0) {
+                Q_ASSERT(w + 1 < count);
+                words[w + 1] |= hits >> (64 - shift);
+            }
+        };
+        (void)count;
+        for (std::size_t at = 0; at < n; at += 64) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            std::uint64_t hits = this->Block(at, width, false, bareAt, edges, up, down);
+            std::int64_t base = std::int64_t(at) + offset;
+            // With at most two steps up (CR LF breaks) and none down, the hits above a step
+            // move up a bit each, unless that pushes one out of the word.
+            const std::uint64_t second = up & (up - 1);
+            if (down == 0 && (second & (second - 1)) == 0) {
+                std::uint64_t spread = hits;
+                std::uint64_t lost = 0;
+                for (const std::uint64_t step : {second, up & ~second}) {
+                    const std::uint64_t above = ~((step << 1) - 1);  // none for no step, or one at bit 63
+                    lost |= spread & above;
+                    spread = (spread & ~above) | ((spread & above) << 1);
+                }
+                if ((lost >> 63) == 0) {
+                    if (spread != 0)
+                        put(spread, base);
+                    offset += int(up != 0) + int(second != 0);
+                    continue;
+                }
+            }
+            offset += BitCount(up) - BitCount(down);
+            // Each hit at or before the next step has the offset before that step.
+            std::uint64_t steps = up | down;
+            while (hits != 0) {
+                std::uint64_t piece = hits;
+                if (steps != 0) {
+                    const int bit = std::countr_zero(steps);
+                    piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+                }
+                if (piece != 0) {
+                    put(piece, base);
+                    hits &= ~piece;
+                }
+                if (steps == 0)
+                    break;
+                const std::uint64_t step = steps & (~steps + 1);
+                base += (up & step) != 0 ? 1 : -1;
+                steps &= steps - 1;
+            }
+        }
+    }
+};
+
 // Hands out ranges made before, a batch at a time.
 class TListFeed final : public TRangeFeed {
 public:
@@ -1710,6 +1791,29 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to, boo
         ++m_revision;
     return changed;
 }
+bool TDocument::NoteAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    Q_ASSERT(lo >= 0 && lo <= hi);
+    if (Length() == 0)
+        return false;
+    if (lo <= '\r' && hi >= '\n')
+        return RecolourAsciiRange(lo, hi, from, to);
+    bool changed = false;
+    try {
+        TStoredBitFill<TPodBuffer<TByteRange>> fill(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(), m_utf8,
+                                                    static_cast<unsigned char>(lo),
+                                                    static_cast<unsigned char>(hi - lo));
+        changed = m_runs.NoteBits(fill, from, to);
+    } catch (const std::bad_alloc&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // without the room for the notes, into the runs
+    } catch (const std::length_error&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // which makes room in the palette
+    }
+    if (changed)
+        ++m_revision;
+    return changed;
+}
+
 TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from, TColor to)
 {
     const TCharPos length = Length();
@@ -1720,7 +1824,7 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
         const char c = char(needle[0]);
         const TCharPos last = LastOfAscii(c);
         if (last >= 0)
-            RecolourAsciiRange(c, c, from, to);
+            NoteAsciiRange(c, c, from, to);
         return last;
     }
     TPodBuffer<TCharRange>& ranges = m_ranges;
