@@ -1039,7 +1039,7 @@ void ClearBits(std::uint64_t* words, std::uint64_t from, std::uint64_t to)
         return;
     const std::size_t first = std::size_t(from >> 6);
     const std::size_t last = std::size_t((to - 1) >> 6);
-    const std::uint64_t low = ~std::uint64_t(0) << (from & 63);            // the bits from from on
+    const std::uint64_t low = ~std::uint64_t(0) << (from & 63);              // the bits from from on
     const std::uint64_t high = ~std::uint64_t(0) >> (63 - ((to - 1) & 63));  // the bits up to to - 1
     if (first == last) {
         words[first] &= ~(low & high);
@@ -1118,7 +1118,8 @@ bool TAttributeRuns::NoteBits(TBitFill& fill, TColor from, TColor to)
             if (target[m_runs.EntryIn<Compact>(run)] >= 0)
                 continue;
             const auto start = std::uint64_t(m_runs.StartIn<Compact>(run).Value());
-            const auto stop = std::uint64_t(run + 1 < runs ? m_runs.StartIn<Compact>(run + 1).Value() : m_length.Value());
+            const auto stop = std::uint64_t(run + 1 < runs ? m_runs.StartIn<Compact>(run + 1).Value()
+                                                           : m_length.Value());
             ClearBits(out, start, stop);
         }
     };
@@ -1170,7 +1171,8 @@ std::string TAttributeRuns::CheckInvariants() const
                 continue;
             TTextAttributes noted = m_palette[entry];
             noted.Color = m_noteTo;
-            if (std::size_t(m_noted[entry]) >= m_palette.Size() || !(m_palette[std::size_t(m_noted[entry])] == noted))
+            if (std::size_t(m_noted[entry]) >= m_palette.Size()
+                || !(m_palette[std::size_t(m_noted[entry])] == noted))
                 return "a noted set that is not its entry's with the note colour";
         }
         for (std::size_t run = 0; run < m_runs.Size(); ++run) {
