@@ -363,15 +363,16 @@ private:
 
     TRunList m_runs;
     TCharPos m_length = 0;
+    // The note layer: bit p of word p / 64 for position p; empty without a layer, else
+    // covering the text (beside the runs, which every reading looks at with it).
+    TPodBuffer<std::uint64_t> m_notes;
     // Where a change writes the runs it rebuilds; a change of the whole text, or any change of
     // a compact list, swaps them in.
     TRunList m_spare;
     TAttributePalette m_palette;
     TAttributePalette m_sparePalette;  // the rebuilt palette of a change, until made
-    // The note layer: bit p of word p / 64 for position p; empty without a layer, else
-    // covering the text. m_noted: for each entry of colour m_noteFrom, the entry of its set
-    // with the colour m_noteTo; -1 for the others.
-    TPodBuffer<std::uint64_t> m_notes;
+    // The note layer's colours, and for each entry of colour m_noteFrom, the entry of its
+    // set with the colour m_noteTo; -1 for the others.
     TColor m_noteFrom = clWindowText;
     TColor m_noteTo = clWindowText;
     std::array<std::int16_t, kPaletteLimit> m_noted{};
