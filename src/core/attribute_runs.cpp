@@ -1027,6 +1027,26 @@ private:
     std::uint64_t m_carry = 0;  // the last bit of the word before m_at
 };
 
+// Has the kernel put in the whole pages of [data, data + size) in one go, rather than a
+// fault a page at a time as they are first written (best effort, as TRunList::FaultInAhead).
+void PutInPages(void* data, std::size_t size) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    if (refused.load(std::memory_order_relaxed))
+        return;
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
 std::size_t WordsFor(TCharPos length)
 {
     return std::size_t((std::uint64_t(length.Value()) + 63) >> 6);
@@ -1105,6 +1125,7 @@ bool TAttributeRuns::NoteBits(TBitFill& fill, TColor from, TColor to)
         throw;
     }
     bits.Resize(words);
+    PutInPages(bits.Data(), words * sizeof(std::uint64_t));
     std::memset(bits.Data(), 0, words * sizeof(std::uint64_t));
     fill.Fill(bits.Data(), words);
     std::uint64_t* const out = bits.Data();
