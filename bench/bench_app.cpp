@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QEvent>
 
 #include <emmintrin.h>
@@ -573,6 +574,45 @@ void BM_Zoom(benchmark::State& state)
     state.counters["runs"] = double(view->Document().Runs().RunCount());
 }
 
+// Scrolling page by page from the middle after Find Notes, each repaint laying out the lines
+// it shows afresh: with the notes as the button leaves them, kept apart from the runs (0),
+// and folded into the runs by a change of one character to its own colour (1), as the runs
+// held them before.
+void BM_ScrollAfterFindNotes(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    TModalWatcher watcher;
+    Load(path);
+    Form1->Button2->Click();
+    Loaded().fresh = false;
+    TRichEdit* view = Form1->RichEdit1;
+    if (state.range(1) == 1) {
+        view->SetSelStart(0);
+        view->SetSelLength(1);
+        view->SelAttributes().SetColor(view->SelAttributes().Color());
+    }
+    Form1->Show();
+    QCoreApplication::processEvents();
+    if (!view->viewport()->isVisible()) {
+        state.SkipWithError("the view is not shown, so nothing would be painted");
+        return;
+    }
+    QScrollBar* bar = view->verticalScrollBar();
+    const int middle = bar->maximum() / 2;
+    const int pages = std::max(1, (bar->maximum() - middle) / bar->pageStep());
+    int page = 0;
+    for (auto _ : state) {
+        bar->setValue(middle + (page++ % pages) * bar->pageStep());
+        view->viewport()->repaint();
+    }
+    state.counters["runs"] = double(view->Document().Runs().RunCount());
+    state.counters["notes_apart"] = double(view->Document().Runs().HasNotes());
+}
+
 // Select All and Copy by their keys in the view, and a program asking for the text once:
 // what a paste of the whole document costs.
 void BM_CopyAll(benchmark::State& state)
@@ -617,6 +657,7 @@ BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 // Every run loads afresh (untimed), so a fixed count keeps the benchmark short.
 BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zoom)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAfterFindNotes)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

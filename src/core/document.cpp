@@ -663,6 +663,156 @@ private:
     bool m_inside = false;      // whether the byte before m_at is a hit
 };
 
+// The positions of TStoredBlocks's stretches as bits, a block at a time: the hits of a block
+// go in at the position of its first byte, those after each step of the offset one further
+// or one back.
+template <typename TUtf8>
+class TStoredBitFill final : public TBitFill, private TStoredBlocks<TUtf8> {
+public:
+    TStoredBitFill(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                   unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    void Fill(std::uint64_t* words, std::size_t count) override
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kHasAvx2 && TAttributeRuns::BitInstructions()) {
+            FillAvx2(words, count);
+            return;
+        }
+#endif
+        (void)count;
+        FillBase(words);
+    }
+
+private:
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Whole blocks of ASCII without a bare break are looked at 32 bytes at a time.
+    [[gnu::target("avx2,popcnt,lzcnt,bmi,bmi2")]] void FillAvx2(std::uint64_t* words, std::size_t)
+    {
+        const std::size_t n = this->m_n;
+        const TPodBuffer<std::uint64_t>& bare = this->m_bare;
+        std::int64_t offset = 0;
+        std::size_t bareAt = 0;
+        const __m256i lo = _mm256_set1_epi8(char(this->m_lo));
+        const __m256i span = _mm256_set1_epi8(char(this->m_span));
+        const __m256i lf = _mm256_set1_epi8('\n');
+        for (std::size_t at = 0; at < n; at += 64) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            if (width == 64) {
+                const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(this->m_bytes + at));
+                const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(this->m_bytes + at + 32));
+                const unsigned high = unsigned(_mm256_movemask_epi8(_mm256_or_si256(b0, b1)));
+                if (high == 0 && (bareAt == bare.Size() || bare[bareAt] >= at + 64)) {
+                    const __m256i x0 = _mm256_sub_epi8(b0, lo);
+                    const __m256i x1 = _mm256_sub_epi8(b1, lo);
+                    const std::uint64_t hits = std::uint64_t(unsigned(_mm256_movemask_epi8(
+                                                   _mm256_cmpeq_epi8(_mm256_min_epu8(x0, span), x0))))
+                        | std::uint64_t(
+                              unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(x1, span), x1))))
+                            << 32;
+                    const std::uint64_t up = std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, lf))))
+                        | std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b1, lf)))) << 32;
+                    Step<true>(words, hits, up, 0, std::int64_t(at), offset);
+                    continue;
+                }
+            }
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, false, bareAt, edges, up, down);
+            Step<true>(words, hits, up, down, std::int64_t(at), offset);
+        }
+    }
+#endif
+
+    void FillBase(std::uint64_t* words)
+    {
+        const std::size_t n = this->m_n;
+        std::int64_t offset = 0;  // the position of the byte at at, less at
+        std::size_t bareAt = 0;
+        for (std::size_t at = 0; at < n; at += 64) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, false, bareAt, edges, up, down);
+            Step<false>(words, hits, up, down, std::int64_t(at), offset);
+        }
+    }
+
+    // Bits lo and hi (the 64 above) at base + their index; positions below 0 hold none.
+    [[gnu::always_inline]] static void Put(std::uint64_t* words, std::uint64_t lo, std::uint64_t hi,
+                                           std::int64_t base)
+    {
+        if (base < 0) {
+            // After continuation bytes at the start: the hits lie past them.
+            lo >>= -base;
+            base = 0;
+        }
+        const auto p = std::uint64_t(base);
+        const std::size_t w = std::size_t(p >> 6);
+        const unsigned shift = unsigned(p & 63);
+        words[w] |= lo << shift;
+        if (shift == 0) {
+            if (hi != 0)
+                words[w + 1] |= hi;
+            return;
+        }
+        const std::uint64_t next = (lo >> (64 - shift)) | (hi << shift);
+        if (next != 0)
+            words[w + 1] |= next;
+        if ((hi >> (64 - shift)) != 0)
+            words[w + 2] |= hi >> (64 - shift);
+    }
+
+    // The hits of the block at at, with its steps up and down, into words; offset is the
+    // position of the byte at at less at, and then that of the next block.
+    template <bool Hw>
+    [[gnu::always_inline]] static void Step(std::uint64_t* words, std::uint64_t hits, std::uint64_t up,
+                                            std::uint64_t down, std::int64_t at, std::int64_t& offset)
+    {
+        std::int64_t base = at + offset;
+        // With at most two steps up (CR LF breaks) and none down, the hits above a step
+        // move up a bit each, into the word above for those at the top.
+        const std::uint64_t second = up & (up - 1);
+        if (down == 0 && (second & (second - 1)) == 0) {
+            const std::uint64_t first = up & ~second;
+            const std::uint64_t above1 = ~((first << 1) - 1);  // none for no step, or one at bit 63
+            const std::uint64_t above2 = ~((second << 1) - 1);
+            const std::uint64_t stay = hits & ~above1;
+            const std::uint64_t one = hits & above1 & ~above2;
+            const std::uint64_t two = hits & above2;
+            const std::uint64_t lo = stay | (one << 1) | (two << 2);
+            const std::uint64_t hi = (one >> 63) | (two >> 62);
+            if ((lo | hi) != 0)
+                Put(words, lo, hi, base);
+            offset += int(first != 0) + int(second != 0);
+            return;
+        }
+        offset += BitCount<Hw>(up) - BitCount<Hw>(down);
+        // Each hit at or before the next step has the offset before that step.
+        std::uint64_t steps = up | down;
+        while (hits != 0) {
+            std::uint64_t piece = hits;
+            if (steps != 0) {
+                const int bit = std::countr_zero(steps);
+                piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+            }
+            if (piece != 0) {
+                Put(words, piece, 0, base);
+                hits &= ~piece;
+            }
+            if (steps == 0)
+                break;
+            const std::uint64_t step = steps & (~steps + 1);
+            base += (up & step) != 0 ? 1 : -1;
+            steps &= steps - 1;
+        }
+    }
+};
+
 // Hands out ranges made before, a batch at a time.
 class TListFeed final : public TRangeFeed {
 public:
@@ -1812,6 +1962,29 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to, boo
         ++m_revision;
     return changed;
 }
+bool TDocument::NoteAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    Q_ASSERT(lo >= 0 && lo <= hi);
+    if (Length() == 0)
+        return false;
+    if (lo <= '\r' && hi >= '\n')
+        return RecolourAsciiRange(lo, hi, from, to);
+    bool changed = false;
+    try {
+        TStoredBitFill<TPodBuffer<TByteRange>> fill(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
+                                                    m_utf8, static_cast<unsigned char>(lo),
+                                                    static_cast<unsigned char>(hi - lo));
+        changed = m_runs.NoteBits(fill, from, to);
+    } catch (const std::bad_alloc&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // without the room for the notes, into the runs
+    } catch (const std::length_error&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // which makes room in the palette
+    }
+    if (changed)
+        ++m_revision;
+    return changed;
+}
+
 TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from, TColor to)
 {
     const TCharPos length = Length();
@@ -1822,7 +1995,7 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
         const char c = char(needle[0]);
         const TCharPos last = LastOfAscii(c);
         if (last >= 0)
-            RecolourAsciiRange(c, c, from, to);
+            NoteAsciiRange(c, c, from, to);
         return last;
     }
     TPodBuffer<TCharRange>& ranges = m_ranges;

@@ -141,6 +141,10 @@ public:
     const TTextAttributes& AttributesAt(TCharPos pos) const { return m_runs.At(pos); }
     // The end of the run of equal attributes that pos starts or lies in, at most limit.
     TCharPos RunEnd(TCharPos pos, TCharPos limit) const { return m_runs.RunEnd(pos, limit); }
+    // The end of the stretch that pos lies in whose attributes differ at most in colour, at
+    // most limit (not always the longest such): a walk over the fonts, which need not visit
+    // every note.
+    TCharPos FontRunEnd(TCharPos pos, TCharPos limit) const { return m_runs.PlainRunEnd(pos, limit); }
     const TAttributeRuns& Runs() const { return m_runs; }
 
     // Applies the change over [start, start + length), clamped.
@@ -169,6 +173,11 @@ public:
     // holds characters of the breaks, rather than the edges a block of bytes at a time; both
     // make the same runs.
     bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch = false);
+    // The same as every reader sees it (AttributesAt, RunEnd), kept as notes apart from the
+    // runs (TAttributeRuns::NoteBits): one bit a position, where Find Notes would otherwise
+    // split the runs at every digit. Where the notes cannot be kept (no memory for them, a
+    // full palette, a range that holds characters of the breaks), as RecolourAsciiRange.
+    bool NoteAsciiRange(char lo, char hi, TColor from, TColor to);
     // The last position of the ASCII character c, or -1.
     TCharPos LastOfAscii(char c) const;
 

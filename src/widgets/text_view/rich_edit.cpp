@@ -433,7 +433,7 @@ TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor
 
 void TRichEdit::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
 {
-    if (m_document.RecolourAsciiRange(lo, hi, from, to)) {
+    if (m_document.NoteAsciiRange(lo, hi, from, to)) {
         TextChanged();
         m_notifier.AttributesChanged();  // accessibility
     }
