@@ -8,6 +8,11 @@
 #include "music_stand.h"
 #include "start_up.h"
 #include "tab_generator.h"
+#include "colour.h"
+#include "decoding.h"
+#include "line_facts.h"
+#include "staff_line.h"
+#include "text_view/rich_edit_strings.h"
 #include "../tests/modal_watcher.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +34,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,6 +184,150 @@ void BM_LoadTextFile_Utf8(benchmark::State& state)
 void BM_LoadTextFile_EmptyLines(benchmark::State& state)
 {
     LoadFile(state, EmptyLinesFile(std::size_t(state.range(0)) * kMegabyte));
+}
+
+// A file's plain lines cut into runs as a load reads them: a run ends where the line kind
+// (staff or other) flips, and where the reader's block of 1 MiB ends (a block starts at a
+// line's start). Lines of more than 48 characters on average come with their LFs found (the
+// reader's Ends), shorter ones without, as the reader hands them on.
+struct TRoomRun {
+    std::size_t From = 0;
+    TPlainLines Lines;
+    std::size_t EndsFrom = 0;
+    std::size_t EndsCount = 0;
+};
+
+struct TRoomBlock {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::size_t FirstRun = 0;
+    std::size_t EndRun = 0;
+};
+
+struct TRoomFile {
+    std::string Bytes;
+    std::vector<TRoomRun> Runs;
+    std::vector<TRoomBlock> Blocks;
+    std::vector<std::uint32_t> Ends;
+};
+
+TRoomFile CutIntoRuns(const std::string& path)
+{
+    TRoomFile file;
+    std::ifstream in(path, std::ios::binary);
+    file.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string_view bytes = file.Bytes;
+    const auto lines = std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    const bool withEnds = lines > 0 && bytes.size() > 48 * lines;
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    TRoomRun run;
+    TRoomBlock block;
+    const auto close = [&](std::size_t to) {
+        if (run.Lines.Lines > 0) {
+            run.Lines.Bytes = bytes.substr(run.From, to - run.From);
+            file.Runs.push_back(run);
+        }
+        run = {};
+        run.From = to;
+        run.EndsFrom = file.Ends.size();
+    };
+    const auto closeBlock = [&](std::size_t to) {
+        close(to);
+        block.To = to;
+        block.EndRun = file.Runs.size();
+        if (block.EndRun > block.FirstRun)
+            file.Blocks.push_back(block);
+        block = {to, to, file.Runs.size(), file.Runs.size()};
+    };
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', at);
+        if (lf == std::string_view::npos)
+            break;
+        if (lf >= block.From + kBlock)
+            closeBlock(at);
+        const bool cr = lf > at && bytes[lf - 1] == '\r';
+        const std::string_view line = bytes.substr(at, lf - at - (cr ? 1 : 0));
+        const bool staff = IsStaffLine(line);
+        if (run.Lines.Lines > 0 && staff != run.Lines.Staff)
+            close(at);
+        run.Lines.Staff = staff;
+        run.Lines.Tab = run.Lines.Tab || line.find('\t') != std::string_view::npos;
+        // A line beyond ASCII (the tablature's lyrics have some) counts the units it decodes to.
+        const bool high = !IsAscii(line);
+        const std::size_t units = high ? Utf16Length(line) : line.size();
+        run.Lines.Utf8 = run.Lines.Utf8 || high;
+        run.Lines.Longest = std::max(run.Lines.Longest, units);
+        run.Lines.Chars += units + 2;
+        ++run.Lines.Lines;
+        if (withEnds) {
+            file.Ends.push_back(std::uint32_t((lf - run.From) * 2 + (cr ? 1 : 0)));
+            ++run.EndsCount;
+        }
+        at = lf + 1;
+    }
+    closeBlock(at);  // a last line without a break is no plain line
+    for (TRoomRun& r : file.Runs)
+        r.Lines.Ends = std::span<const std::uint32_t>(file.Ends.data() + r.EndsFrom, r.EndsCount);
+    return file;
+}
+
+// The load's appends as they are once every block is read into the view's room: each block
+// is put into the room (untimed, as the read would) just before its runs go in, as the loader
+// hands them on, each in its colour. Measures the document's and the view's part of a load.
+void AppendInRoom(benchmark::State& state, const std::string& path)
+{
+    if (path.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const TRoomFile file = CutIntoRuns(path);
+    TRichEdit* view = Form1->RichEdit1;
+    Loaded() = {};
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->Clear();
+        view->Reserve(TCharPos(file.Bytes.size() + file.Bytes.size() / 16 + 2));
+        const TReadRoom room = view->ReadRoom();
+        state.ResumeTiming();
+        {
+            const TRichEditStrings::TUpdate update(view->Lines());
+            for (const TRoomBlock& block : file.Blocks) {
+                state.PauseTiming();
+                const std::span<char> spare = room.Spare(room.Owner);
+                if (spare.size() < block.To - block.From) {
+                    state.SkipWithError("no room reserved for the file");
+                    return;
+                }
+                std::memcpy(spare.data(), file.Bytes.data() + block.From, block.To - block.From);
+                state.ResumeTiming();
+                for (std::size_t r = block.FirstRun; r < block.EndRun; ++r) {
+                    const TRoomRun& run = file.Runs[r];
+                    TPlainLines lines = run.Lines;
+                    lines.Bytes = std::string_view(spare.data() + (run.From - block.From), run.Lines.Bytes.size());
+                    view->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
+                    view->Lines().Add(lines);
+                }
+            }
+        }
+        lines = std::size_t(view->Lines().Count());
+    }
+    if (lines == 0)
+        state.SkipWithError("nothing went in");
+    view->Clear();
+    state.counters["runs"] = double(file.Runs.size());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.Bytes.size()));
+}
+
+void BM_AppendInRoom(benchmark::State& state)
+{
+    AppendInRoom(state, FileOf(state));
+}
+
+void BM_AppendInRoom_EmptyLines(benchmark::State& state)
+{
+    AppendInRoom(state, EmptyLinesFile(std::size_t(state.range(0)) * kMegabyte));
 }
 
 // The floor of Find Notes: one pass over the view's text that counts its digits, sixteen
@@ -496,6 +647,8 @@ BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_Utf8)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendInRoom)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendInRoom_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoteRunsLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -38,6 +38,23 @@ inline void MoveBytes(char* to, const char* from, std::size_t n)
         std::memmove(to, from, n);
 }
 
+#ifdef __SSE2__
+// Copies 64 bytes, all loaded before any is stored.
+[[gnu::always_inline]] inline void Move64(char* to, const char* from)
+{
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    const __m128i a = _mm_loadu_si128(source);
+    const __m128i b = _mm_loadu_si128(source + 1);
+    const __m128i c = _mm_loadu_si128(source + 2);
+    const __m128i d = _mm_loadu_si128(source + 3);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(target, a);
+    _mm_storeu_si128(target + 1, b);
+    _mm_storeu_si128(target + 2, c);
+    _mm_storeu_si128(target + 3, d);
+}
+#endif
+
 // The bytes n UTF-16 units take as UTF-8 (a pair four, a lone surrogate three).
 std::size_t Utf8Size(const char16_t* text, std::size_t n)
 {
@@ -124,6 +141,57 @@ bool Ascii16(const char* p)
     for (int i = 0; i < 16; ++i)
         any |= static_cast<unsigned char>(p[i]);
     return any < 0x80;
+#endif
+}
+
+// The UTF-16 units of the valid UTF-8 line of n bytes at offset from of in (what Utf16Length
+// gives), sixteen bytes at a time: a block of ASCII costs a test, the others two masks that
+// are counted four blocks at once. The bytes of in before the line may be read.
+inline std::size_t LineUnits(const char* in, std::size_t from, std::size_t n)
+{
+#ifdef __SSE2__
+    const char* const p = in + from;
+    // As signed bytes, continuation bytes (0x80..0xBF) lie below -64, and the leads of
+    // four-byte sequences (0xF0..0xF4) are the negative ones above -17.
+    const __m128i belowTrail = _mm_set1_epi8(-64);
+    const __m128i belowFour = _mm_set1_epi8(-17);
+    std::size_t units = n;
+    std::uint64_t trails = 0;
+    std::uint64_t fours = 0;
+    unsigned shift = 0;
+    const auto add = [&](__m128i b, unsigned keep) __attribute__((always_inline))
+    {
+        const unsigned high = unsigned(_mm_movemask_epi8(b)) & keep;
+        if (high == 0)
+            return;
+        const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(belowTrail, b))) & keep;
+        const unsigned four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, belowFour))) & high;
+        trails |= std::uint64_t(trail) << shift;
+        fours |= std::uint64_t(four) << shift;
+        shift += 16;
+        if (shift == 64) {
+            units = units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
+            trails = fours = 0;
+            shift = 0;
+        }
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), 0xFFFF);
+    const std::size_t rest = n - i;
+    if (rest > 0 && from + n >= 16) {
+        // The last sixteen bytes of the line and before it, those before it left out.
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), (0xFFFFu << (16 - rest)) & 0xFFFF);
+    } else {
+        for (; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            units -= (c & 0xC0) == 0x80 ? 1 : 0;
+            units += c >= 0xF0 ? 1 : 0;
+        }
+    }
+    return units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
+#else
+    return Utf16Length({in + from, n});
 #endif
 }
 
@@ -793,6 +861,7 @@ void TDocument::Clear()
     m_lineStarts.Release();
     m_lineStarts.PushBack({}, false);  // a few elements: never fails in practice, and Clear must not
     m_length = 0;
+    m_asciiFrom = m_asciiTo = 0;
     m_runs.Clear();
     m_ranges.Release();
     Changed();
@@ -1226,7 +1295,7 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
         // Joined across a little ASCII, which reads the same either way, so a UTF-8 file is
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
-        if (last.End == from
+        if (last.End == from || (m_asciiFrom <= last.End && from <= m_asciiTo)
             || (from - last.End <= kCheckpoint
                 && AsciiBytes(m_bytes.Data() + last.End, std::size_t(from - last.End)))) {
             last.End = to;
@@ -1323,7 +1392,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
 // are not looked for: the pass starts after the last of them.
 template <bool kUtf8>
 void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                            std::span<const std::uint32_t> ends)
+                            std::span<const std::uint32_t> ends, bool ascii)
 {
     if (lines.empty())
         return;
@@ -1344,16 +1413,38 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
+        // In the room, lines lie behind where they go, by one more byte for each CR left out:
+        // from this many CRs on, by at least 64 bytes; this many bytes from their start may be
+        // read. Lines from elsewhere are apart from where they go, and within their n bytes.
+        const std::size_t gap = inRoom ? std::size_t(in - out) : 64;
+        const std::size_t fewestCrs = gap >= 64 ? 0 : 64 - gap;
+        const std::size_t readable = inRoom ? std::size_t(m_bytes.Data() + m_bytes.Capacity() - in) : lines.size();
         const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
-                pos += TCharPos(Utf16Length({in + line, body}) + 2);
+                pos += TCharPos(LineUnits(in, line, body) + 2);
             else
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
-            if (cr) {
-                MoveBytes(out + copied - crs, in + copied, lf - 1 - copied);
+            // Marked unlikely, though every line of a CR LF file takes it: so the moves keep
+            // out of the way of the LF files' lines (5 % faster on empty lines, within the noise on CR LF).
+            if (cr) [[unlikely]] {
+                char* const to = out + copied - crs;
+                const char* const from = in + copied;
+                const std::size_t size = lf - 1 - copied;
+#ifdef __SSE2__
+                // A line of up to 64 bytes in the room, far enough behind: 64 bytes moved
+                // without a call. What goes beyond the line lies behind the bytes read. (Lines
+                // up to 128 bytes moved so too made the load slower.)
+                if (size <= 64 && crs >= fewestCrs && copied + 64 <= readable) {
+                    Move64(to, from);
+                } else {
+                    MoveBytes(to, from, size);
+                }
+#else
+                MoveBytes(to, from, size);
+#endif
                 copied = lf;
                 ++crs;
             }
@@ -1394,7 +1485,11 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
+            // Valid UTF-8 beyond ASCII comes to fewer units than bytes: the lines are ASCII
+            // when their characters, each break one, are their stored bytes.
+            const std::size_t count = m_lineStarts.Size() - state.Lines;
+            ascii = std::size_t((pos - m_length).Value()) - count == n - crs;
+            if (!ascii) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
@@ -1408,10 +1503,15 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             }
         }
         m_runs.Append(TCharPos(chars), attributes);
+        Q_ASSERT(!ascii || AsciiBytes(m_bytes.Data() + base, n - crs));
+        if (ascii)
+            NoteAscii(base, base + n - crs);
     } catch (...) {
+        // The line index is taken back first: it may read the stored lines again, which the
+        // lines put back in the room may lie over.
+        RollBack(state);
         if (inRoom)
             PutBackInRoom(base, lines, copied, crs);
-        RollBack(state);
         throw;
     }
     m_length += TCharPos(chars);
@@ -1451,13 +1551,13 @@ void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::siz
 void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
                                 std::span<const std::uint32_t> ends)
 {
-    AppendLines<true>(lines, chars, attributes, ends);
+    AppendLines<true>(lines, chars, attributes, ends, false);
 }
 
 void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                                 std::span<const std::uint32_t> ends)
+                                 std::span<const std::uint32_t> ends, bool ascii)
 {
-    AppendLines<false>(lines, chars, attributes, ends);
+    AppendLines<false>(lines, chars, attributes, ends, ascii);
 }
 
 TDocument::TAppendState TDocument::StateNow() const
@@ -1594,6 +1694,8 @@ void TDocument::RollBack(const TAppendState& state)
     if (state.Utf8 > 0)
         m_utf8.Data()[state.Utf8 - 1] = state.LastUtf8;
     m_checkpoints.Truncate(state.Checkpoints);
+    m_asciiTo = std::min<std::uint64_t>(m_asciiTo, state.Bytes);
+    m_asciiFrom = std::min(m_asciiFrom, m_asciiTo);
     m_runs.Truncate(state.Length);
     m_length = state.Length;
     m_span.Line = -1;
