@@ -8,6 +8,11 @@
 #include "music_stand.h"
 #include "start_up.h"
 #include "tab_generator.h"
+#include "colour.h"
+#include "decoding.h"
+#include "line_facts.h"
+#include "staff_line.h"
+#include "text_view/rich_edit_strings.h"
 #include "../tests/modal_watcher.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QEvent>
 
 #include <emmintrin.h>
@@ -28,7 +34,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -176,6 +184,150 @@ void BM_LoadTextFile_Utf8(benchmark::State& state)
 void BM_LoadTextFile_EmptyLines(benchmark::State& state)
 {
     LoadFile(state, EmptyLinesFile(std::size_t(state.range(0)) * kMegabyte));
+}
+
+// A file's plain lines cut into runs as a load reads them: a run ends where the line kind
+// (staff or other) flips, and where the reader's block of 1 MiB ends (a block starts at a
+// line's start). Lines of more than 48 characters on average come with their LFs found (the
+// reader's Ends), shorter ones without, as the reader hands them on.
+struct TRoomRun {
+    std::size_t From = 0;
+    TPlainLines Lines;
+    std::size_t EndsFrom = 0;
+    std::size_t EndsCount = 0;
+};
+
+struct TRoomBlock {
+    std::size_t From = 0;
+    std::size_t To = 0;
+    std::size_t FirstRun = 0;
+    std::size_t EndRun = 0;
+};
+
+struct TRoomFile {
+    std::string Bytes;
+    std::vector<TRoomRun> Runs;
+    std::vector<TRoomBlock> Blocks;
+    std::vector<std::uint32_t> Ends;
+};
+
+TRoomFile CutIntoRuns(const std::string& path)
+{
+    TRoomFile file;
+    std::ifstream in(path, std::ios::binary);
+    file.Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string_view bytes = file.Bytes;
+    const auto lines = std::size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    const bool withEnds = lines > 0 && bytes.size() > 48 * lines;
+    constexpr std::size_t kBlock = std::size_t(1) << 20;
+    TRoomRun run;
+    TRoomBlock block;
+    const auto close = [&](std::size_t to) {
+        if (run.Lines.Lines > 0) {
+            run.Lines.Bytes = bytes.substr(run.From, to - run.From);
+            file.Runs.push_back(run);
+        }
+        run = {};
+        run.From = to;
+        run.EndsFrom = file.Ends.size();
+    };
+    const auto closeBlock = [&](std::size_t to) {
+        close(to);
+        block.To = to;
+        block.EndRun = file.Runs.size();
+        if (block.EndRun > block.FirstRun)
+            file.Blocks.push_back(block);
+        block = {to, to, file.Runs.size(), file.Runs.size()};
+    };
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t lf = bytes.find('\n', at);
+        if (lf == std::string_view::npos)
+            break;
+        if (lf >= block.From + kBlock)
+            closeBlock(at);
+        const bool cr = lf > at && bytes[lf - 1] == '\r';
+        const std::string_view line = bytes.substr(at, lf - at - (cr ? 1 : 0));
+        const bool staff = IsStaffLine(line);
+        if (run.Lines.Lines > 0 && staff != run.Lines.Staff)
+            close(at);
+        run.Lines.Staff = staff;
+        run.Lines.Tab = run.Lines.Tab || line.find('\t') != std::string_view::npos;
+        // A line beyond ASCII (the tablature's lyrics have some) counts the units it decodes to.
+        const bool high = !IsAscii(line);
+        const std::size_t units = high ? Utf16Length(line) : line.size();
+        run.Lines.Utf8 = run.Lines.Utf8 || high;
+        run.Lines.Longest = std::max(run.Lines.Longest, units);
+        run.Lines.Chars += units + 2;
+        ++run.Lines.Lines;
+        if (withEnds) {
+            file.Ends.push_back(std::uint32_t((lf - run.From) * 2 + (cr ? 1 : 0)));
+            ++run.EndsCount;
+        }
+        at = lf + 1;
+    }
+    closeBlock(at);  // a last line without a break is no plain line
+    for (TRoomRun& r : file.Runs)
+        r.Lines.Ends = std::span<const std::uint32_t>(file.Ends.data() + r.EndsFrom, r.EndsCount);
+    return file;
+}
+
+// The load's appends as they are once every block is read into the view's room: each block
+// is put into the room (untimed, as the read would) just before its runs go in, as the loader
+// hands them on, each in its colour. Measures the document's and the view's part of a load.
+void AppendInRoom(benchmark::State& state, const std::string& path)
+{
+    if (path.empty()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    const TRoomFile file = CutIntoRuns(path);
+    TRichEdit* view = Form1->RichEdit1;
+    Loaded() = {};
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        view->Clear();
+        view->Reserve(TCharPos(file.Bytes.size() + file.Bytes.size() / 16 + 2));
+        const TReadRoom room = view->ReadRoom();
+        state.ResumeTiming();
+        {
+            const TRichEditStrings::TUpdate update(view->Lines());
+            for (const TRoomBlock& block : file.Blocks) {
+                state.PauseTiming();
+                const std::span<char> spare = room.Spare(room.Owner);
+                if (spare.size() < block.To - block.From) {
+                    state.SkipWithError("no room reserved for the file");
+                    return;
+                }
+                std::memcpy(spare.data(), file.Bytes.data() + block.From, block.To - block.From);
+                state.ResumeTiming();
+                for (std::size_t r = block.FirstRun; r < block.EndRun; ++r) {
+                    const TRoomRun& run = file.Runs[r];
+                    TPlainLines lines = run.Lines;
+                    lines.Bytes = std::string_view(spare.data() + (run.From - block.From), run.Lines.Bytes.size());
+                    view->SelAttributes().SetColor(lines.Staff ? clTabLine : LineColour);
+                    view->Lines().Add(lines);
+                }
+            }
+        }
+        lines = std::size_t(view->Lines().Count());
+    }
+    if (lines == 0)
+        state.SkipWithError("nothing went in");
+    view->Clear();
+    state.counters["runs"] = double(file.Runs.size());
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(file.Bytes.size()));
+}
+
+void BM_AppendInRoom(benchmark::State& state)
+{
+    AppendInRoom(state, FileOf(state));
+}
+
+void BM_AppendInRoom_EmptyLines(benchmark::State& state)
+{
+    AppendInRoom(state, EmptyLinesFile(std::size_t(state.range(0)) * kMegabyte));
 }
 
 // The floor of Find Notes: one pass over the view's text that counts its digits, sixteen
@@ -422,6 +574,45 @@ void BM_Zoom(benchmark::State& state)
     state.counters["runs"] = double(view->Document().Runs().RunCount());
 }
 
+// Scrolling page by page from the middle after Find Notes, each repaint laying out the lines
+// it shows afresh: with the notes as the button leaves them, kept apart from the runs (0),
+// and folded into the runs by a change of one character to its own colour (1), as the runs
+// held them before.
+void BM_ScrollAfterFindNotes(benchmark::State& state)
+{
+    const std::string& path = FileOf(state);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the tablature file");
+        return;
+    }
+    TModalWatcher watcher;
+    Load(path);
+    Form1->Button2->Click();
+    Loaded().fresh = false;
+    TRichEdit* view = Form1->RichEdit1;
+    if (state.range(1) == 1) {
+        view->SetSelStart(0);
+        view->SetSelLength(1);
+        view->SelAttributes().SetColor(view->SelAttributes().Color());
+    }
+    Form1->Show();
+    QCoreApplication::processEvents();
+    if (!view->viewport()->isVisible()) {
+        state.SkipWithError("the view is not shown, so nothing would be painted");
+        return;
+    }
+    QScrollBar* bar = view->verticalScrollBar();
+    const int middle = bar->maximum() / 2;
+    const int pages = std::max(1, (bar->maximum() - middle) / bar->pageStep());
+    int page = 0;
+    for (auto _ : state) {
+        bar->setValue(middle + (page++ % pages) * bar->pageStep());
+        view->viewport()->repaint();
+    }
+    state.counters["runs"] = double(view->Document().Runs().RunCount());
+    state.counters["notes_apart"] = double(view->Document().Runs().HasNotes());
+}
+
 // Select All and Copy by their keys in the view, and a program asking for the text once:
 // what a paste of the whole document costs.
 void BM_CopyAll(benchmark::State& state)
@@ -456,6 +647,8 @@ BENCHMARK(BM_LoadTextFile)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_Utf8)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTextFile_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendInRoom)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendInRoom_EmptyLines)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigitScanLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NoteRunsLimit)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindNotes)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -464,6 +657,7 @@ BENCHMARK(BM_SearchText)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 // Every run loads afresh (untimed), so a fixed count keeps the benchmark short.
 BENCHMARK(BM_Restyle)->Arg(1)->Arg(100)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zoom)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollAfterFindNotes)->Args({100, 0})->Args({100, 1})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

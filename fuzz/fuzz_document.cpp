@@ -119,7 +119,7 @@ private:
 
     void Step()
     {
-        const std::uint8_t op = m_input.Byte() % 13;
+        const std::uint8_t op = m_input.Byte() % 14;
         const TCharPos start = m_input.Position(m_document.Length());
         const TCharPos length = m_input.Position(m_document.Length() / 2 + 4);
         const TTextAttributes a = Attributes();
@@ -158,6 +158,9 @@ private:
             break;
         case 12:
             Recolour(Text(3), a.Color, TColor(m_input.Byte() % 8));
+            break;
+        case 13:
+            Note(a.Color, TColor(m_input.Byte() % 8));
             break;
         case 2:
             m_document.SetColor(start, length, a.Color);
@@ -218,6 +221,22 @@ private:
         }
     }
 
+    // A range of ASCII characters marked as Find Notes marks the digits, kept as notes.
+    void Note(TColor from, TColor to)
+    {
+        const char lo = char(m_input.Byte() % 128);
+        const char hi = char(std::min(127, lo + m_input.Byte() % 12));
+        bool changed = false;
+        for (std::size_t p = 0; p < m_model.units.size(); ++p) {
+            const char16_t c = m_model.units[p];
+            if (c >= char16_t(lo) && c <= char16_t(hi) && m_model.attrs[p].Color == from && from != to) {
+                m_model.attrs[p].Color = to;
+                changed = true;
+            }
+        }
+        Check(m_document.NoteAsciiRange(lo, hi, from, to) == changed);
+    }
+
     void Find(const std::u16string& needle, TCharPos start, TCharPos length)
     {
         const std::u16string text = m_model.Decoded();
@@ -245,6 +264,17 @@ private:
             Check(end > pos || length <= 0);
             for (TCharPos p = pos; p < end; ++p)
                 Check(m_document.AttributesAt(p) == m_document.AttributesAt(pos));
+            // The stretch is the longest: notes read as runs.
+            if (end < std::min(pos + length, m_document.Length()))
+                Check(!(m_document.AttributesAt(end) == m_document.AttributesAt(pos)));
+            // The fonts' walk: a stretch of one font.
+            const TCharPos fontEnd = m_document.FontRunEnd(pos, pos + length);
+            Check(fontEnd > pos || length <= 0);
+            for (TCharPos p = pos; p < fontEnd; ++p) {
+                TTextAttributes font = m_document.AttributesAt(p);
+                font.Color = m_document.AttributesAt(pos).Color;
+                Check(font == m_document.AttributesAt(pos));
+            }
         }
     }
 

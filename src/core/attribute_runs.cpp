@@ -369,6 +369,7 @@ private:
 
 void TAttributeRuns::Clear()
 {
+    DropNotes();
     m_runs.Release();
     m_spare.Release();
     m_palette.Clear();
@@ -410,6 +411,42 @@ void TAttributeRuns::Truncate(TCharPos length)
     length = std::max<TCharPos>(length, 0);
     m_runs.Truncate(length > 0 ? m_runs.StartingBy(length - 1) : 0);
     m_length = length;
+    if (HasNotes()) {
+        // The notes of the positions left stay; those past the end go (never allocates).
+        const auto p = std::uint64_t(length.Value());
+        m_notes.Truncate(std::size_t((p + 63) >> 6));
+        if ((p & 63) != 0)
+            m_notes[std::size_t(p >> 6)] &= (std::uint64_t(1) << (p & 63)) - 1;
+        if (!AnyNotes())
+            DropNotes();
+    }
+}
+
+TCharPos TAttributeRuns::PlainRunEnd(TCharPos pos, TCharPos limit) const
+{
+    limit = std::min(limit, m_length);
+    if (pos >= limit)
+        return limit;
+    return std::min(RunStop(RunIndexAt(pos)), limit);
+}
+
+TCharPos TAttributeRuns::NextFlip(TCharPos pos, TCharPos end, bool bit) const
+{
+    const auto e = std::uint64_t(end.Value());
+    std::uint64_t p = std::uint64_t(pos.Value()) + 1;
+    if (p >= e)
+        return end;
+    const std::uint64_t flip = bit ? ~std::uint64_t(0) : 0;
+    std::size_t w = std::size_t(p >> 6);
+    std::uint64_t word = (m_notes[w] ^ flip) & (~std::uint64_t(0) << (p & 63));
+    const std::size_t last = std::size_t((e - 1) >> 6);
+    while (word == 0) {
+        if (++w > last)
+            return end;
+        word = m_notes[w] ^ flip;
+    }
+    const std::uint64_t at = (std::uint64_t(w) << 6) + std::uint64_t(std::countr_zero(word));
+    return at < e ? TCharPos(std::int64_t(at)) : end;
 }
 
 TCharPos TAttributeRuns::RunEnd(TCharPos pos, TCharPos limit) const
@@ -417,7 +454,29 @@ TCharPos TAttributeRuns::RunEnd(TCharPos pos, TCharPos limit) const
     limit = std::min(limit, m_length);
     if (pos >= limit)
         return limit;
-    return std::min(RunStop(RunIndexAt(pos)), limit);
+    std::size_t run = RunIndexAt(pos);
+    if (!HasNotes())
+        return std::min(RunStop(run), limit);
+    // The stretch goes on over a run's end while the set on the other side reads the same.
+    TAttrIndex entry = m_runs.Entry(run);
+    bool bit = Noted(pos);
+    const int reads = bit ? m_noted[entry] : int(entry);
+    for (;;) {
+        const TCharPos stop = RunStop(run);
+        TCharPos end = std::min(stop, limit);
+        if (m_noted[entry] >= 0)
+            end = NextFlip(pos, end, bit);
+        if (end >= limit)
+            return limit;
+        if (end < stop)
+            return end;  // the bit changes inside the run, and so does what it reads as
+        ++run;
+        entry = m_runs.Entry(run);
+        pos = end;
+        bit = Noted(pos);
+        if ((bit ? m_noted[entry] : int(entry)) != reads)
+            return end;
+    }
 }
 
 // Walks the runs [r0, r1) against the ranges and hands each stretch to piece(start, old
@@ -501,6 +560,12 @@ bool TAttributeRuns::Rebuild(std::size_t r0, std::size_t r1, bool rest, const TC
 // A wide list has the rebuilt runs put in place of the old ones; a compact one is rebuilt
 // whole into the spare list (a change of run count moves every later run to another group)
 // and swapped in.
+//
+// With a note layer: a change of another field than the colour is made to the runs, and the
+// sets of colour from it makes get their noted sets, when the palette has room for them
+// beyond doubt (a third of it in use: the change adds at most one set for each, their noted
+// sets one more); a change of every field, or of the colour, over the whole text makes the
+// layer moot; any other change is made to the runs with the layer folded in.
 bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const TAttributeChange& change)
 {
     while (count > 0 && ranges[count - 1].End <= ranges[count - 1].Start)
@@ -511,6 +576,31 @@ bool TAttributeRuns::Change(const TCharRange* ranges, std::size_t count, const T
     }
     if (count == 0)
         return false;
+    if (!HasNotes())
+        return ChangeRuns(ranges, count, change);
+    const bool colour = change.Field == TAttributeField::Color || change.Field == TAttributeField::All;
+    if (!colour && !change.OnlyWhereColor && 3 * m_palette.Size() <= kPaletteLimit) {
+        const bool changed = ChangeRuns(ranges, count, change);
+        std::array<int, kPaletteLimit> target;
+        RecolourTargets(m_noteFrom, m_noteTo, target);  // room enough, as above
+        std::copy(target.begin(), target.end(), m_noted.begin());
+        return changed;
+    }
+    const bool whole = count == 1 && ranges[0].Start == 0 && ranges[0].End == m_length;
+    if (colour && whole && !change.OnlyWhereColor) {
+        // Every noted position takes the change's colour (and with All every other field):
+        // what it read as changes unless that is the colour it had.
+        const bool changed = ChangeRuns(ranges, count, change);
+        const bool noted = change.Field == TAttributeField::All || change.Value.Color != m_noteTo;
+        DropNotes();
+        return changed || noted;
+    }
+    FoldNotes();
+    return ChangeRuns(ranges, count, change);
+}
+
+bool TAttributeRuns::ChangeRuns(const TCharRange* ranges, std::size_t count, const TAttributeChange& change)
+{
     Q_ASSERT(ranges[0].Start >= 0 && ranges[count - 1].End <= m_length);
     Q_ASSERT(InOrder(ranges, count));
     const std::size_t runs = RunCount();
@@ -844,6 +934,8 @@ bool TAttributeRuns::RecolourWith(TColor from, TColor to, std::size_t mostMore, 
 
 bool TAttributeRuns::RecolourRanges(TRangeFeed& feed, TColor from, TColor to)
 {
+    if (HasNotes())
+        FoldNotes();
     return RecolourWith(from, to, 0, [&](const std::array<int, kPaletteLimit>& target) {
         return m_runs.IsCompact() ? RecolourWalk<true>(feed, target) : RecolourWalk<false>(feed, target);
     });
@@ -884,6 +976,13 @@ bool TAttributeRuns::BitInstructions()
 
 bool TAttributeRuns::RecolourEdges(TEdgeFeed& feed, TColor from, TColor to)
 {
+    if (HasNotes())
+        FoldNotes();
+    return RecolourEdgesNow(feed, from, to);
+}
+
+bool TAttributeRuns::RecolourEdgesNow(TEdgeFeed& feed, TColor from, TColor to)
+{
     // Each edge makes at most one run, and a piece may write sixteen past its last.
     const std::size_t most = feed.MostEdges();
     const bool bits = BitInstructions();
@@ -896,6 +995,181 @@ bool TAttributeRuns::RecolourEdges(TEdgeFeed& feed, TColor from, TColor to)
     });
 }
 
+namespace {
+
+// The edges of the stretches of a note layer's bits, a piece for each word that has any.
+class TNoteEdgeFeed final : public TEdgeFeed {
+public:
+    TNoteEdgeFeed(const std::uint64_t* words, std::size_t count) : m_words(words), m_count(count) {}
+
+    std::size_t Next(TEdgePiece* out, std::size_t room) override
+    {
+        std::size_t written = 0;
+        for (; m_at < m_count && written < room; ++m_at) {
+            const std::uint64_t word = m_words[m_at];
+            const std::uint64_t edges = word ^ ((word << 1) | m_carry);
+            m_carry = word >> 63;
+            if (edges != 0)
+                out[written++] = {edges, TCharPos(std::int64_t(m_at) << 6)};
+        }
+        if (m_at == m_count && m_carry != 0 && written < room) {
+            out[written++] = {1, TCharPos(std::int64_t(m_count) << 6)};
+            m_carry = 0;
+        }
+        return written;
+    }
+    std::size_t MostEdges() const override { return (m_count << 6) + 1; }
+
+private:
+    const std::uint64_t* m_words;
+    std::size_t m_count;
+    std::size_t m_at = 0;
+    std::uint64_t m_carry = 0;  // the last bit of the word before m_at
+};
+
+// Has the kernel put in the whole pages of [data, data + size) in one go, rather than a
+// fault a page at a time as they are first written (best effort, as TRunList::FaultInAhead).
+void PutInPages(void* data, std::size_t size) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    if (refused.load(std::memory_order_relaxed))
+        return;
+    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
+    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+std::size_t WordsFor(TCharPos length)
+{
+    return std::size_t((std::uint64_t(length.Value()) + 63) >> 6);
+}
+
+// Clears the bits of the positions [from, to).
+void ClearBits(std::uint64_t* words, std::uint64_t from, std::uint64_t to)
+{
+    if (from >= to)
+        return;
+    const std::size_t first = std::size_t(from >> 6);
+    const std::size_t last = std::size_t((to - 1) >> 6);
+    const std::uint64_t low = ~std::uint64_t(0) << (from & 63);              // the bits from from on
+    const std::uint64_t high = ~std::uint64_t(0) >> (63 - ((to - 1) & 63));  // the bits up to to - 1
+    if (first == last) {
+        words[first] &= ~(low & high);
+        return;
+    }
+    words[first] &= ~low;
+    if (last > first + 1)
+        std::memset(words + first + 1, 0, (last - first - 1) * sizeof(std::uint64_t));
+    words[last] &= ~high;
+}
+
+}  // namespace
+
+bool TAttributeRuns::AnyNotes() const
+{
+    std::uint64_t any = 0;
+    for (std::size_t w = 0; w < m_notes.Size(); ++w)
+        any |= m_notes[w];
+    return any != 0;
+}
+
+void TAttributeRuns::DropNotes() noexcept
+{
+    m_notes.Release();
+    m_noted.fill(-1);
+}
+
+void TAttributeRuns::FoldNotes()
+{
+    if (!HasNotes())
+        return;
+    // The layer leaves the runs' way for the walk, and comes back when the walk is refused.
+    TPodBuffer<std::uint64_t> notes;
+    notes.Swap(m_notes);
+    try {
+        TNoteEdgeFeed feed(notes.Data(), notes.Size());
+        RecolourEdgesNow(feed, m_noteFrom, m_noteTo);
+    } catch (...) {
+        m_notes.Swap(notes);
+        throw;
+    }
+    m_noted.fill(-1);
+}
+
+// The marks go into a fresh layer, are kept only where the colour is from, and are then the
+// layer (or join the one there): nothing is changed before the last step, which cannot fail.
+bool TAttributeRuns::NoteBits(TBitFill& fill, TColor from, TColor to)
+{
+    if (m_length == 0 || from == to)
+        return false;
+    if (HasNotes() && (from != m_noteFrom || to != m_noteTo))
+        FoldNotes();
+    const std::size_t paletteBefore = m_palette.Size();
+    std::array<int, kPaletteLimit> target;
+    if (!RecolourTargets(from, to, target))
+        return false;
+    const std::size_t words = WordsFor(m_length);
+    TPodBuffer<std::uint64_t> bits;
+    try {
+        bits.Reserve(words);
+    } catch (...) {
+        m_palette.Truncate(paletteBefore);
+        throw;
+    }
+    bits.Resize(words);
+    PutInPages(bits.Data(), words * sizeof(std::uint64_t));
+    std::memset(bits.Data(), 0, words * sizeof(std::uint64_t));
+    fill.Fill(bits.Data(), words);
+    std::uint64_t* const out = bits.Data();
+    const auto p = std::uint64_t(m_length.Value());
+    if ((p & 63) != 0)
+        out[words - 1] &= (std::uint64_t(1) << (p & 63)) - 1;
+    // Only where the colour is from.
+    const std::size_t runs = RunCount();
+    const auto keep = [&]<bool Compact>() {
+        for (std::size_t run = 0; run < runs; ++run) {
+            if (target[m_runs.EntryIn<Compact>(run)] >= 0)
+                continue;
+            const auto start = std::uint64_t(m_runs.StartIn<Compact>(run).Value());
+            const auto stop = std::uint64_t(run + 1 < runs ? m_runs.StartIn<Compact>(run + 1).Value()
+                                                           : m_length.Value());
+            ClearBits(out, start, stop);
+        }
+    };
+    if (m_runs.IsCompact())
+        keep.template operator()<true>();
+    else
+        keep.template operator()<false>();
+    std::uint64_t news = 0;
+    if (HasNotes()) {
+        std::uint64_t* const notes = m_notes.Data();
+        for (std::size_t w = 0; w < words; ++w) {
+            news |= out[w] & ~notes[w];
+            notes[w] |= out[w];
+        }
+    } else {
+        for (std::size_t w = 0; w < words; ++w)
+            news |= out[w];
+        if (news == 0) {
+            m_palette.Truncate(paletteBefore);
+            return false;
+        }
+        m_notes.Swap(bits);
+        m_noteFrom = from;
+        m_noteTo = to;
+    }
+    std::copy(target.begin(), target.end(), m_noted.begin());
+    return news != 0;
+}
+
 std::string TAttributeRuns::CheckInvariants() const
 {
     const std::string list = m_runs.CheckInvariants(m_length);
@@ -904,6 +1178,33 @@ std::string TAttributeRuns::CheckInvariants() const
     for (std::size_t run = 0; run < m_runs.Size(); ++run) {
         if (m_runs.Entry(run) >= m_palette.Size())
             return "attribute index outside the palette";
+    }
+    if (HasNotes()) {
+        if (m_notes.Size() != WordsFor(m_length))
+            return "a note layer not the size of the text";
+        const auto p = std::uint64_t(m_length.Value());
+        if ((p & 63) != 0 && (m_notes.Back() >> (p & 63)) != 0)
+            return "a note past the end of the text";
+        for (std::size_t entry = 0; entry < m_palette.Size(); ++entry) {
+            if ((m_palette[entry].Color == m_noteFrom) != (m_noted[entry] >= 0))
+                return "an entry of the noted colour without its noted set, or one of another with";
+            if (m_noted[entry] < 0)
+                continue;
+            TTextAttributes noted = m_palette[entry];
+            noted.Color = m_noteTo;
+            if (std::size_t(m_noted[entry]) >= m_palette.Size()
+                || !(m_palette[std::size_t(m_noted[entry])] == noted))
+                return "a noted set that is not its entry's with the note colour";
+        }
+        for (std::size_t run = 0; run < m_runs.Size(); ++run) {
+            if (m_noted[m_runs.Entry(run)] >= 0)
+                continue;
+            const TCharPos stop = RunStop(run);
+            for (TCharPos pos = m_runs.Start(run); pos < stop; ++pos) {
+                if (Noted(pos))
+                    return "a note in a run of another colour at " + std::to_string(pos.Value());
+            }
+        }
     }
     return m_palette.CheckInvariants();
 }

@@ -52,6 +52,15 @@ public:
     static constexpr std::size_t kLeastRoom = 128;
 };
 
+// Where a note layer looks (TAttributeRuns::NoteBits): the positions to mark, as bits.
+class TBitFill {
+public:
+    virtual ~TBitFill() = default;
+    // Sets bit p % 64 of words[p / 64] for every position p to mark; words holds count
+    // words, all 0, and every position to mark lies below 64 * count.
+    virtual void Fill(std::uint64_t* words, std::size_t count) = 0;
+};
+
 // The run list of TAttributeRuns: where each run starts and the palette entry it names.
 // Compact while every entry is below kCompactEntries and every group of kGroup runs spans
 // fewer than kCompactSpan positions: then a group keeps its first start whole and each run
@@ -193,6 +202,20 @@ private:
 // Invariants (CheckInvariants): runs start at 0, in strictly increasing order, each before
 // Length(); two neighbouring runs never have the same entry; every entry named is in the
 // palette; the palette holds no two equal sets and at most kPaletteLimit.
+//
+// A recolouring of many single characters (Find Notes gives the digits of the staff lines
+// the note colour) may be kept apart from the runs, in a note layer (NoteBits): one bit per
+// position, set where a character of colour from reads as colour to. Reading sees the
+// layer: At gives such a position its run's set with the colour to (an entry of the
+// palette, found when the layer is made), RunEnd ends where the bit changes too and goes on
+// over a run edge where the sets on both sides read the same. The runs themselves
+// (RunIndexAt, RunAttributes, ...) are kept as without the layer, which changes no font. A
+// change of a field other than the colour keeps the layer; a change of every field or of the
+// colour over the whole text, and Clear, drop it; any other change first folds it into the
+// runs (what RecolourEdges would have made), so that every result is what it would be had
+// the layer been runs from the start. Layer invariants: a bit is set only inside the text
+// and only in a run of colour from, and every entry of colour from has its noted entry.
+//
 // Every change is all or nothing: a change refused (std::bad_alloc, or std::length_error
 // when more distinct sets than the palette can hold would be in use at once) leaves the
 // attributes as they were.
@@ -206,6 +229,8 @@ public:
     // Inline for the most common case of a load: the attributes of the last run go on.
     void Append(TCharPos count, const TTextAttributes& attributes)
     {
+        if (HasNotes()) [[unlikely]]
+            FoldNotes();
         if (count > 0 && !m_runs.Empty() && SameAttributes(m_palette[m_runs.BackEntry()], attributes)) {
             m_length += count;
             return;
@@ -219,12 +244,23 @@ public:
     // Positions removed from the end (a load's last append taken back).
     void Truncate(TCharPos length);
 
-    // pos must lie inside [0, Length()).
-    const TTextAttributes& At(TCharPos pos) const { return m_palette[m_runs.Entry(RunIndexAt(pos))]; }
-    // The end of the run pos lies in, at most limit.
+    // pos must lie inside [0, Length()). The notes read as their colour.
+    const TTextAttributes& At(TCharPos pos) const
+    {
+        const TAttrIndex entry = m_runs.Entry(RunIndexAt(pos));
+        if (HasNotes() && Noted(pos)) [[unlikely]]
+            return m_palette[std::size_t(m_noted[entry])];
+        return m_palette[entry];
+    }
+    // The end of the stretch of equal attributes (the notes read as their colour) that pos
+    // lies in, at most limit.
     TCharPos RunEnd(TCharPos pos, TCharPos limit) const;
+    // The end of the run pos lies in as the runs keep it, the notes aside (the attributes up
+    // to it differ in nothing but colour), at most limit.
+    TCharPos PlainRunEnd(TCharPos pos, TCharPos limit) const;
 
-    // Walking the runs in order: the run that holds pos, and each run's stretch.
+    // Walking the runs in order, as they are kept (without the notes): the run that holds
+    // pos, and each run's stretch.
     std::size_t RunIndexAt(TCharPos pos) const
     {
         Q_ASSERT(pos >= 0 && pos < m_length);
@@ -263,6 +299,16 @@ public:
     // The same, with the stretches given by their edges: the same runs, made by one walk
     // that writes a piece's runs in one go wherever it lies inside one old run.
     bool RecolourEdges(TEdgeFeed& feed, TColor from, TColor to);
+    // Gives the colour to to every position the fill marks whose colour is from, as
+    // RecolourRanges would, kept in the note layer: the runs stay as they are. A layer of
+    // another from or to is folded in first; one of the same gains the new marks. Returns
+    // whether any attributes changed. Throws std::length_error, with nothing changed, when
+    // the palette cannot hold the noted sets beside those in use; std::bad_alloc likewise.
+    bool NoteBits(TBitFill& fill, TColor from, TColor to);
+    // Whether a note layer is kept.
+    bool HasNotes() const { return !m_notes.Empty(); }
+    // Folds the note layer into the runs and drops it (as RecolourEdges). All or nothing.
+    void FoldNotes();
 
     // Whether the hot loops of marking take the bit instructions (POPCNT, LZCNT, BMI) where
     // the processor has them, as they do unless told otherwise; without, they keep to what
@@ -303,12 +349,31 @@ private:
     bool RecolourWith(TColor from, TColor to, std::size_t mostMore, TWalk walk);
     void AppendRun(TCharPos count, const TTextAttributes& attributes);
     TAttrIndex Intern(const TTextAttributes& attributes);
+    bool ChangeRuns(const TCharRange* ranges, std::size_t count, const TAttributeChange& change);
+    bool RecolourEdgesNow(TEdgeFeed& feed, TColor from, TColor to);
+    bool Noted(TCharPos pos) const
+    {
+        const auto p = std::uint64_t(pos.Value());
+        return ((m_notes[std::size_t(p >> 6)] >> (p & 63)) & 1) != 0;
+    }
+    // The first position in (pos, end) whose bit differs from bit, or end.
+    TCharPos NextFlip(TCharPos pos, TCharPos end, bool bit) const;
+    bool AnyNotes() const;
+    void DropNotes() noexcept;
 
     TRunList m_runs;
     TCharPos m_length = 0;
+    // The note layer: bit p of word p / 64 for position p; empty without a layer, else
+    // covering the text (beside the runs, which every reading looks at with it).
+    TPodBuffer<std::uint64_t> m_notes;
     // Where a change writes the runs it rebuilds; a change of the whole text, or any change of
     // a compact list, swaps them in.
     TRunList m_spare;
     TAttributePalette m_palette;
     TAttributePalette m_sparePalette;  // the rebuilt palette of a change, until made
+    // The note layer's colours, and for each entry of colour m_noteFrom, the entry of its
+    // set with the colour m_noteTo; -1 for the others.
+    TColor m_noteFrom = clWindowText;
+    TColor m_noteTo = clWindowText;
+    std::array<std::int16_t, kPaletteLimit> m_noted{};
 };

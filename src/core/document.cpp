@@ -38,6 +38,23 @@ inline void MoveBytes(char* to, const char* from, std::size_t n)
         std::memmove(to, from, n);
 }
 
+#ifdef __SSE2__
+// Copies 64 bytes, all loaded before any is stored.
+[[gnu::always_inline]] inline void Move64(char* to, const char* from)
+{
+    const auto* source = reinterpret_cast<const __m128i*>(from);
+    const __m128i a = _mm_loadu_si128(source);
+    const __m128i b = _mm_loadu_si128(source + 1);
+    const __m128i c = _mm_loadu_si128(source + 2);
+    const __m128i d = _mm_loadu_si128(source + 3);
+    auto* target = reinterpret_cast<__m128i*>(to);
+    _mm_storeu_si128(target, a);
+    _mm_storeu_si128(target + 1, b);
+    _mm_storeu_si128(target + 2, c);
+    _mm_storeu_si128(target + 3, d);
+}
+#endif
+
 // The bytes n UTF-16 units take as UTF-8 (a pair four, a lone surrogate three).
 std::size_t Utf8Size(const char16_t* text, std::size_t n)
 {
@@ -124,6 +141,57 @@ bool Ascii16(const char* p)
     for (int i = 0; i < 16; ++i)
         any |= static_cast<unsigned char>(p[i]);
     return any < 0x80;
+#endif
+}
+
+// The UTF-16 units of the valid UTF-8 line of n bytes at offset from of in (what Utf16Length
+// gives), sixteen bytes at a time: a block of ASCII costs a test, the others two masks that
+// are counted four blocks at once. The bytes of in before the line may be read.
+inline std::size_t LineUnits(const char* in, std::size_t from, std::size_t n)
+{
+#ifdef __SSE2__
+    const char* const p = in + from;
+    // As signed bytes, continuation bytes (0x80..0xBF) lie below -64, and the leads of
+    // four-byte sequences (0xF0..0xF4) are the negative ones above -17.
+    const __m128i belowTrail = _mm_set1_epi8(-64);
+    const __m128i belowFour = _mm_set1_epi8(-17);
+    std::size_t units = n;
+    std::uint64_t trails = 0;
+    std::uint64_t fours = 0;
+    unsigned shift = 0;
+    const auto add = [&](__m128i b, unsigned keep) __attribute__((always_inline))
+    {
+        const unsigned high = unsigned(_mm_movemask_epi8(b)) & keep;
+        if (high == 0)
+            return;
+        const unsigned trail = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(belowTrail, b))) & keep;
+        const unsigned four = unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(b, belowFour))) & high;
+        trails |= std::uint64_t(trail) << shift;
+        fours |= std::uint64_t(four) << shift;
+        shift += 16;
+        if (shift == 64) {
+            units = units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
+            trails = fours = 0;
+            shift = 0;
+        }
+    };
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), 0xFFFF);
+    const std::size_t rest = n - i;
+    if (rest > 0 && from + n >= 16) {
+        // The last sixteen bytes of the line and before it, those before it left out.
+        add(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)), (0xFFFFu << (16 - rest)) & 0xFFFF);
+    } else {
+        for (; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(p[i]);
+            units -= (c & 0xC0) == 0x80 ? 1 : 0;
+            units += c >= 0xF0 ? 1 : 0;
+        }
+    }
+    return units + std::size_t(BitCount(fours)) - std::size_t(BitCount(trails));
+#else
+    return Utf16Length({in + from, n});
 #endif
 }
 
@@ -595,6 +663,156 @@ private:
     bool m_inside = false;      // whether the byte before m_at is a hit
 };
 
+// The positions of TStoredBlocks's stretches as bits, a block at a time: the hits of a block
+// go in at the position of its first byte, those after each step of the offset one further
+// or one back.
+template <typename TUtf8>
+class TStoredBitFill final : public TBitFill, private TStoredBlocks<TUtf8> {
+public:
+    TStoredBitFill(const char* bytes, std::size_t n, const TPodBuffer<std::uint64_t>& bare, const TUtf8& utf8,
+                   unsigned char lo, unsigned char span)
+        : TStoredBlocks<TUtf8>(bytes, n, bare, utf8, lo, span)
+    {}
+
+    void Fill(std::uint64_t* words, std::size_t count) override
+    {
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (kHasAvx2 && TAttributeRuns::BitInstructions()) {
+            FillAvx2(words, count);
+            return;
+        }
+#endif
+        (void)count;
+        FillBase(words);
+    }
+
+private:
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Whole blocks of ASCII without a bare break are looked at 32 bytes at a time.
+    [[gnu::target("avx2,popcnt,lzcnt,bmi,bmi2")]] void FillAvx2(std::uint64_t* words, std::size_t)
+    {
+        const std::size_t n = this->m_n;
+        const TPodBuffer<std::uint64_t>& bare = this->m_bare;
+        std::int64_t offset = 0;
+        std::size_t bareAt = 0;
+        const __m256i lo = _mm256_set1_epi8(char(this->m_lo));
+        const __m256i span = _mm256_set1_epi8(char(this->m_span));
+        const __m256i lf = _mm256_set1_epi8('\n');
+        for (std::size_t at = 0; at < n; at += 64) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            if (width == 64) {
+                const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(this->m_bytes + at));
+                const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(this->m_bytes + at + 32));
+                const unsigned high = unsigned(_mm256_movemask_epi8(_mm256_or_si256(b0, b1)));
+                if (high == 0 && (bareAt == bare.Size() || bare[bareAt] >= at + 64)) {
+                    const __m256i x0 = _mm256_sub_epi8(b0, lo);
+                    const __m256i x1 = _mm256_sub_epi8(b1, lo);
+                    const std::uint64_t hits = std::uint64_t(unsigned(_mm256_movemask_epi8(
+                                                   _mm256_cmpeq_epi8(_mm256_min_epu8(x0, span), x0))))
+                        | std::uint64_t(
+                              unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(x1, span), x1))))
+                            << 32;
+                    const std::uint64_t up = std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b0, lf))))
+                        | std::uint64_t(unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b1, lf)))) << 32;
+                    Step<true>(words, hits, up, 0, std::int64_t(at), offset);
+                    continue;
+                }
+            }
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, false, bareAt, edges, up, down);
+            Step<true>(words, hits, up, down, std::int64_t(at), offset);
+        }
+    }
+#endif
+
+    void FillBase(std::uint64_t* words)
+    {
+        const std::size_t n = this->m_n;
+        std::int64_t offset = 0;  // the position of the byte at at, less at
+        std::size_t bareAt = 0;
+        for (std::size_t at = 0; at < n; at += 64) {
+            const std::size_t width = std::min<std::size_t>(64, n - at);
+            std::uint64_t edges = 0;
+            std::uint64_t up = 0;
+            std::uint64_t down = 0;
+            const std::uint64_t hits = this->Block(at, width, false, bareAt, edges, up, down);
+            Step<false>(words, hits, up, down, std::int64_t(at), offset);
+        }
+    }
+
+    // Bits lo and hi (the 64 above) at base + their index; positions below 0 hold none.
+    [[gnu::always_inline]] static void Put(std::uint64_t* words, std::uint64_t lo, std::uint64_t hi,
+                                           std::int64_t base)
+    {
+        if (base < 0) {
+            // After continuation bytes at the start: the hits lie past them.
+            lo >>= -base;
+            base = 0;
+        }
+        const auto p = std::uint64_t(base);
+        const std::size_t w = std::size_t(p >> 6);
+        const unsigned shift = unsigned(p & 63);
+        words[w] |= lo << shift;
+        if (shift == 0) {
+            if (hi != 0)
+                words[w + 1] |= hi;
+            return;
+        }
+        const std::uint64_t next = (lo >> (64 - shift)) | (hi << shift);
+        if (next != 0)
+            words[w + 1] |= next;
+        if ((hi >> (64 - shift)) != 0)
+            words[w + 2] |= hi >> (64 - shift);
+    }
+
+    // The hits of the block at at, with its steps up and down, into words; offset is the
+    // position of the byte at at less at, and then that of the next block.
+    template <bool Hw>
+    [[gnu::always_inline]] static void Step(std::uint64_t* words, std::uint64_t hits, std::uint64_t up,
+                                            std::uint64_t down, std::int64_t at, std::int64_t& offset)
+    {
+        std::int64_t base = at + offset;
+        // With at most two steps up (CR LF breaks) and none down, the hits above a step
+        // move up a bit each, into the word above for those at the top.
+        const std::uint64_t second = up & (up - 1);
+        if (down == 0 && (second & (second - 1)) == 0) {
+            const std::uint64_t first = up & ~second;
+            const std::uint64_t above1 = ~((first << 1) - 1);  // none for no step, or one at bit 63
+            const std::uint64_t above2 = ~((second << 1) - 1);
+            const std::uint64_t stay = hits & ~above1;
+            const std::uint64_t one = hits & above1 & ~above2;
+            const std::uint64_t two = hits & above2;
+            const std::uint64_t lo = stay | (one << 1) | (two << 2);
+            const std::uint64_t hi = (one >> 63) | (two >> 62);
+            if ((lo | hi) != 0)
+                Put(words, lo, hi, base);
+            offset += int(first != 0) + int(second != 0);
+            return;
+        }
+        offset += BitCount<Hw>(up) - BitCount<Hw>(down);
+        // Each hit at or before the next step has the offset before that step.
+        std::uint64_t steps = up | down;
+        while (hits != 0) {
+            std::uint64_t piece = hits;
+            if (steps != 0) {
+                const int bit = std::countr_zero(steps);
+                piece &= bit == 63 ? ~std::uint64_t(0) : (std::uint64_t(2) << bit) - 1;
+            }
+            if (piece != 0) {
+                Put(words, piece, 0, base);
+                hits &= ~piece;
+            }
+            if (steps == 0)
+                break;
+            const std::uint64_t step = steps & (~steps + 1);
+            base += (up & step) != 0 ? 1 : -1;
+            steps &= steps - 1;
+        }
+    }
+};
+
 // Hands out ranges made before, a batch at a time.
 class TListFeed final : public TRangeFeed {
 public:
@@ -643,6 +861,7 @@ void TDocument::Clear()
     m_lineStarts.Release();
     m_lineStarts.PushBack({}, false);  // a few elements: never fails in practice, and Clear must not
     m_length = 0;
+    m_asciiFrom = m_asciiTo = 0;
     m_runs.Clear();
     m_ranges.Release();
     Changed();
@@ -1076,7 +1295,7 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         TByteRange& last = m_utf8.Data()[m_utf8.Size() - 1];
         // Joined across a little ASCII, which reads the same either way, so a UTF-8 file is
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
-        if (last.End == from
+        if (last.End == from || (m_asciiFrom <= last.End && from <= m_asciiTo)
             || (from - last.End <= kCheckpoint
                 && AsciiBytes(m_bytes.Data() + last.End, std::size_t(from - last.End)))) {
             last.End = to;
@@ -1173,7 +1392,7 @@ void TDocument::AppendBytesLine(std::string_view bytes, const TTextAttributes& a
 // are not looked for: the pass starts after the last of them.
 template <bool kUtf8>
 void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                            std::span<const std::uint32_t> ends)
+                            std::span<const std::uint32_t> ends, bool ascii)
 {
     if (lines.empty())
         return;
@@ -1194,16 +1413,38 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         std::size_t line = 0;  // where the next line starts in in
         TCharPos pos = m_length;
         std::uint64_t longest = 0;
+        // In the room, lines lie behind where they go, by one more byte for each CR left out:
+        // from this many CRs on, by at least 64 bytes; this many bytes from their start may be
+        // read. Lines from elsewhere are apart from where they go, and within their n bytes.
+        const std::size_t gap = inRoom ? std::size_t(in - out) : 64;
+        const std::size_t fewestCrs = gap >= 64 ? 0 : 64 - gap;
+        const std::size_t readable = inRoom ? std::size_t(m_bytes.Data() + m_bytes.Capacity() - in) : lines.size();
         const auto put = [&](std::size_t lf, bool cr) __attribute__((always_inline))
         {
             const std::size_t body = lf - line - (cr ? 1 : 0);
             if constexpr (kUtf8)
-                pos += TCharPos(Utf16Length({in + line, body}) + 2);
+                pos += TCharPos(LineUnits(in, line, body) + 2);
             else
                 pos += TCharPos(body + 2);
             longest = std::max<std::uint64_t>(longest, body);
-            if (cr) {
-                MoveBytes(out + copied - crs, in + copied, lf - 1 - copied);
+            // Marked unlikely, though every line of a CR LF file takes it: so the moves keep
+            // out of the way of the LF files' lines (5 % faster on empty lines, within the noise on CR LF).
+            if (cr) [[unlikely]] {
+                char* const to = out + copied - crs;
+                const char* const from = in + copied;
+                const std::size_t size = lf - 1 - copied;
+#ifdef __SSE2__
+                // A line of up to 64 bytes in the room, far enough behind: 64 bytes moved
+                // without a call. What goes beyond the line lies behind the bytes read. (Lines
+                // up to 128 bytes moved so too made the load slower.)
+                if (size <= 64 && crs >= fewestCrs && copied + 64 <= readable) {
+                    Move64(to, from);
+                } else {
+                    MoveBytes(to, from, size);
+                }
+#else
+                MoveBytes(to, from, size);
+#endif
                 copied = lf;
                 ++crs;
             }
@@ -1244,7 +1485,11 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
         m_bytes.Truncate(base + n - crs);
         Q_ASSERT(pos == m_length + TCharPos(chars));
         if constexpr (kUtf8) {
-            if (!AsciiBytes(m_bytes.Data() + base, n - crs)) {
+            // Valid UTF-8 beyond ASCII comes to fewer units than bytes: the lines are ASCII
+            // when their characters, each break one, are their stored bytes.
+            const std::size_t count = m_lineStarts.Size() - state.Lines;
+            ascii = std::size_t((pos - m_length).Value()) - count == n - crs;
+            if (!ascii) {
                 AddUtf8(base, base + n - crs);
                 if (longest > kCheckpoint) {
                     // Long lines are rare: found again one by one.
@@ -1258,10 +1503,15 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             }
         }
         m_runs.Append(TCharPos(chars), attributes);
+        Q_ASSERT(!ascii || AsciiBytes(m_bytes.Data() + base, n - crs));
+        if (ascii)
+            NoteAscii(base, base + n - crs);
     } catch (...) {
+        // The line index is taken back first: it may read the stored lines again, which the
+        // lines put back in the room may lie over.
+        RollBack(state);
         if (inRoom)
             PutBackInRoom(base, lines, copied, crs);
-        RollBack(state);
         throw;
     }
     m_length += TCharPos(chars);
@@ -1301,13 +1551,13 @@ void TDocument::PutBackInRoom(std::size_t base, std::string_view lines, std::siz
 void TDocument::AppendUtf8Lines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
                                 std::span<const std::uint32_t> ends)
 {
-    AppendLines<true>(lines, chars, attributes, ends);
+    AppendLines<true>(lines, chars, attributes, ends, false);
 }
 
 void TDocument::AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                                 std::span<const std::uint32_t> ends)
+                                 std::span<const std::uint32_t> ends, bool ascii)
 {
-    AppendLines<false>(lines, chars, attributes, ends);
+    AppendLines<false>(lines, chars, attributes, ends, ascii);
 }
 
 TDocument::TAppendState TDocument::StateNow() const
@@ -1444,6 +1694,8 @@ void TDocument::RollBack(const TAppendState& state)
     if (state.Utf8 > 0)
         m_utf8.Data()[state.Utf8 - 1] = state.LastUtf8;
     m_checkpoints.Truncate(state.Checkpoints);
+    m_asciiTo = std::min<std::uint64_t>(m_asciiTo, state.Bytes);
+    m_asciiFrom = std::min(m_asciiFrom, m_asciiTo);
     m_runs.Truncate(state.Length);
     m_length = state.Length;
     m_span.Line = -1;
@@ -1710,6 +1962,29 @@ bool TDocument::RecolourAsciiRange(char lo, char hi, TColor from, TColor to, boo
         ++m_revision;
     return changed;
 }
+bool TDocument::NoteAsciiRange(char lo, char hi, TColor from, TColor to)
+{
+    Q_ASSERT(lo >= 0 && lo <= hi);
+    if (Length() == 0)
+        return false;
+    if (lo <= '\r' && hi >= '\n')
+        return RecolourAsciiRange(lo, hi, from, to);
+    bool changed = false;
+    try {
+        TStoredBitFill<TPodBuffer<TByteRange>> fill(m_bytes.Data(), m_bytes.Size(), m_lineStarts.BareBreaks(),
+                                                    m_utf8, static_cast<unsigned char>(lo),
+                                                    static_cast<unsigned char>(hi - lo));
+        changed = m_runs.NoteBits(fill, from, to);
+    } catch (const std::bad_alloc&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // without the room for the notes, into the runs
+    } catch (const std::length_error&) {
+        return RecolourAsciiRange(lo, hi, from, to);  // which makes room in the palette
+    }
+    if (changed)
+        ++m_revision;
+    return changed;
+}
+
 TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from, TColor to)
 {
     const TCharPos length = Length();
@@ -1720,7 +1995,7 @@ TCharPos TDocument::RecolourOccurrences(std::u16string_view needle, TColor from,
         const char c = char(needle[0]);
         const TCharPos last = LastOfAscii(c);
         if (last >= 0)
-            RecolourAsciiRange(c, c, from, to);
+            NoteAsciiRange(c, c, from, to);
         return last;
     }
     TPodBuffer<TCharRange>& ranges = m_ranges;

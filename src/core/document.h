@@ -124,8 +124,10 @@ public:
     // none, and the exception goes on. ends: where the first lines' LFs lie, when the caller
     // found them already (TPlainLines::Ends: each offset times two, plus one for a CR before
     // it), so that they are not looked for again; those of the lines after are found here.
+    // ascii: the caller knows the lines hold no byte above 127 (a reader's plain lines that
+    // are not UTF-8), so that a UTF-8 stretch after them joins the one before without a scan.
     void AppendBytesLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                          std::span<const std::uint32_t> ends = {});
+                          std::span<const std::uint32_t> ends = {}, bool ascii = false);
 
     // Lines: there is always at least one (the text after the last LF, maybe empty).
     TLineNo LineCount() const { return TLineNo(std::int64_t(m_lineStarts.Size())); }
@@ -139,6 +141,10 @@ public:
     const TTextAttributes& AttributesAt(TCharPos pos) const { return m_runs.At(pos); }
     // The end of the run of equal attributes that pos starts or lies in, at most limit.
     TCharPos RunEnd(TCharPos pos, TCharPos limit) const { return m_runs.RunEnd(pos, limit); }
+    // The end of the stretch that pos lies in whose attributes differ at most in colour, at
+    // most limit (not always the longest such): a walk over the fonts, which need not visit
+    // every note.
+    TCharPos FontRunEnd(TCharPos pos, TCharPos limit) const { return m_runs.PlainRunEnd(pos, limit); }
     const TAttributeRuns& Runs() const { return m_runs; }
 
     // Applies the change over [start, start + length), clamped.
@@ -167,6 +173,11 @@ public:
     // holds characters of the breaks, rather than the edges a block of bytes at a time; both
     // make the same runs.
     bool RecolourAsciiRange(char lo, char hi, TColor from, TColor to, bool byStretch = false);
+    // The same as every reader sees it (AttributesAt, RunEnd), kept as notes apart from the
+    // runs (TAttributeRuns::NoteBits): one bit a position, where Find Notes would otherwise
+    // split the runs at every digit. Where the notes cannot be kept (no memory for them, a
+    // full palette, a range that holds characters of the breaks), as RecolourAsciiRange.
+    bool NoteAsciiRange(char lo, char hi, TColor from, TColor to);
     // The last position of the ASCII character c, or -1.
     TCharPos LastOfAscii(char c) const;
 
@@ -213,7 +224,14 @@ private:
     TAppendState StateNow() const;
     template <bool kUtf8>
     void AppendLines(std::string_view lines, std::size_t chars, const TTextAttributes& attributes,
-                     std::span<const std::uint32_t> ends);
+                     std::span<const std::uint32_t> ends, bool ascii);
+    // The stored bytes [from, to), just appended, are ASCII.
+    void NoteAscii(std::uint64_t from, std::uint64_t to) noexcept
+    {
+        if (m_asciiTo != from)
+            m_asciiFrom = from;
+        m_asciiTo = to;
+    }
     void PutBackInRoom(std::size_t base, std::string_view lines, std::size_t copied, std::size_t crs) noexcept;
     template <typename TChar>
     void AppendStored(const TChar* text, std::size_t n, bool withBreak, const TTextAttributes& attributes,
@@ -273,6 +291,10 @@ private:
     mutable TLineSpan m_span;            // the line found last
     mutable std::size_t m_utf8Hint = 0;  // the stretch Utf8After found last
     mutable THit m_hit;
+    // Stored bytes known to be ASCII, as the appends that know it note them (at most the
+    // stored bytes): a UTF-8 stretch joins the one before across them without a scan.
+    std::uint64_t m_asciiFrom = 0;
+    std::uint64_t m_asciiTo = 0;
     std::uint64_t m_revision = 0;
 };
 

@@ -195,10 +195,14 @@ void TLineIndex::PushBackSlowly(TLineMark mark, bool bare)
             } else if (compact) {
                 // Steps of at most kCompactLimit bytes, and of as many positions and the
                 // CRs of the breaks: both fit in 16 bits.
-                closed.Detail = m_compact.Size() | kCompact;
-                for (const TLineMark& m : m_open)
-                    m_compact.PushBack(std::uint32_t(m.Byte - m_open[0].Byte)
-                                       | std::uint32_t((m.Pos - m_open[0].Pos).Value()) << 16);
+                const std::size_t at = m_compact.Size();
+                closed.Detail = at | kCompact;
+                m_compact.Resize(at + kStride);  // room made above
+                std::uint32_t* steps = m_compact.Data() + at;
+                const TLineMark first = m_open[0];
+                for (std::size_t k = 0; k < kStride; ++k)
+                    steps[k] = std::uint32_t(m_open[k].Byte - first.Byte)
+                        | std::uint32_t((m_open[k].Pos - first.Pos).Value()) << 16;
             }
         }
         m_strides.PushBack({mark.Byte, mark.Pos, kNoDetail});

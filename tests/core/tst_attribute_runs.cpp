@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <dlfcn.h>
+#include <functional>
 #include <cstdlib>
 #include <new>
+#include <string_view>
 #include <vector>
 
 // Refused reallocations on demand (the run lists grow by realloc): while g_reallocsLeft is not
@@ -223,6 +225,89 @@ QStringList Chars(const QString& text)
     for (const QChar c : text)
         chars << QString(c);
     return chars;
+}
+
+// Empty when both documents read the same: every position's attributes, and the stretch
+// of equal attributes every position lies in, up to the end and up to a nearer limit. The
+// font walk's stretches hold one font each.
+QString ReadsDiffer(const TDocument& a, const TDocument& b)
+{
+    if (!a.CheckInvariants().empty())
+        return QString::fromStdString(a.CheckInvariants());
+    if (!b.CheckInvariants().empty())
+        return QString::fromStdString(b.CheckInvariants());
+    if (a.Length() != b.Length())
+        return QStringLiteral("length %1, not %2").arg(a.Length().Value()).arg(b.Length().Value());
+    const TCharPos length = a.Length();
+    for (TCharPos pos = 0; pos < length; ++pos) {
+        if (!(a.AttributesAt(pos) == b.AttributesAt(pos)))
+            return QStringLiteral("attributes differ at %1").arg(pos.Value());
+        const TCharPos near = std::min(length, pos + 1 + pos.Value() % 5);
+        for (const TCharPos limit : {length, near}) {
+            if (a.RunEnd(pos, limit) != b.RunEnd(pos, limit))
+                return QStringLiteral("the stretch of %1 ends at %2, not %3 (limit %4)")
+                    .arg(pos.Value())
+                    .arg(a.RunEnd(pos, limit).Value())
+                    .arg(b.RunEnd(pos, limit).Value())
+                    .arg(limit.Value());
+        }
+    }
+    for (TCharPos pos = 0; pos < length;) {
+        const TCharPos end = a.FontRunEnd(pos, length);
+        if (end <= pos)
+            return QStringLiteral("the font walk stops at %1").arg(pos.Value());
+        TTextAttributes font = a.AttributesAt(pos);
+        for (TCharPos at = pos; at < end; ++at) {
+            font.Color = a.AttributesAt(at).Color;
+            if (!(a.AttributesAt(at) == font))
+                return QStringLiteral("another font at %1 in the font stretch from %2").arg(at.Value()).arg(pos.Value());
+        }
+        pos = end;
+    }
+    return {};
+}
+
+// Marks positions from a list, as a note layer takes them.
+class TListFill final : public TBitFill {
+public:
+    explicit TListFill(std::vector<TCharRange> ranges) : m_ranges(std::move(ranges)) {}
+    void Fill(std::uint64_t* words, std::size_t count) override
+    {
+        for (const TCharRange& range : m_ranges) {
+            for (TCharPos pos = range.Start; pos < range.End; ++pos) {
+                const auto p = std::size_t(pos.Value());
+                QVERIFY(p / 64 < count);
+                words[p / 64] |= std::uint64_t(1) << (p % 64);
+            }
+        }
+    }
+
+private:
+    std::vector<TCharRange> m_ranges;
+};
+
+// Empty when the runs read as the model's colours, and every stretch of one colour of the
+// model is the stretch RunEnd finds from each of its positions.
+QString ReadsDisagree(const TAttributeRuns& runs, const TColours& model)
+{
+    const std::string broken = runs.CheckInvariants();
+    if (!broken.empty())
+        return QString::fromStdString(broken);
+    if (runs.Length() != TCharPos(model.size()))
+        return QStringLiteral("length %1, not %2").arg(runs.Length().Value()).arg(model.size());
+    for (std::size_t pos = 0; pos < model.size();) {
+        std::size_t end = pos + 1;
+        while (end < model.size() && model[end] == model[pos])
+            ++end;
+        for (std::size_t at = pos; at < end; ++at) {
+            if (runs.At(TCharPos(at)).Color != model[at])
+                return QStringLiteral("colour differs at %1").arg(at);
+            if (runs.RunEnd(TCharPos(at), runs.Length()) != TCharPos(end))
+                return QStringLiteral("the stretch of %1 does not end at %2").arg(at).arg(end);
+        }
+        pos = end;
+    }
+    return {};
 }
 
 }  // namespace
@@ -463,6 +548,198 @@ private slots:
                          QStringLiteral("%1 at %2: %3").arg(refused ? "refused" : "made").arg(failAt).arg(differ)));
             if (!fired)
                 break;
+        }
+    }
+
+    // Find Notes kept as notes apart from the runs reads as the runs the marking makes, on
+    // every document of the marking's table, and so does every change after it: those that
+    // keep the notes, drop them or fold them into the runs.
+    void notesReadAsTheRunsTheyStandFor_data() { digitEdgesMakeWhatStretchesMake_data(); }
+    void notesReadAsTheRunsTheyStandFor()
+    {
+        QFETCH(QStringList, pieces);
+        QFETCH(QList<int>, colours);
+        QFETCH(int, sets);
+        const TDigitsCase c{pieces, colours, sets};
+        using TStep = std::function<QString(TDocument&, bool notes)>;
+        const auto third = [](const TDocument& d) { return d.Length() / 3; };
+        const auto mark = [](TDocument& d, bool notes) {
+            return notes ? d.NoteAsciiRange('0', '9', kStaff, kNote) : d.RecolourAsciiRange('0', '9', kStaff, kNote);
+        };
+        const std::vector<std::pair<const char*, TStep>> steps = {
+            {"nothing more", [](TDocument&, bool) { return QString(); }},
+            {"every field of all",
+             [](TDocument& d, bool) {
+                 TTextAttributes all = Colour(kProse);
+                 all.Size = 12;
+                 d.Assign(0, d.Length(), all);
+                 return QString();
+             }},
+            {"the colour of all",
+             [](TDocument& d, bool) {
+                 d.SetColor(0, d.Length(), kProse);
+                 return QString();
+             }},
+            {"the note colour for all",
+             [](TDocument& d, bool) {
+                 d.SetColor(0, d.Length(), kNote);
+                 return QString();
+             }},
+            {"the size of all",
+             [](TDocument& d, bool) {
+                 d.SetSize(0, d.Length(), 14);
+                 return QString();
+             }},
+            {"the style of a third, then the colour of another",
+             [&](TDocument& d, bool) {
+                 d.SetStyle(third(d), third(d), TFontStyles{TFontStyle::fsBold});
+                 d.SetColor(third(d) + 5, third(d), kStaff);
+                 return QString();
+             }},
+            {"every field of a third",
+             [&](TDocument& d, bool) {
+                 d.Assign(third(d), third(d), Colour(kStaff));
+                 return QString();
+             }},
+            {"the colour of one digit",
+             [](TDocument& d, bool) {
+                 const TCharPos at = d.Find(u"2", d.Length() / 2, d.Length() - d.Length() / 2);
+                 d.SetColor(std::max<TCharPos>(at, 0), 1, kProse);
+                 return QString();
+             }},
+            {"the find dialog marks \"1\"",
+             [](TDocument& d, bool) { return QString::number(d.RecolourOccurrences(u"1", kStaff, kNote).Value()); }},
+            {"the find dialog marks \"-1\"",
+             [](TDocument& d, bool) { return QString::number(d.RecolourOccurrences(u"-1", kStaff, kNote).Value()); }},
+            {"Find Notes again", [&](TDocument& d, bool notes) { return QString::number(int(mark(d, notes))); }},
+            {"a staff line appended, Find Notes again",
+             [&](TDocument& d, bool notes) {
+                 d.AppendLine(u"7-12", Colour(kStaff));
+                 d.Append(u"3", Colour(kNote));
+                 return QString::number(int(mark(d, notes)));
+             }},
+            {"the sizes of a third, then Find Notes from prose",
+             [&](TDocument& d, bool notes) {
+                 d.SetSize(third(d), third(d), 9);
+                 return QString::number(int(notes ? d.NoteAsciiRange('0', '9', kProse, kNote)
+                                                  : d.RecolourAsciiRange('0', '9', kProse, kNote)));
+             }},
+        };
+        // The notes filled in with the instructions of any x86-64 processor for the first
+        // step, and with the processor's wider ones (where it has them) for the others.
+        const TBitInstructions restore;
+        for (const auto& [name, step] : steps) {
+            TAttributeRuns::SetBitInstructions(std::string_view(name) != "nothing more");
+            TDocument notes;
+            TDocument runs;
+            Build(notes, c);
+            Build(runs, c);
+            QCOMPARE(mark(notes, true), mark(runs, false));
+            QString differ = ReadsDiffer(notes, runs);
+            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("marked: %1").arg(differ)));
+            QCOMPARE(step(notes, true), step(runs, false));
+            differ = ReadsDiffer(notes, runs);
+            QVERIFY2(differ.isEmpty(), qPrintable(QStringLiteral("%1: %2").arg(name, differ)));
+        }
+    }
+
+    // Notes kept apart over runs of either form read as the model's colours, through cuts
+    // at the end (which keep them), an append (which folds them in) and a change of one
+    // position's colour.
+    void notesAgreeWithAModel_data() { agreeWithAModelInEitherForm_data(); }
+    void notesAgreeWithAModel()
+    {
+        QFETCH(QList<int>, lengths);
+        QFETCH(int, colours);
+        TAttributeRuns runs;
+        TColours model;
+        AppendRuns(runs, model, lengths, 300, colours);
+        const std::vector<TCharRange> notes = NoteStretches(model.size());
+        TListFill fill(notes);
+        QVERIFY(runs.NoteBits(fill, TColor(0), kNote));
+        Recolour(model, notes, TColor(0), kNote);
+        QVERIFY(runs.HasNotes());
+        const QString marked = ReadsDisagree(runs, model);
+        QVERIFY2(marked.isEmpty(), qPrintable(marked));
+        TListFill again(notes);
+        QVERIFY(!runs.NoteBits(again, TColor(0), kNote));
+        // More marks of the same colours join the notes.
+        std::vector<TCharRange> others;
+        for (std::size_t pos = 0; pos < model.size(); pos += 5)
+            others.push_back({TCharPos(pos), TCharPos(pos + 1)});
+        TListFill more(others);
+        QVERIFY(runs.NoteBits(more, TColor(0), kNote));
+        Recolour(model, others, TColor(0), kNote);
+        const QString joined = ReadsDisagree(runs, model);
+        QVERIFY2(joined.isEmpty(), qPrintable(QStringLiteral("more marks: %1").arg(joined)));
+        const std::size_t length = model.size();
+        for (std::size_t cut : {length - 1, length / 2 + 1, length / 2, std::size_t(64 * 3 + 1), std::size_t(64)}) {
+            runs.Truncate(TCharPos(cut));
+            model.resize(cut);
+            const QString disagree = ReadsDisagree(runs, model);
+            QVERIFY2(disagree.isEmpty(), qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(disagree)));
+        }
+        runs.Append(10, Colour(kNote));
+        model.insert(model.end(), 10, kNote);
+        QVERIFY(!runs.HasNotes());
+        QString disagree = ReadsDisagree(runs, model);
+        QVERIFY2(disagree.isEmpty(), qPrintable(QStringLiteral("appended: %1").arg(disagree)));
+        TListFill prose(NoteStretches(model.size()));
+        runs.NoteBits(prose, TColor(1), kNote);
+        Recolour(model, NoteStretches(model.size()), TColor(1), kNote);
+        SetColour(runs, model, {TCharPos(7), TCharPos(8)}, TColor(1));
+        QVERIFY(!runs.HasNotes());
+        disagree = ReadsDisagree(runs, model);
+        QVERIFY2(disagree.isEmpty(), qPrintable(QStringLiteral("one position changed: %1").arg(disagree)));
+    }
+
+    // Notes refused for lack of memory, wherever it runs out, are marked into the runs or
+    // leave the document reading as it was; so does a change that folds them in.
+    void refusedNotesLeaveTheDocumentAsItWas()
+    {
+        QStringList pieces = Lines("u", Chars("-12-3--0/9h7:|"), 140, {"\r\n", "\n"});
+        pieces.insert(70, "u:" + QString(5000, '-') + "1\r\n");
+        const TDigitsCase c{pieces, {0, 1, 0}, 0};
+        TDocument before;
+        TDocument marked;
+        TDocument changed;
+        Build(before, c);
+        Build(marked, c);
+        Build(changed, c);
+        marked.RecolourAsciiRange('0', '9', kStaff, kNote);
+        changed.RecolourAsciiRange('0', '9', kStaff, kNote);
+        const TCharPos middle = changed.Length() / 2;
+        changed.SetColor(middle, 100, kProse);
+        for (const bool fold : {false, true}) {
+            for (int failAt = 0;; ++failAt) {
+                QVERIFY2(failAt < 100, "never made");
+                TDocument document;
+                Build(document, c);
+                if (fold)
+                    document.NoteAsciiRange('0', '9', kStaff, kNote);
+                bool refused = false;
+                g_reallocsLeft = failAt;
+                try {
+                    if (fold)
+                        document.SetColor(middle, 100, kProse);
+                    else
+                        document.NoteAsciiRange('0', '9', kStaff, kNote);
+                } catch (const std::bad_alloc&) {
+                    refused = true;
+                }
+                const bool fired = g_reallocsLeft == -1;
+                g_reallocsLeft = -1;
+                const TDocument& expected = refused == fold ? marked : refused ? before : changed;
+                const QString differ = ReadsDiffer(document, expected);
+                QVERIFY2(differ.isEmpty(),
+                         qPrintable(QStringLiteral("%1, %2 at %3: %4")
+                                        .arg(fold ? "folding" : "marking")
+                                        .arg(refused ? "refused" : "made")
+                                        .arg(failAt)
+                                        .arg(differ)));
+                if (!fired)
+                    break;
+            }
         }
     }
 

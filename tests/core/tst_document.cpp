@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -279,6 +281,10 @@ private slots:
     void utf8IsKeptAsItIs_data();
     void utf8IsKeptAsItIs();
     void walkLinesAgreesWithText();
+    void linesInTheRoomAreStoredAsOneByOne_data();
+    void linesInTheRoomAreStoredAsOneByOne();
+    void utf8JoinsOnlyAcrossAscii_data();
+    void utf8JoinsOnlyAcrossAscii();
 };
 
 void TstDocument::emptyDocument()
@@ -1320,6 +1326,9 @@ void TstDocument::linesInARunAreStoredAsOneByOne()
         QCOMPARE(together.LineEnd(line), single.LineEnd(line));
     QCOMPARE(together.Runs().RunCount(), std::size_t(2));
     QCOMPARE(together.AttributesAt(together.Length() - 1).Color, clSilver);
+    // Lines of ASCII lie in no UTF-8 stretch, however they came.
+    if (IsAscii(lines.toStdString()))
+        together.WalkLines(0, together.Length(), [](const TDocument::TLinePiece& piece) { QVERIFY(piece.OneEach); });
 }
 
 // Builds the same text into each document: staff lines in two sizes (two teal sets), lines
@@ -1462,6 +1471,218 @@ void TstDocument::walkLinesAgreesWithText()
                 QCOMPARE(utf8Pieces, 0);
         }
     }
+}
+
+// Lines of 0 to 200 bytes in every order of lengths, so that they start at every offset of a
+// 64-byte step; crlf decides the break of line i.
+static QByteArray LinesOfEveryLength(bool up, const std::function<bool(int)>& crlf, bool utf8 = false)
+{
+    QByteArray lines;
+    for (int k = 0; k <= 200; ++k) {
+        const int length = up ? k : 200 - k;
+        QByteArray line(length, char('a' + k % 26));
+        if (utf8 && length >= 4) {
+            // A sequence of two, three or four bytes (a pair) at every offset, now and then
+            // at the very end.
+            const char* const sequences[] = {"\xC3\xA9", "\xE2\x99\xAA", "\xF0\x9F\x98\x80"};
+            const int size = 2 + k % 3;
+            const int at = (k * 7) % (length - size + 1);
+            line.replace(at, size, sequences[k % 3]);
+        }
+        lines += line + (crlf(k) ? "\r\n" : "\n");
+    }
+    return lines;
+}
+
+// Lines of nothing but sequences of two, three and four bytes, up to 280 bytes, each ending
+// in some ASCII: UTF-8 in every 16-byte block of them.
+static QByteArray DenseUtf8Lines()
+{
+    QByteArray lines;
+    const char* const sequences[] = {"\xC3\xA9", "\xE2\x99\xAA", "\xF0\x9F\x98\x80"};
+    for (int k = 0; k <= 70; ++k) {
+        QByteArray line;
+        for (int i = 0; i < k; ++i)
+            line += sequences[(i + k) % 3];
+        lines += line + QByteArray(k % 5, 'x') + "\r\n";
+    }
+    return lines;
+}
+
+// Lines read into the room beyond the text, at a gap after its end and with a little or much
+// room after them, go in as one run and are stored as the same lines one by one are; the
+// room after them is not written. With the palette full the run is refused: the lines are
+// put back where they lay, byte for byte where every break is of one kind.
+void TstDocument::linesInTheRoomAreStoredAsOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("gap");    // bytes between the text's end and the lines
+    QTest::addColumn<int>("after");  // room after the lines
+    QTest::addColumn<bool>("utf8");
+    QTest::addColumn<bool>("refused");
+    const auto always = [](int) { return true; };
+    const auto never = [](int) { return false; };
+    const auto mixed = [](int k) { return k % 3 != 0; };
+    const struct {
+        const char* name;
+        QByteArray lines;
+        bool utf8;
+        bool oneKind;
+    } sets[] = {
+        {"CR LF, longer and longer", LinesOfEveryLength(true, always), false, true},
+        {"CR LF, shorter and shorter", LinesOfEveryLength(false, always), false, true},
+        {"LF", LinesOfEveryLength(true, never), false, true},
+        {"mixed breaks", LinesOfEveryLength(false, mixed), false, false},
+        {"UTF-8, CR LF", LinesOfEveryLength(true, always, true), true, true},
+        {"UTF-8, mixed breaks", LinesOfEveryLength(false, mixed, true), true, false},
+        {"ASCII as UTF-8, mixed breaks", LinesOfEveryLength(true, mixed), true, false},
+        {"UTF-8 in every block", DenseUtf8Lines(), true, true},
+        {"64-byte lines, one of 65 last",
+         QByteArray(64, 'x').append("\r\n").repeated(80) + QByteArray(65, 'y') + "\r\n", false, true},
+        {"63-byte lines, one of 64 last",
+         QByteArray(63, 'x').append("\r\n").repeated(80) + QByteArray(64, 'y') + "\r\n", false, true},
+        {"empty CR LF lines", QByteArray("\r\n").repeated(300), false, true},
+    };
+    for (const auto& set : sets) {
+        QTest::addRow("%s, apart from the room", set.name) << set.lines << -1 << 0 << set.utf8 << false;
+        for (int gap : {0, 1, 40, 63, 64, 300}) {
+            for (int after : {0, 1, 100})
+                QTest::addRow("%s, gap %d, %d after", set.name, gap, after)
+                    << set.lines << gap << after << set.utf8 << false;
+        }
+        if (set.oneKind) {
+            for (int gap : {0, 70})
+                QTest::addRow("%s, gap %d, refused", set.name, gap) << set.lines << gap << 0 << set.utf8 << true;
+        }
+    }
+}
+
+void TstDocument::linesInTheRoomAreStoredAsOneByOne()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, gap);
+    QFETCH(int, after);
+    QFETCH(bool, utf8);
+    QFETCH(bool, refused);
+    std::vector<std::string> each;
+    std::size_t chars = 0;
+    for (std::string_view rest(lines.constData(), std::size_t(lines.size())); !rest.empty();) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(line.size() + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        each.emplace_back(line);
+        chars += std::size_t(QString::fromUtf8(line.data(), qsizetype(line.size())).size()) + 2;
+    }
+    TDocument single, together;
+    const TTextAttributes teal = Attributes(clTabLine);
+    const TTextAttributes silver = Attributes(clSilver);
+    const auto prefix = [&](TDocument& document) {
+        // A full palette: the run's new attributes are refused.
+        for (int i = 0; refused && i < 255; ++i)
+            document.AppendBytesLine("ab", Attributes(TColor(i)), false);
+        document.AppendBytesLine("e|-3-|", teal, false);
+    };
+    prefix(single);
+    // Room for exactly the text, the gap, the lines and what comes after; or lines apart from
+    // the store, in a block of their own size.
+    const bool apart = gap < 0;
+    std::vector<char> own(apart ? std::size_t(lines.size()) : 0);
+    if (!apart)
+        together.Reserve(TCharPos(std::int64_t(single.StoredBytes().size()) + gap + lines.size() + after));
+    prefix(together);
+    const std::span<char> room = apart ? std::span<char>(own) : together.SpareRoom();
+    QCOMPARE(room.size(), std::size_t(std::max(gap, 0) + lines.size() + after));
+    std::memset(room.data(), '#', room.size());
+    char* const at = room.data() + std::max(gap, 0);
+    std::memcpy(at, lines.constData(), std::size_t(lines.size()));
+    const std::string_view inRoom(at, std::size_t(lines.size()));
+    const std::string before(together.StoredBytes());
+    bool threw = false;
+    try {
+        if (utf8)
+            together.AppendUtf8Lines(inRoom, chars, silver);
+        else
+            together.AppendBytesLines(inRoom, chars, silver);
+    } catch (const std::length_error&) {
+        threw = true;
+    }
+    QCOMPARE(threw, refused);
+    QCOMPARE(together.CheckInvariants(), std::string());
+    QVERIFY2(std::string_view(at + lines.size(), std::size_t(after)) == std::string(std::size_t(after), '#'),
+             "the room after the lines was written");
+    if (refused) {
+        QVERIFY(together.StoredBytes() == before);
+        QCOMPARE(std::string(inRoom), lines.toStdString());
+        return;
+    }
+    for (const std::string& line : each) {
+        if (utf8 && !IsAscii(line))
+            single.AppendUtf8(line, true, silver);
+        else
+            single.AppendBytesLine(line, silver, false);
+    }
+    QCOMPARE(together.Length(), single.Length());
+    QCOMPARE(together.LineCount(), single.LineCount());
+    QVERIFY(together.StoredBytes() == single.StoredBytes());
+    QVERIFY(together.Text() == single.Text());
+    for (TLineNo line = 0; line < single.LineCount(); ++line) {
+        QCOMPARE(together.LineStart(line), single.LineStart(line));
+        QCOMPARE(together.LineEnd(line), single.LineEnd(line));
+    }
+    QCOMPARE(together.AttributesAt(together.Length() - 1).Color, clSilver);
+    // Lines of ASCII lie in no UTF-8 stretch, however they came.
+    if (IsAscii(lines.toStdString()))
+        together.WalkLines(0, together.Length(), [](const TDocument::TLinePiece& piece) { QVERIFY(piece.OneEach); });
+}
+
+// A UTF-8 stretch joins the one before across lines known to be ASCII without looking at
+// them, and never across code-page bytes: not those after the ASCII lines, nor those of a
+// text loaded after a Clear, nor those of lines that were refused. Each text must read as
+// the same appends read with nothing known of their bytes.
+void TstDocument::utf8JoinsOnlyAcrossAscii_data()
+{
+    QTest::addColumn<QStringList>(
+        "steps");  // "u:" UTF-8 lines, "a:" ASCII lines, "b:" a code-page line, "clear", "refuse"
+    QTest::newRow("ASCII between") << QStringList{"u:\u00e9", "a:abc", "u:\u00fc"};
+    QTest::newRow("code page after ASCII") << QStringList{"u:\u00e9", "a:abc", "b:\u00e9\u00e8", "u:\u00fc"};
+    QTest::newRow("code page before ASCII") << QStringList{"u:\u00e9", "b:\u00e9", "a:abc", "u:\u00fc"};
+    QTest::newRow("after a clear") << QStringList{"a:abcdefghijklmnopqrstuvwxyz", "clear", "u:\u00e9",
+                                                  "b:\u00e9\u00e8", "u:\u00fc"};
+    QTest::newRow("after a refused run") << QStringList{"u:\u00e9", "a:abc", "refuse", "b:\u00e9", "u:\u00fc"};
+}
+
+void TstDocument::utf8JoinsOnlyAcrossAscii()
+{
+    QFETCH(QStringList, steps);
+    TDocument known, unknown;
+    const TTextAttributes silver = Attributes(clSilver);
+    for (TDocument* document : {&known, &unknown}) {
+        const bool told = document == &known;
+        for (const QString& step : steps) {
+            const QString text = step.mid(2);
+            if (step == "clear") {
+                document->Clear();
+            } else if (step == "refuse") {
+                // A palette full but for the runs' own set: a run of ASCII lines in one more is refused.
+                for (int i = 0; i < 255; ++i)
+                    document->AppendBytesLine("x", Attributes(TColor(i)), false);
+                QVERIFY_THROWS_EXCEPTION(
+                    std::length_error, document->AppendBytesLines("abc\r\n", 5, Attributes(TColor(1000)), {}, told));
+            } else if (step.startsWith("u:")) {
+                const std::string utf8 = (text + "\r\n").toStdString();
+                document->AppendUtf8Lines(utf8, std::size_t(text.size()) + 2, silver);
+            } else if (step.startsWith("a:")) {
+                const std::string ascii = (text + "\r\n").toStdString();
+                document->AppendBytesLines(ascii, ascii.size(), silver, {}, told);
+            } else {
+                document->AppendBytesLine(text.toLatin1().toStdString(), silver, false);
+            }
+            QCOMPARE(document->CheckInvariants(), std::string());
+        }
+    }
+    QVERIFY(known.StoredBytes() == unknown.StoredBytes());
+    QCOMPARE(QString::fromStdU16String(known.Text()), QString::fromStdU16String(unknown.Text()));
 }
 
 #include "tst_document.moc"

@@ -150,7 +150,7 @@ void TRichEdit::AppendPlainLines(const TPlainLines& lines)
         if (lines.Utf8)
             m_document.AppendUtf8Lines(lines.Bytes, lines.Chars, insertion, lines.Ends);
         else
-            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion, lines.Ends);
+            m_document.AppendBytesLines(lines.Bytes, lines.Chars, insertion, lines.Ends, true);  // not UTF-8: ASCII
     } catch (...) {
         TLineFacts facts;
         facts.Tab = lines.Tab;
@@ -433,7 +433,7 @@ TCharPos TRichEdit::RecolourOccurrences(const QString& text, TColor from, TColor
 
 void TRichEdit::RecolourAsciiRange(char lo, char hi, TColor from, TColor to)
 {
-    if (m_document.RecolourAsciiRange(lo, hi, from, to)) {
+    if (m_document.NoteAsciiRange(lo, hi, from, to)) {
         TextChanged();
         m_notifier.AttributesChanged();  // accessibility
     }

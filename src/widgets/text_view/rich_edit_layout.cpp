@@ -135,7 +135,7 @@ void TRichEditLayout::RescanFonts()
 {
     m_fonts.clear();
     const TCharPos length = m_document.Length();
-    for (TCharPos pos = 0; pos < length; pos = m_document.RunEnd(pos, length))
+    for (TCharPos pos = 0; pos < length; pos = m_document.FontRunEnd(pos, length))
         AddUniqueFont(m_document.AttributesAt(pos));
     if (m_fonts.empty())
         m_fonts.push_back(m_fallback);
