@@ -1196,9 +1196,9 @@ int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t m
     return LoadIntoTheRoom(document, path, {most, reserveAll, ends}).InRoom;
 }
 
-// Where two documents differ (empty when they hold the same): text, stored bytes, lines,
-// line starts, runs and colours; and the invariants of the first.
-std::string Differences(const TDocument& lent, const TDocument& own)
+// Where two documents differ (empty when they hold the same): text (the second's given),
+// stored bytes, lines, line starts, runs and colours; and the invariants of the first.
+std::string Differences(const TDocument& lent, const TDocument& own, const std::u16string& ownText)
 {
     if (std::string broken = lent.CheckInvariants(); !broken.empty())
         return "invariants: " + broken;
@@ -1210,7 +1210,7 @@ std::string Differences(const TDocument& lent, const TDocument& own)
     if (lent.LineCount() != own.LineCount())
         return "lines " + std::to_string(lent.LineCount().Value()) + " against "
             + std::to_string(own.LineCount().Value());
-    if (lent.Text() != own.Text())
+    if (lent.Text() != ownText)
         return "text";
     for (TLineNo line = 0; line < own.LineCount(); line += 97)
         if (lent.LineStart(line) != own.LineStart(line))
@@ -1272,22 +1272,21 @@ void TstLineReader::readIntoADocumentsRoom_data()
         << true << false;
     QTest::newRow("code-page lines after a long line in parts")
         << bytes(MixedLines(100000, 10, true) + std::string(2000000, 'x') + "\r\n")
-            + QByteArray("code page \xE9t\xE9\r\n").repeated(120000)
+            + (QByteArray("code page \xE9t\xE9 ").repeated(10) + "\r\n").repeated(11000)
         << true << true;
     QTest::newRow("a long UTF-8 line among them") << bytes(MixedLines(300000, 6, true))
             + QByteArray("\xC3\xA9").repeated(700000) + "\r\n" + bytes(MixedLines(300000, 7, true))
                                                   << false << false;
-    QTest::newRow("a long UTF-8 first line")
-        << QByteArray("\xC3\xA9").repeated(600000) + "\r\n" + bytes(MixedLines(1200000, 13, true)) << false
-        << false;
     QTest::newRow("NUL after many lines")
         << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000))
         << false << false;
     QTest::newRow("Ctrl+Z after many lines")
         << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000)) << false << false;
-    // So many CRs dropped that the lines are moved back to the room's front now and then.
+    // So many CRs dropped (most of them lone) that the lines at the next block's edge are
+    // moved back to the room's front.
     QTest::newRow("CR LF lines far past the room's front")
-        << QByteArray("e|-3-|\r\nabc\r\n\r\nxyz\r\n").repeated(125000) + "\xC3\xA9\r\n"
+        << ("e|-3-|\r\na" + QByteArray("\r").repeated(1000) + "b\r\n").repeated(900)
+            + QByteArray("e|-3-|\r\nwords, words\r\n\r\n").repeated(15000)
         << false << false;
     // Runs of many thousand empty lines, each break a byte or two.
     QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n"
@@ -1306,6 +1305,7 @@ void TstLineReader::readIntoADocumentsRoom()
     TDocument own;
     QCOMPARE(LoadIntoTheRoom(own, path, {0, true, 0, 0, std::size_t(-1), alone}).InRoom, 0);
     QCOMPARE(own.CheckInvariants(), std::string());
+    const std::u16string ownText = own.Text();
     const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
                                                                 {300, true, std::size_t(-1)},
                                                                 {70000, true, std::size_t(-1)},
@@ -1317,7 +1317,7 @@ void TstLineReader::readIntoADocumentsRoom()
         const QString label = QString::number(qint64(most)) + (reserveAll ? " all" : " third") + ", ends "
             + QString::number(qint64(ends)) + ": ";
         QVERIFY2(loaded.InRoom > 0, qPrintable(label + "no run lay in the room"));
-        const std::string differences = Differences(lent, own);
+        const std::string differences = Differences(lent, own, ownText);
         QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
         // The parts after the first read on in the reader's own block, one block here; then
         // the load goes back to the room.
@@ -1393,6 +1393,9 @@ void TstLineReader::readIntoTheRoomAcrossBlockEdges_data()
             out.replace(bytes - 2, 2, "\r\n");
         return out;
     };
+    // A first line, always read alone, over three blocks.
+    QTest::newRow("a UTF-8 first line over three blocks")
+        << QByteArray::fromStdString("\xC3\xA9" + spans3 + "\xE2\x99\xAA\r\n" + plain(3 * kBlock, 80, 7)) << -1;
     for (const TCase& test : cases) {
         for (const std::size_t width : {25, 80}) {
             for (int shift = -3; shift <= 3; ++shift) {
@@ -1416,6 +1419,7 @@ void TstLineReader::readIntoTheRoomAcrossBlockEdges()
     TDocument own;
     LoadIntoTheRoom(own, path, {0, true, 0, 0, lineLimit, true});
     QCOMPARE(own.CheckInvariants(), std::string());
+    const std::u16string ownText = own.Text();
     // The room whole, read 4096 or 300 bytes at a time (the edge then falls elsewhere); the
     // room 300 bytes at a time; and a third of the room, so that it runs out.
     const TRoomLoad rooms[] = {{std::size_t(-1), true, std::size_t(-1), 4096, lineLimit, true},
@@ -1427,8 +1431,11 @@ void TstLineReader::readIntoTheRoomAcrossBlockEdges()
         const TLoaded loaded = LoadIntoTheRoom(lent, path, how);
         const QString label = QString::number(qint64(how.Most)) + (how.ReserveAll ? " all" : " third")
             + ", blocks of " + QString::number(how.Block) + ": ";
-        QVERIFY2(loaded.InRoom > 0, qPrintable(label + "no run lay in the room"));
-        const std::string differences = Differences(lent, own);
+        // A first line too long for a clipped room goes through the reader's own block, and the
+        // few blocks after it with it.
+        const bool firstFits = how.Most == std::size_t(-1) || std::size_t(bytes.indexOf('\n')) < how.Most;
+        QVERIFY2(loaded.InRoom > 0 || !firstFits, qPrintable(label + "no run lay in the room"));
+        const std::string differences = Differences(lent, own, ownText);
         QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
         if (how.Most == std::size_t(-1) && how.ReserveAll)
             QVERIFY2(loaded.Own == 0, qPrintable(label + QString::number(loaded.Own) + " bytes read apart"));
