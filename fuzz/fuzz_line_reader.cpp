@@ -1,6 +1,7 @@
 // Fuzz target: bytes written to a file and read back through TLineReader must give exactly
 // the lines the reading rules give; also for files repeated past the reader's block edge. A
-// load into a document's room stores what a load through the reader's own block stores.
+// load into a document's room stores what a load through the reader's own block stores, with
+// lines across the blocks everywhere.
 #include "decoding.h"
 #include "document.h"
 #include "line_facts.h"
@@ -130,13 +131,18 @@ struct TClippedRoom {
 };
 
 // Loads the file as the view does (every line in no more bytes than it came in), into the
-// reader's own block or, with most, into the document's room, most bytes at a time; the
-// loads into the room take the LFs the reader found, the other finds them itself.
-void LoadInto(TDocument& document, int fd, std::size_t most)
+// reader's own block or, with most, into the document's room, most bytes at a time, with
+// reads of no more than block bytes (0: the reader's own choice); the loads into the room
+// take the LFs the reader found, the other finds them itself. Returns the bytes read into
+// the reader's own block.
+std::uint64_t LoadInto(TDocument& document, int fd, std::size_t most, std::size_t block = 0)
 {
     TLineReader reader("/proc/self/fd/" + QByteArray::number(fd));
     reader.SetStopAtNul(true);
-    document.Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2);
+    // With small reads the room holds the file and a little more, so that it never runs short.
+    if (block > 0)
+        reader.SetBlockSize(block);
+    document.Reserve(reader.SizeHint() + reader.SizeHint() / 16 + 2 + (block > 0 ? 2 * TLineReader::kLeastRoom : 0));
     TClippedRoom room{&document, most};
     if (most > 0)
         reader.SetRoom({&TClippedRoom::Spare, &room});
@@ -167,6 +173,7 @@ void LoadInto(TDocument& document, int fd, std::size_t most)
         if (reader.AtEnd())
             break;
     }
+    return reader.OwnBlockBytes();
 }
 
 }  // namespace
@@ -261,11 +268,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!nul && loaded != test.lines)
         std::abort();
 
-    TDocument own, lent;
+    // Into a room of a few hundred bytes, and into room for the whole file read a few hundred
+    // bytes at a time (past the 1 MiB edge, in whole blocks: each read of this file goes to
+    // the reader thread, and a thousand for the filler would make a run slow): then lines
+    // span blocks everywhere, and every block, also those after a line that spans blocks,
+    // goes into the room (no line comes in parts here).
+    TDocument own, lent, whole;
     LoadInto(own, fd, 0);
     LoadInto(lent, fd, TLineReader::kLeastRoom + size % 509);
-    if (lent.StoredBytes() != own.StoredBytes() || lent.Length() != own.Length()
-        || lent.LineCount() != own.LineCount() || !lent.CheckInvariants().empty())
+    const std::size_t block = bytes.size() < kBlock / 2 ? TLineReader::kLeastRoom + size % 509 : 0;
+    if (LoadInto(whole, fd, std::size_t(-1), block) != 0)
         std::abort();
+    for (const TDocument* document : {&lent, &whole})
+        if (document->StoredBytes() != own.StoredBytes() || document->Length() != own.Length()
+            || document->LineCount() != own.LineCount() || !document->CheckInvariants().empty())
+            std::abort();
     return 0;
 }

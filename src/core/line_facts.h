@@ -50,8 +50,7 @@ struct TPlainLines {
 
 // Room a reader may read its blocks into instead of a block of its own: the unused room at
 // the end of a store, which its consumer fills from the front as lines are taken. Spare gives
-// the room as it stands (empty when there is none); the reader asks anew before every block,
-// and only at a line's start.
+// the room as it stands (empty when there is none); the reader asks anew before every block.
 struct TReadRoom {
     std::span<char> (*Spare)(void* owner) = nullptr;
     void* Owner = nullptr;

@@ -7,6 +7,7 @@
 #include "waited_read.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -21,8 +23,6 @@
 #endif
 
 namespace {
-
-constexpr std::size_t kBlockSize = 1 << 20;
 
 // Opens a regular file for reading, at any depth. O_NONBLOCK keeps open() from waiting for the writer of
 // a FIFO; fstat then turns away everything that is not a regular file. The flag stays for
@@ -40,6 +40,28 @@ int OpenRegularFile(const QByteArray& path, std::int64_t& size)
     }
     size = std::int64_t(info.st_size);
     return fd;
+}
+
+// Puts in the pages that lie whole in [from, from + n), room of a store about to be read
+// into: in one call, rather than one fault at a time while the read copies into them. Where
+// the kernel has no such call (or refuses it), it is not asked again; the read faults the
+// pages in as before.
+void PutInPages(char* from, std::size_t n) noexcept
+{
+#ifdef MADV_POPULATE_WRITE
+    static std::atomic<bool> refused{false};
+    if (refused.load(std::memory_order_relaxed))
+        return;
+    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(from) + n) & ~(page - 1);
+    if (end > begin && ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0
+        && errno != ENOMEM && errno != EAGAIN)
+        refused.store(true, std::memory_order_relaxed);
+#else
+    (void)from;
+    (void)n;
+#endif
 }
 
 }  // namespace
@@ -69,19 +91,25 @@ bool TLineReader::Fill(bool mayLend)
         if (into.size() < kLeastRoom)
             into = {};
     }
-    if (into.empty()) {
+    m_lent = !into.empty();
+    if (!m_lent) {
         if (m_buffer.empty())
             m_buffer.resize(kBlockSize);
         into = m_buffer;
     }
     m_data = into.data();
-    const std::size_t size = std::min(into.size(), kBlockSize);
+    const std::size_t size = std::min(into.size(), m_blockSize);
+    if (m_lent)
+        PutInPages(m_data, std::min(size, Unread()));
     for (;;) {
         // On the reader thread: a read that stalls (a FUSE or network file) leaves the
         // window painted and closable meanwhile.
         const ssize_t got = WaitedRead(m_fd, m_data, size);
         if (got > 0) {
             m_end = std::size_t(got);
+            m_read += std::uint64_t(got);
+            if (!m_lent)
+                m_ownBytes += m_end;
             return true;
         }
         if (got < 0 && errno == EINTR)
@@ -91,6 +119,71 @@ bool TLineReader::Fill(bool mayLend)
         m_eof = true;
         return false;
     }
+}
+
+// The bytes [from, m_end), the end of the block, begin a line that goes on: reads the next
+// block so that it follows them in the room (see SetRoom). Right after them when the block
+// lies in the room and the room goes on at least kLeastRoom bytes past it: the lines before
+// them may still be waiting to be handed on. Else, when tailOnly (nothing before from is
+// still to be handed on), they are moved to the room's front and the block read after them.
+// The store's write position then never passes them: it is at most where the line starts.
+// The line is moved to the front also when it lies FarBehind, so that the room the dropped
+// CRs leave between the two is written over rather than left behind.
+// False when the room is too short for either or no byte more comes (m_eof then); the bytes
+// are where they were unless moved to the room's front.
+bool TLineReader::ReadOn(std::size_t from, bool tailOnly)
+{
+    if (m_eof || m_fd < 0 || m_room.Spare == nullptr)
+        return false;
+    const std::span<char> spare = m_room.Spare(m_room.Owner);
+    const auto address = [](const char* at) { return reinterpret_cast<std::uintptr_t>(at); };
+    const std::uintptr_t begin = address(spare.data());
+    const std::uintptr_t finish = begin + spare.size();
+    const std::uintptr_t after = address(m_data) + m_end;
+    const bool inRoom = m_lent && address(m_data) + from >= begin && after <= finish;
+    char* into = nullptr;
+    std::size_t size = 0;
+    if (inRoom && finish - after >= kLeastRoom && !(tailOnly && address(m_data) + from - begin >= kFarBehind)) {
+        into = m_data + m_end;
+        size = finish - after;
+    } else if (tailOnly && spare.size() >= kLeastRoom && spare.size() - kLeastRoom >= m_end - from) {
+        const std::size_t tail = m_end - from;
+        std::memmove(spare.data(), m_data + from, tail);
+        m_data = spare.data();
+        m_lent = true;
+        m_pos = 0;
+        m_end = tail;
+        into = m_data + tail;
+        size = spare.size() - tail;
+    } else {
+        return false;
+    }
+    size = std::min(size, m_blockSize);
+    PutInPages(into, std::min(size, Unread()));
+    for (;;) {
+        const ssize_t got = WaitedRead(m_fd, into, size);
+        if (got > 0) {
+            m_end += std::size_t(got);
+            m_read += std::uint64_t(got);
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        m_eof = true;
+        return false;
+    }
+}
+
+// The lent block's bytes from from on lie kFarBehind bytes or more past the room's front:
+// so many CRs were dropped since the block was read to the front.
+bool TLineReader::FarBehind(std::size_t from) const
+{
+    if (!m_lent || m_room.Spare == nullptr)
+        return false;
+    const std::span<char> spare = m_room.Spare(m_room.Owner);
+    const auto at = reinterpret_cast<std::uintptr_t>(m_data + from);
+    const auto begin = reinterpret_cast<std::uintptr_t>(spare.data());
+    return at >= begin + kFarBehind && at <= begin + spare.size();
 }
 
 void TLineReader::ReadLine(std::string& line)
@@ -107,8 +200,8 @@ void TLineReader::ReadPart(std::string& line, bool mayOpen)
     line.clear();
     const bool continuing = std::exchange(m_open, false);
     // Ctrl+Z opening a line ends the input; that line is not read.
-    // Only a block that starts a line may be read into the room: the consumer stores a line
-    // that spans blocks whole, so in more bytes than the block it ends in gave.
+    // A block that starts a line may be read into the room's front; the next part of an open
+    // line may not: the consumer stores the part before it from a copy, at the room's front.
     if (m_pos == m_end && !Fill(!continuing))
         return;
     if (!continuing && m_data[m_pos] == kEndOfText) {
@@ -117,7 +210,9 @@ void TLineReader::ReadPart(std::string& line, bool mayOpen)
         return;
     }
     for (;;) {
-        if (m_pos == m_end && !Fill(false))
+        // A line that goes on past the block reads on after it in the room, where it can: its
+        // copy is stored from where the line starts, at the latest.
+        if (m_pos == m_end && !ReadOn(m_pos, false) && !Fill(false))
             break;
         const char* data = m_data + m_pos;
         const std::size_t available = m_end - m_pos;
@@ -181,18 +276,25 @@ TLine TLineReader::ReadLine()
     // One line object, returned in place: the scan writes the facts where the caller reads them.
     TLine line;
     if (!m_firstLine && !m_open && m_pos < m_end && m_data[m_pos] != kEndOfText) {
-        const char* data = m_data + m_pos;
-        // One pass finds the break and what this test and the consumer of the line look for.
-        const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
-        if (chunk < m_end - m_pos) {
-            // The CR of a CR LF break is no part of the line, nor counted in its facts.
-            const std::size_t length = chunk > 0 && data[chunk - 1] == '\r' ? chunk - 1 : chunk;
-            const bool plain = !line.Facts.Cr && length <= m_lineLimit && !(m_stopAtNul && line.Facts.Nul);
-            if (plain) {
-                m_pos += chunk + 1;
-                line.Bytes = std::string_view(data, length);
-                return line;
+        for (;;) {
+            const char* data = m_data + m_pos;
+            // One pass finds the break and what this test and the consumer of the line look for.
+            const std::size_t chunk = ScanToLf(data, m_end - m_pos, line.Facts);
+            if (chunk < m_end - m_pos) {
+                // The CR of a CR LF break is no part of the line, nor counted in its facts.
+                const std::size_t length = chunk > 0 && data[chunk - 1] == '\r' ? chunk - 1 : chunk;
+                const bool plain = !line.Facts.Cr && length <= m_lineLimit && !(m_stopAtNul && line.Facts.Nul);
+                if (plain) {
+                    m_pos += chunk + 1;
+                    line.Bytes = std::string_view(data, length);
+                    return line;
+                }
+                break;
             }
+            // The line goes on in the next block, read after it into the room; a long one
+            // comes in parts instead.
+            if (chunk >= kOpenPart || !ReadOn(m_pos, true))
+                break;
         }
     }
     ReadPart(m_line, true);
@@ -263,15 +365,16 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     std::size_t count = 0, total = 0, longest = 0;
     bool anyTab = false, staffKind = false, anyUtf8 = false, nextNotUtf8 = false;
     const std::size_t limit = m_lineLimit;
-    const char* const buffer = m_data;
+    const char* buffer = m_data;
     // Lines found one scan each have their LFs put down as they are taken, as far as there is
-    // room (and the offsets fit), so that the consumer does not look for them again. Short
+    // room and the offsets fit, so that the consumer does not look for them again. Short
     // lines, found by the masks, are not: the consumer finds their LFs as cheaply again.
     if (!m_ends)
         m_ends.reset(new std::uint32_t[kMostEnds]);
     std::uint32_t* const ends = m_ends.get();
-    const std::size_t mostEnds = !m_shortLines && m_end - m_pos < (std::size_t(1) << 31) ? kMostEnds : 0;
-    const std::size_t start = m_pos;
+    const std::size_t mostEnds = m_shortLines ? 0 : kMostEnds;
+    std::size_t given = 0;
+    std::size_t start = m_pos;
     // Takes the line [from, lf) when it is plain and fits; false where the run ends. high: the
     // line holds a byte above 127 (only asked for with utf8), which it must be valid UTF-8 for.
     const auto take = [&](std::size_t from, std::size_t lf, bool bar, bool tab, bool high) {
@@ -307,81 +410,101 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     };
     std::size_t line = m_pos;  // where the next line starts
     bool ended = false;
+    // Scans the block from the line under way; where the block ends inside a line, the next
+    // is read after it and the scan starts again at that line.
+    for (;;) {
 #ifdef __SSE2__
-    const __m128i cLf = _mm_set1_epi8('\n');
-    const __m128i cCr = _mm_set1_epi8('\r');
-    const __m128i cBar = _mm_set1_epi8('|');
-    const __m128i cTab = _mm_set1_epi8('\t');
-    // What the line under way holds in the blocks before; a CR ending the block before is
-    // held apart, since it is the break's when the LF opens this block.
-    bool heldBad = false, heldHigh = false, heldBar = false, heldTab = false, lastCr = false;
-    for (std::size_t p = m_pos; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
-        const char* data = buffer + p;
-        std::uint64_t lfs = Equal64(data, cLf);
-        const std::uint64_t crs = Equal64(data, cCr);
-        // Without utf8 a high byte ends the run as a NUL does; with it, only where one is
-        // seen are the two told apart.
-        std::uint64_t bad = NulOrHigh64(data);
-        std::uint64_t high = 0;
-        if (utf8 && bad != 0) {
-            high = High64(data);
-            bad &= ~high;
-        }
-        const std::uint64_t bars = Equal64(data, cBar);
-        const std::uint64_t tabs = Equal64(data, cTab);
-        auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
-        // The lines ending here, one per LF; a block of ASCII (as most are) has a walk of its
-        // own that meets no UTF-8 test and holds no more in registers than it needs.
-        const auto walk = [&](auto beyondAscii) {
-            for (; lfs != 0; lfs &= lfs - 1) {
-                const auto at = unsigned(std::countr_zero(lfs));
-                const std::uint64_t own = Bits(from, at);
-                // A CR just before the LF is the break's; any other is not plain.
-                const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
-                const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
-                const bool bar = heldBar || (bars & own) != 0;
-                const bool tab = heldTab || (tabs & own) != 0;
-                bool taken = false;
-                if constexpr (beyondAscii)
-                    taken = !heldBad && !crInside && (bad & own) == 0
-                        && take(line, p + at, bar, tab, heldHigh || (high & own) != 0);
-                else
-                    taken = !heldBad && !crInside && (bad & own) == 0 && take(line, p + at, bar, tab, false);
-                if (!taken) {
-                    ended = true;
-                    return;
-                }
-                line = p + at + 1;
-                from = at + 1;
-                heldBad = heldHigh = heldBar = heldTab = lastCr = false;
+        const __m128i cLf = _mm_set1_epi8('\n');
+        const __m128i cCr = _mm_set1_epi8('\r');
+        const __m128i cBar = _mm_set1_epi8('|');
+        const __m128i cTab = _mm_set1_epi8('\t');
+        // What the line under way holds in the blocks before; a CR ending the block before is
+        // held apart, since it is the break's when the LF opens this block.
+        bool heldBad = false, heldHigh = false, heldBar = false, heldTab = false, lastCr = false;
+        for (std::size_t p = line; m_shortLines && !ended && p + 64 <= m_end; p += 64) {
+            const char* data = buffer + p;
+            std::uint64_t lfs = Equal64(data, cLf);
+            const std::uint64_t crs = Equal64(data, cCr);
+            // Without utf8 a high byte ends the run as a NUL does; with it, only where one is
+            // seen are the two told apart.
+            std::uint64_t bad = NulOrHigh64(data);
+            std::uint64_t high = 0;
+            if (utf8 && bad != 0) {
+                high = High64(data);
+                bad &= ~high;
             }
-        };
-        if (high == 0 && !heldHigh)
-            walk(std::false_type());
-        else
-            walk(std::true_type());
-        if (ended)
-            break;
-        // The rest of the block belongs to the line under way.
-        const std::uint64_t rest = Bits(from, 64);
-        heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
-        heldHigh = heldHigh || (high & rest) != 0;
-        heldBar = heldBar || (bars & rest) != 0;
-        heldTab = heldTab || (tabs & rest) != 0;
-        lastCr = (crs & rest) >> 63 != 0;
-    }
+            const std::uint64_t bars = Equal64(data, cBar);
+            const std::uint64_t tabs = Equal64(data, cTab);
+            auto from = unsigned(line > p ? line - p : 0);  // the line's first bit here
+            // The lines ending here, one per LF; a block of ASCII (as most are) has a walk of its
+            // own that meets no UTF-8 test and holds no more in registers than it needs.
+            const auto walk = [&](auto beyondAscii) {
+                for (; lfs != 0; lfs &= lfs - 1) {
+                    const auto at = unsigned(std::countr_zero(lfs));
+                    const std::uint64_t own = Bits(from, at);
+                    // A CR just before the LF is the break's; any other is not plain.
+                    const std::uint64_t breakCr = at > 0 ? std::uint64_t(1) << (at - 1) : 0;
+                    const bool crInside = (crs & own & ~breakCr) != 0 || (at > 0 && lastCr);
+                    const bool bar = heldBar || (bars & own) != 0;
+                    const bool tab = heldTab || (tabs & own) != 0;
+                    bool taken = false;
+                    if constexpr (beyondAscii)
+                        taken = !heldBad && !crInside && (bad & own) == 0
+                            && take(line, p + at, bar, tab, heldHigh || (high & own) != 0);
+                    else
+                        taken = !heldBad && !crInside && (bad & own) == 0 && take(line, p + at, bar, tab, false);
+                    if (!taken) {
+                        ended = true;
+                        return;
+                    }
+                    line = p + at + 1;
+                    from = at + 1;
+                    heldBad = heldHigh = heldBar = heldTab = lastCr = false;
+                }
+            };
+            if (high == 0 && !heldHigh)
+                walk(std::false_type());
+            else
+                walk(std::true_type());
+            if (ended)
+                break;
+            // The rest of the block belongs to the line under way.
+            const std::uint64_t rest = Bits(from, 64);
+            heldBad = heldBad || lastCr || (bad & rest) != 0 || (crs & rest & ~(std::uint64_t(1) << 63)) != 0;
+            heldHigh = heldHigh || (high & rest) != 0;
+            heldBar = heldBar || (bars & rest) != 0;
+            heldTab = heldTab || (tabs & rest) != 0;
+            lastCr = (crs & rest) >> 63 != 0;
+        }
 #endif
-    while (!ended && line < m_end) {
-        TLineFacts facts;
-        const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
-        if (chunk == m_end - line || facts.Cr || facts.Nul || (facts.High && !utf8)
-            || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High))
+        while (!ended && line < m_end) {
+            TLineFacts facts;
+            const std::size_t chunk = ScanToLf(buffer + line, m_end - line, facts);
+            if (chunk == m_end - line)
+                break;  // the block ends inside the line
+            if (facts.Cr || facts.Nul || (facts.High && !utf8)
+                || !take(line, line + chunk, facts.Bar, facts.Tab, facts.High)) {
+                ended = true;
+                break;
+            }
+            // Without the masks every line so far was taken here: this one is line count - 1.
+            const std::size_t lf = line + chunk;
+            if (given + 1 == count && given < mostEnds && lf - start < (std::size_t(1) << 31))
+                ends[given++] = std::uint32_t((lf - start) << 1 | (chunk > 0 && buffer[lf - 1] == '\r' ? 1 : 0));
+            line = lf + 1;
+        }
+        // A line that goes on past the block: the next block follows it in the room, unless
+        // the line is long (it comes in parts then) or the room is too short.
+        // With the room's front far behind, the run is handed on first, and the next run
+        // moves the line to the front.
+        if (ended || line == m_end || m_end - line >= kOpenPart || (count > 0 && FarBehind(m_pos)))
             break;
-        // Without the masks every line so far was taken here: this one is line count - 1.
-        const std::size_t lf = line + chunk;
-        if (count <= mostEnds)
-            ends[count - 1] = std::uint32_t((lf - start) << 1 | (chunk > 0 && buffer[lf - 1] == '\r' ? 1 : 0));
-        line = lf + 1;
+        const bool more = ReadOn(line, count == 0);
+        if (count == 0)
+            line = start = m_pos;  // the line may have moved to the room's front
+        buffer = m_data;
+        if (!more)
+            break;
     }
     // Lines of a few dozen bytes go faster by the masks, longer ones one scan each: the lines
     // read so far tell which the next are likely to be.
@@ -396,7 +519,7 @@ TPlainLines TLineReader::ReadPlainLines(std::size_t chars, bool sameKind, bool u
     lines.Staff = staffKind;
     lines.Utf8 = anyUtf8;
     lines.NextNotUtf8 = nextNotUtf8;
-    lines.Ends = std::span<const std::uint32_t>(ends, std::min(count, mostEnds));
+    lines.Ends = std::span<const std::uint32_t>(ends, given);
     m_pos = line;
     return lines;
 }

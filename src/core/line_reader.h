@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -37,15 +38,24 @@ public:
     // UTF-8 sequence, and then the input ends. For a consumer that takes no more, so that a
     // huge line is never held whole.
     void SetLineLimit(std::size_t limit) { m_lineLimit = limit; }
-    // Blocks that start at a line's start are read into this room when it holds at least
-    // kLeastRoom bytes, so that the lines the reader hands on lie where their consumer keeps
-    // them. The consumer must store each line it takes, before the next read, in no more bytes
-    // than the file gave it (its CRs dropped, its break one byte), from the room's front: then
-    // it never writes over bytes not yet handed on. A line that spans blocks reads on into the
-    // reader's own block. The room must stay where it is while a block read into it is not
-    // handed on whole.
+    // Blocks are read into this room when it holds at least kLeastRoom bytes, so that the
+    // lines the reader hands on lie where their consumer keeps them. The consumer must store
+    // each line it takes, before the next read, in no more bytes than the file gave it (its
+    // CRs dropped, its break one byte), from the room's front: then it never writes over bytes
+    // not yet handed on. A block that starts at a line's start goes to the room's front. A
+    // line that runs past its block has the next block read right after it, so that it lies
+    // whole in the room: after the block when that lies in the room and the room goes on,
+    // else (when nothing before the line is still to be handed on) with the line moved to the
+    // room's front first; where the room is too short, the line reads on in the reader's own
+    // block. So do the parts of a long line after its first. The room must stay where it is
+    // while a block read into it is not handed on whole.
     void SetRoom(TReadRoom room) { m_room = room; }
     static constexpr std::size_t kLeastRoom = 256;
+    // For tests: the bytes read into the reader's own block so far (the rest went into the room).
+    std::uint64_t OwnBlockBytes() const { return m_ownBytes; }
+    // For tests: no read asks for more than this many bytes (kLeastRoom at the least), so that
+    // blocks end as often as wanted. The default is 1 MiB.
+    void SetBlockSize(std::size_t bytes) { m_blockSize = std::clamp(bytes, kLeastRoom, kBlockSize); }
 
     // Reads the next line without its break. A UTF-8 byte-order mark at the very start of
     // the file is dropped when the rest of the first line is valid UTF-8.
@@ -77,8 +87,13 @@ private:
     // Reads the next block, into the room when mayLend and it has enough; false at end of
     // file or on a read error.
     bool Fill(bool mayLend = true);
+    bool ReadOn(std::size_t from, bool tailOnly);
+    bool FarBehind(std::size_t from) const;
+    static constexpr std::size_t kFarBehind = std::size_t(1) << 18;
     bool CutAtLimit(std::string& line);
     void ReadPart(std::string& line, bool mayOpen);
+    static constexpr std::size_t kBlockSize = std::size_t(1) << 20;  // the reader's own block
+    std::size_t m_blockSize = kBlockSize;
     static constexpr std::size_t kOpenPart = std::size_t(1) << 20;  // the least a part of an open line holds
 
     int m_fd = -1;
@@ -86,6 +101,16 @@ private:
     std::vector<char> m_buffer;  // the reader's own block, made when first needed
     char* m_data = nullptr;      // the block read last: m_buffer's or the room's
     TReadRoom m_room;
+    bool m_lent = false;  // the block lies in the room
+    std::uint64_t m_ownBytes = 0;
+    std::uint64_t m_read = 0;  // the bytes read so far
+    // The bytes the file is said to hold after those read (a hint: 0 when unknown or passed).
+    std::size_t Unread() const
+    {
+        return m_sizeHint > 0 && std::uint64_t(m_sizeHint) > m_read
+            ? std::size_t(std::uint64_t(m_sizeHint) - m_read)
+            : 0;
+    }
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
     bool m_eof = false;

@@ -258,6 +258,8 @@ private slots:
     void utf8LinesEndWhereALineIsNotUtf8();
     void readIntoADocumentsRoom_data();
     void readIntoADocumentsRoom();
+    void readIntoTheRoomAcrossBlockEdges_data();
+    void readIntoTheRoomAcrossBlockEdges();
     void runRefusedInTheRoomIsPutBack_data();
     void runRefusedInTheRoomIsPutBack();
     void longLinesComeWithTheirEnds_data();
@@ -1110,36 +1112,64 @@ TTextAttributes Colour(TColor color)
     return attributes;
 }
 
+// How a load is lent the document's room. Most: the room the reader is lent (0: none;
+// SIZE_MAX: all the document's); ReserveAll: room for the whole file is reserved first, else
+// for a third of it; Ends: how many of the LFs a run gives (TPlainLines::Ends) are handed
+// on, the document finding the rest; Block: the most a read asks for (0: the reader's own
+// choice); Limit: the line limit; Alone: after a line that is not plain the next is read
+// alone, and so are lines beyond ASCII once a run ended at one that is not UTF-8, as the
+// view's loader does.
+struct TRoomLoad {
+    std::size_t Most = 0;
+    bool ReserveAll = true;
+    std::size_t Ends = std::size_t(-1);
+    std::size_t Block = 0;
+    std::size_t Limit = std::size_t(-1);
+    bool Alone = false;
+};
+
+// What a load did: how many runs of plain lines lay in the document's room as they were
+// read, and how many bytes the reader read into its own block.
+struct TLoaded {
+    int InRoom = 0;
+    std::uint64_t Own = 0;
+};
+
 // Loads the file into the document as the view does, each line in no more bytes than it
 // came in: plain lines together, a part of an open line as its bytes, a line up to its NUL
-// (and then the end), valid UTF-8 as UTF-8, any other line as its bytes. most: the room the
-// reader is lent (0: none; SIZE_MAX: all the document's); reserveAll: room for the whole
-// file is reserved first, else for a third of it; ends: how many of the LFs a run gives
-// (TPlainLines::Ends) are handed on, the document finding the rest. Returns the runs of plain
-// lines that lay in the document's room as they were read.
-int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true,
-                      std::size_t ends = std::size_t(-1))
+// (and then the end), valid UTF-8 as UTF-8, any other line as its bytes.
+TLoaded LoadIntoTheRoom(TDocument& document, const QByteArray& path, const TRoomLoad& how)
 {
     TLineReader reader(path);
     reader.SetStopAtNul(true);
-    document.Reserve(reserveAll ? reader.SizeHint() + reader.SizeHint() / 16 + 2 : reader.SizeHint() / 3);
-    TClippedRoom room{&document, most};
-    if (most > 0)
+    reader.SetLineLimit(how.Limit);
+    if (how.Block > 0)
+        reader.SetBlockSize(how.Block);
+    document.Reserve(how.ReserveAll ? reader.SizeHint() + reader.SizeHint() / 16 + 2 : reader.SizeHint() / 3);
+    TClippedRoom room{&document, how.Most};
+    if (how.Most > 0)
         reader.SetRoom({&TClippedRoom::Spare, &room});
-    int inRoom = 0;
+    TLoaded loaded;
+    bool plainLikely = true;
+    bool codePage = false;
     for (;;) {
-        const TPlainLines lines = reader.ReadPlainLines(std::size_t(1) << 40, true, true);
+        const TPlainLines lines = plainLikely ? reader.ReadPlainLines(std::size_t(1) << 40, true, true)
+                                              : TPlainLines();
+        codePage = codePage || lines.NextNotUtf8;
         if (lines.Lines > 0) {
+            codePage = lines.NextNotUtf8 || (codePage && !lines.Utf8);
+            plainLikely = !how.Alone || !lines.NextNotUtf8;
             const std::span<char> spare = document.SpareRoom();
-            inRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
+            loaded.InRoom += lines.Bytes.data() >= spare.data() && lines.Bytes.data() < spare.data() + spare.size();
             const TTextAttributes attributes = Colour(lines.Staff ? clTabLine : clSilver);
-            const auto given = lines.Ends.first(std::min(ends, lines.Ends.size()));
+            const auto given = lines.Ends.first(std::min(how.Ends, lines.Ends.size()));
             if (lines.Utf8)
                 document.AppendUtf8Lines(lines.Bytes, lines.Chars, attributes, given);
             else
                 document.AppendBytesLines(lines.Bytes, lines.Chars, attributes, given);
         } else {
             const TLine line = reader.ReadLine();
+            plainLikely = !how.Alone || (!line.Facts.Cr && !line.Facts.Nul && !(line.Facts.High && codePage));
             const TTextAttributes attributes = Colour(IsStaffLine(line.Facts) ? clTabLine : clSilver);
             if (line.Open) {
                 document.AppendBytes(line.Bytes, attributes, false);
@@ -1155,7 +1185,42 @@ int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t m
         if (reader.AtEnd())
             break;
     }
-    return inRoom;
+    loaded.Own = reader.OwnBlockBytes();
+    return loaded;
+}
+
+// The same, returning the runs of plain lines that lay in the document's room.
+int LoadAsTheViewDoes(TDocument& document, const QByteArray& path, std::size_t most, bool reserveAll = true,
+                      std::size_t ends = std::size_t(-1))
+{
+    return LoadIntoTheRoom(document, path, {most, reserveAll, ends}).InRoom;
+}
+
+// Where two documents differ (empty when they hold the same): text (the second's given),
+// stored bytes, lines, line starts, runs and colours; and the invariants of the first.
+std::string Differences(const TDocument& lent, const TDocument& own, const std::u16string& ownText)
+{
+    if (std::string broken = lent.CheckInvariants(); !broken.empty())
+        return "invariants: " + broken;
+    if (lent.Length() != own.Length())
+        return "length " + std::to_string(lent.Length().Value()) + " against "
+            + std::to_string(own.Length().Value());
+    if (lent.StoredBytes() != own.StoredBytes())
+        return "stored bytes";
+    if (lent.LineCount() != own.LineCount())
+        return "lines " + std::to_string(lent.LineCount().Value()) + " against "
+            + std::to_string(own.LineCount().Value());
+    if (lent.Text() != ownText)
+        return "text";
+    for (TLineNo line = 0; line < own.LineCount(); line += 97)
+        if (lent.LineStart(line) != own.LineStart(line))
+            return "start of line " + std::to_string(line.Value());
+    if (lent.Runs().RunCount() != own.Runs().RunCount())
+        return "runs";
+    for (TCharPos pos = 0; pos < own.Length(); pos += 4099)
+        if (lent.AttributesAt(pos).Color != own.AttributesAt(pos).Color)
+            return "colour at " + std::to_string(pos.Value());
+    return {};
 }
 
 // Lines of every kind, many of each, in a fixed order drawn from seed.
@@ -1185,36 +1250,62 @@ std::string MixedLines(std::size_t size, unsigned seed, bool crlf)
 // a line alone after a lone CR, a code-page line, a line across blocks, a long line in
 // parts, a NUL, Ctrl+Z), and whether the room holds the whole file, a few hundred bytes at a
 // time or runs out before the end. The reference finds every LF of a run itself; the loads
-// into the room take those the reader found, all of them or the first few.
+// into the room take those the reader found, all of them or the first few. With room for
+// the whole file, every block goes into the room, also after a line across blocks; only the
+// parts of a long line after its first read on in the reader's own block, and then the load
+// goes back to the room.
 void TstLineReader::readIntoADocumentsRoom_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("inParts");  // a long line comes in parts
+    // Loaded as the view's loader loads: after a line that is not plain, the next is read alone.
+    QTest::addColumn<bool>("alone");
     const auto bytes = [](const std::string& s) { return QByteArray::fromStdString(s); };
     const std::string tab = MixedLines(3 << 20, 1, true);
-    QTest::newRow("CR LF, every kind of line") << bytes(tab);
-    QTest::newRow("LF, every kind of line") << bytes(MixedLines(3 << 20, 2, false));
-    QTest::newRow("plain CR LF lines") << QByteArray("e|-3--5-|-7--|\r\nwords and more words\r\n").repeated(60000);
-    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + bytes(MixedLines(200000, 3, true));
+    QTest::newRow("CR LF, every kind of line") << bytes(tab) << false << false;
+    QTest::newRow("LF, every kind of line") << bytes(MixedLines(3 << 20, 2, false)) << false << false;
+    QTest::newRow("plain CR LF lines") << QByteArray("e|-3--5-|-7--|\r\nwords and more words\r\n").repeated(60000)
+                                       << false << false;
+    QTest::newRow("byte-order mark") << "\xEF\xBB\xBF" + bytes(MixedLines(200000, 3, true)) << false << false;
     QTest::newRow("a long line in parts among them")
-        << bytes(MixedLines(300000, 4, true) + std::string(2500000, 'x') + "\r\n" + MixedLines(300000, 5, true));
+        << bytes(MixedLines(300000, 4, true) + std::string(2500000, 'x') + "\r\n" + MixedLines(300000, 5, true))
+        << true << false;
+    QTest::newRow("code-page lines after a long line in parts")
+        << bytes(MixedLines(100000, 10, true) + std::string(2000000, 'x') + "\r\n")
+            + (QByteArray("code page \xE9t\xE9 ").repeated(10) + "\r\n").repeated(11000)
+        << true << true;
     QTest::newRow("a long UTF-8 line among them") << bytes(MixedLines(300000, 6, true))
-            + QByteArray("\xC3\xA9").repeated(700000) + "\r\n" + bytes(MixedLines(300000, 7, true));
+            + QByteArray("\xC3\xA9").repeated(700000) + "\r\n" + bytes(MixedLines(300000, 7, true))
+                                                  << false << false;
     QTest::newRow("NUL after many lines")
-        << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000));
-    QTest::newRow("Ctrl+Z after many lines") << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000));
+        << bytes(tab.substr(0, 1500000)) + QByteArray("bin\0ary\r\nmore\r\n", 15) + bytes(tab.substr(0, 100000))
+        << false << false;
+    QTest::newRow("Ctrl+Z after many lines")
+        << bytes(tab.substr(0, 1500000)) + "\x1A" + bytes(tab.substr(0, 1000)) << false << false;
+    // So many CRs dropped (most of them lone) that the lines at the next block's edge are
+    // moved back to the room's front.
+    QTest::newRow("CR LF lines far past the room's front")
+        << ("e|-3-|\r\na" + QByteArray("\r").repeated(1000) + "b\r\n").repeated(900)
+            + QByteArray("e|-3-|\r\nwords, words\r\n\r\n").repeated(15000)
+        << false << false;
     // Runs of many thousand empty lines, each break a byte or two.
-    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n";
-    QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n";
+    QTest::newRow("many empty LF lines") << "e|-3-|\n" + QByteArray("\n").repeated(300000) + "x\r\n"
+                                         << false << false;
+    QTest::newRow("many empty CR LF lines") << "e|-3-|\r\n" + QByteArray("\r\n").repeated(200000) + "\n\r\nx\n"
+                                            << false << false;
 }
 
 void TstLineReader::readIntoADocumentsRoom()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(bool, inParts);
+    QFETCH(bool, alone);
     const QByteArray path = Path("room.txt");
     WriteFile(path, bytes.toStdString());
     TDocument own;
-    QCOMPARE(LoadAsTheViewDoes(own, path, 0, true, 0), 0);
+    QCOMPARE(LoadIntoTheRoom(own, path, {0, true, 0, 0, std::size_t(-1), alone}).InRoom, 0);
     QCOMPARE(own.CheckInvariants(), std::string());
+    const std::u16string ownText = own.Text();
     const std::tuple<std::size_t, bool, std::size_t> rooms[] = {{std::size_t(-1), true, std::size_t(-1)},
                                                                 {300, true, std::size_t(-1)},
                                                                 {70000, true, std::size_t(-1)},
@@ -1222,19 +1313,132 @@ void TstLineReader::readIntoADocumentsRoom()
                                                                 {std::size_t(-1), true, 3}};
     for (const auto& [most, reserveAll, ends] : rooms) {
         TDocument lent;
-        QVERIFY2(LoadAsTheViewDoes(lent, path, most, reserveAll, ends) > 0, "no run lay in the room");
-        QVERIFY2(lent.CheckInvariants().empty(),
-                 qPrintable(QString::number(qint64(most)) + (reserveAll ? " all: " : " third: ")
-                            + QString::fromStdString(lent.CheckInvariants())));
-        QCOMPARE(lent.Length(), own.Length());
-        QVERIFY2(lent.StoredBytes() == own.StoredBytes(), qPrintable(QString::number(most)));
-        QCOMPARE(lent.LineCount(), own.LineCount());
-        QVERIFY(lent.Text() == own.Text());
-        for (TLineNo line = 0; line < own.LineCount(); line += 97)
-            QCOMPARE(lent.LineStart(line), own.LineStart(line));
-        QCOMPARE(lent.Runs().RunCount(), own.Runs().RunCount());
-        for (TCharPos pos = 0; pos < own.Length(); pos += 4099)
-            QCOMPARE(lent.AttributesAt(pos).Color, own.AttributesAt(pos).Color);
+        const TLoaded loaded = LoadIntoTheRoom(lent, path, {most, reserveAll, ends, 0, std::size_t(-1), alone});
+        const QString label = QString::number(qint64(most)) + (reserveAll ? " all" : " third") + ", ends "
+            + QString::number(qint64(ends)) + ": ";
+        QVERIFY2(loaded.InRoom > 0, qPrintable(label + "no run lay in the room"));
+        const std::string differences = Differences(lent, own, ownText);
+        QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
+        // The parts after the first read on in the reader's own block, one block here; then
+        // the load goes back to the room.
+        if (most == std::size_t(-1) && reserveAll)
+            QVERIFY2(loaded.Own <= (inParts ? std::uint64_t(1) << 20 : 0),
+                     qPrintable(label + QString::number(loaded.Own) + " bytes read apart"));
+    }
+}
+
+// Lines that go on past the reader's block: the next block is read after them into the
+// room, and the load stores what a load through the reader's own block stores, whatever
+// stands at the block's edge. Each file is plain lines up to the edge of the third block,
+// then the case, its mark at the edge or a few bytes from it, then plain lines again.
+void TstLineReader::readIntoTheRoomAcrossBlockEdges_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("limit");  // the line limit; -1: none
+    constexpr std::size_t kBlock = 4096;
+    struct TCase {
+        const char* name;
+        std::string text;
+        std::size_t mark;  // the byte of text that the edge comes before, at no shift
+        int limit;
+    };
+    const std::string spans2(kBlock + kBlock / 2, 'y');
+    const std::string spans3(2 * kBlock + 100, '-');
+    const std::string cut(300, 'c');
+    const TCase cases[] = {
+        {"CR LF", "abc\r\nnext\r\n", 4, -1},
+        {"a lone CR", "ab\rcd\r\n", 3, -1},
+        {"a lone CR at a line's end", "ab\r\rcd\r\n", 3, -1},
+        {"2-byte UTF-8",
+         "caf\xC3\xA9"
+         "x\r\n",
+         4, -1},
+        {"3-byte UTF-8",
+         "a\xE2\x99\xAA"
+         "b\r\n",
+         2, -1},
+        {"4-byte UTF-8",
+         "a\xF0\x9F\x8E\xB8"
+         "b\r\n",
+         3, -1},
+        {"a code page", "\xE9t\xE9 line\r\n", 1, -1},
+        {"NUL", std::string("bin\0ary\r\nmore\r\n", 15), 3, -1},
+        {"Ctrl+Z opening a line", "last\r\n\x1Anever\r\n", 6, -1},
+        {"Ctrl+Z inside a line",
+         "a\x1A"
+         "b\r\n",
+         1, -1},
+        {"a staff line", "words\r\ne|-3-|-5-|\r\nwords\r\n", 8, -1},
+        {"a tab", "a\tb\r\n", 1, -1},
+        {"empty lines", "\r\n\r\n\n\r\n", 2, -1},
+        {"a line over two blocks", "ab" + spans2 + "\r\n", 2, -1},
+        {"a line over three blocks", "e|" + spans3 + "|\r\n", 2, -1},
+        {"a UTF-8 line over two blocks", "\xC3\xA9" + spans2 + "\xC3\xA9\r\n", 2, -1},
+        {"the line limit", "abc" + cut + "\r\nnever\r\n", 200, 250},
+        {"the line limit in UTF-8", std::string(200, 'c') + "\xE2\x99\xAA" + cut + "\r\nnever\r\n", 201, 200},
+    };
+    // Plain lines of about 25 bytes (found 64 bytes at a time) or 80 (one scan each).
+    const auto plain = [](std::size_t bytes, std::size_t width, unsigned seed) {
+        std::string out;
+        while (out.size() < bytes) {
+            seed = seed * 1103515245u + 12345u;
+            const std::size_t length = width / 2 + (seed >> 16) % width;
+            std::string line(length, 'a' + char(seed % 26));
+            if (seed % 3 == 0)
+                line.replace(0, 3, "e|-");
+            out += line + (seed % 5 == 0 ? "\n" : "\r\n");
+        }
+        out.resize(bytes);
+        if (bytes >= 2)
+            out.replace(bytes - 2, 2, "\r\n");
+        return out;
+    };
+    // A first line, always read alone, over three blocks.
+    QTest::newRow("a UTF-8 first line over three blocks")
+        << QByteArray::fromStdString("\xC3\xA9" + spans3 + "\xE2\x99\xAA\r\n" + plain(3 * kBlock, 80, 7)) << -1;
+    for (const TCase& test : cases) {
+        for (const std::size_t width : {25, 80}) {
+            for (int shift = -3; shift <= 3; ++shift) {
+                const std::size_t before = 3 * kBlock - test.mark + std::size_t(shift);
+                const std::string file = plain(before, width, unsigned(width)) + test.text
+                    + plain(3 * kBlock, width, unsigned(shift + 10));
+                QTest::addRow("%s, lines of %zu, edge %+d", test.name, width, shift)
+                    << QByteArray::fromStdString(file) << test.limit;
+            }
+        }
+    }
+}
+
+void TstLineReader::readIntoTheRoomAcrossBlockEdges()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, limit);
+    const QByteArray path = Path("edge.txt");
+    WriteFile(path, bytes.toStdString());
+    const std::size_t lineLimit = limit < 0 ? std::size_t(-1) : std::size_t(limit);
+    TDocument own;
+    LoadIntoTheRoom(own, path, {0, true, 0, 0, lineLimit, true});
+    QCOMPARE(own.CheckInvariants(), std::string());
+    const std::u16string ownText = own.Text();
+    // The room whole, read 4096 or 300 bytes at a time (the edge then falls elsewhere); the
+    // room 300 bytes at a time; and a third of the room, so that it runs out.
+    const TRoomLoad rooms[] = {{std::size_t(-1), true, std::size_t(-1), 4096, lineLimit, true},
+                               {std::size_t(-1), true, std::size_t(-1), 300, lineLimit, true},
+                               {300, true, std::size_t(-1), 0, lineLimit, true},
+                               {std::size_t(-1), false, std::size_t(-1), 4096, lineLimit, true}};
+    for (const TRoomLoad& how : rooms) {
+        TDocument lent;
+        const TLoaded loaded = LoadIntoTheRoom(lent, path, how);
+        const QString label = QString::number(qint64(how.Most)) + (how.ReserveAll ? " all" : " third")
+            + ", blocks of " + QString::number(how.Block) + ": ";
+        // A first line too long for a clipped room goes through the reader's own block, and the
+        // few blocks after it with it.
+        const bool firstFits = how.Most == std::size_t(-1) || std::size_t(bytes.indexOf('\n')) < how.Most;
+        QVERIFY2(loaded.InRoom > 0 || !firstFits, qPrintable(label + "no run lay in the room"));
+        const std::string differences = Differences(lent, own, ownText);
+        QVERIFY2(differences.empty(), qPrintable(label + QString::fromStdString(differences)));
+        if (how.Most == std::size_t(-1) && how.ReserveAll)
+            QVERIFY2(loaded.Own == 0, qPrintable(label + QString::number(loaded.Own) + " bytes read apart"));
     }
 }
 
