@@ -251,9 +251,28 @@ std::size_t Utf8Units(std::string_view bytes)
 
 bool IsAscii(std::string_view bytes)
 {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+#ifdef __SSE2__
+    // A long line is asked about a megabyte at a time: 64 bytes a step, one test each.
+    for (; i + 64 <= size; i += 64) {
+        const auto load = [&](std::size_t at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        };
+        const __m128i any = _mm_or_si128(_mm_or_si128(load(i), load(i + 16)),
+                                         _mm_or_si128(load(i + 32), load(i + 48)));
+        if (_mm_movemask_epi8(any) != 0)
+            return false;
+    }
+    for (; i + 16 <= size; i += 16) {
+        if (_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) != 0)
+            return false;
+    }
+#endif
     unsigned char any = 0;
-    for (char c : bytes)
-        any |= static_cast<unsigned char>(c);
+    for (; i < size; ++i)
+        any |= static_cast<unsigned char>(data[i]);
     return any < 0x80;
 }
 

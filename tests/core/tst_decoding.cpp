@@ -54,6 +54,7 @@ class TstDecoding : public QObject {
 private slots:
     void validity_data();
     void validity();
+    void highByteAtEveryOffset();
     void codePageName_data();
     void codePageName();
     void decodeLine_data();
@@ -126,6 +127,21 @@ void TstDecoding::validity()
         for (const QByteArray& text : {bytes, padded, bytes.repeated(17)}) {
             DecodeUtf8(View(text), decoded);
             QCOMPARE(Utf16Length(View(text)), decoded.size());
+        }
+    }
+}
+
+// The ASCII test runs in blocks of 64 and 16 bytes with a tail: one byte above 127 anywhere,
+// in any block or the tail, makes a run not ASCII, and a run of ASCII of any length is.
+void TstDecoding::highByteAtEveryOffset()
+{
+    for (std::size_t size = 0; size <= 200; ++size) {
+        std::string bytes(size, 'a');
+        QVERIFY2(IsAscii(bytes), qPrintable(QString::number(size)));
+        for (std::size_t at = 0; at < size; ++at) {
+            bytes[at] = char(0x80 | (at & 0x7F));
+            QVERIFY2(!IsAscii(bytes), qPrintable(QStringLiteral("%1 at %2").arg(size).arg(at)));
+            bytes[at] = char(at & 0x7F);
         }
     }
 }
