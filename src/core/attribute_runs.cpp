@@ -2,20 +2,17 @@
 #include "attribute_runs.h"
 
 #include "bit_count.h"
+#include "put_in_pages.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
 
-#include <cerrno>
 #if defined(__x86_64__)
 #include <cpuid.h>
 #endif
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 
@@ -203,26 +200,15 @@ void TRunList::Reserve(std::size_t count)
 
 void TRunList::FaultInAhead(std::size_t runs, std::size_t& ready) noexcept
 {
-#ifdef MADV_POPULATE_WRITE
-    static std::atomic<bool> refused{false};
     const std::size_t size = m_packed.Size();
-    if (!m_compact || refused.load(std::memory_order_relaxed) || size + runs / 2 < ready)
+    if (!m_compact || size + runs / 2 < ready)
         return;
-    const std::size_t end = std::min(m_packed.Capacity(), std::max(ready, size) + runs);
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto at = [&](std::size_t run) { return reinterpret_cast<std::uintptr_t>(m_packed.Data() + run); };
-    // Whole pages of the room only: the first may hold runs written, the last page begun
-    // past the room may not be this list's.
-    const std::uintptr_t from = at(std::max(ready, size)) & ~(page - 1);
-    const std::uintptr_t to = at(end) & ~(page - 1);
+    // The room only: the page begun past it may not be this list's.
+    const std::size_t from = std::max(ready, size);
+    const std::size_t end = std::min(m_packed.Capacity(), from + runs);
     ready = end;
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
-        && errno != ENOMEM && errno != EAGAIN)
-        refused.store(true, std::memory_order_relaxed);  // a kernel without it, or memory it will not populate
-#else
-    (void)runs;
-    (void)ready;
-#endif
+    if (end > from)
+        PutInPages(m_packed.Data() + from, (end - from) * sizeof(*m_packed.Data()));
 }
 
 void TRunList::ReplaceWide(std::size_t r0, std::size_t r1, const TRunList& pieces)
@@ -1026,26 +1012,6 @@ private:
     std::size_t m_at = 0;
     std::uint64_t m_carry = 0;  // the last bit of the word before m_at
 };
-
-// Has the kernel put in the whole pages of [data, data + size) in one go, rather than a
-// fault a page at a time as they are first written (best effort, as TRunList::FaultInAhead).
-void PutInPages(void* data, std::size_t size) noexcept
-{
-#ifdef MADV_POPULATE_WRITE
-    static std::atomic<bool> refused{false};
-    if (refused.load(std::memory_order_relaxed))
-        return;
-    const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(page - 1);
-    if (to > from && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE) != 0
-        && errno != ENOMEM && errno != EAGAIN)
-        refused.store(true, std::memory_order_relaxed);
-#else
-    (void)data;
-    (void)size;
-#endif
-}
 
 std::size_t WordsFor(TCharPos length)
 {

@@ -3,11 +3,11 @@
 
 #include "decoding.h"
 #include "files/dir_listing.h"
+#include "put_in_pages.h"
 #include "staff_line.h"
 #include "waited_read.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include <type_traits>
 #include <utility>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __SSE2__
@@ -40,28 +39,6 @@ int OpenRegularFile(const QByteArray& path, std::int64_t& size)
     }
     size = std::int64_t(info.st_size);
     return fd;
-}
-
-// Puts in the pages that lie whole in [from, from + n), room of a store about to be read
-// into: in one call, rather than one fault at a time while the read copies into them. Where
-// the kernel has no such call (or refuses it), it is not asked again; the read faults the
-// pages in as before.
-void PutInPages(char* from, std::size_t n) noexcept
-{
-#ifdef MADV_POPULATE_WRITE
-    static std::atomic<bool> refused{false};
-    if (refused.load(std::memory_order_relaxed))
-        return;
-    static const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(from) + n) & ~(page - 1);
-    if (end > begin && ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE) != 0
-        && errno != ENOMEM && errno != EAGAIN)
-        refused.store(true, std::memory_order_relaxed);
-#else
-    (void)from;
-    (void)n;
-#endif
 }
 
 }  // namespace
