@@ -195,20 +195,6 @@ inline std::size_t LineUnits(const char* in, std::size_t from, std::size_t n)
 #endif
 }
 
-// Whether the n bytes are all ASCII, sixteen at a time.
-bool AsciiBytes(const char* p, std::size_t n)
-{
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        if (!Ascii16(p + i))
-            return false;
-    }
-    unsigned char any = 0;
-    for (; i < n; ++i)
-        any |= static_cast<unsigned char>(p[i]);
-    return any < 0x80;
-}
-
 // The LFs among n bytes, and whether all of them are ASCII, sixteen at a time.
 struct TByteCount {
     std::uint64_t Lfs = 0;
@@ -1106,7 +1092,7 @@ void TDocument::Decode(TCharPos start, TCharPos end, char16_t* units, char* byte
     const auto codePage = [&](TCharPos from, TCharPos to, std::uint64_t b) {
         // ASCII reads the same through every code page.
         const auto n = std::size_t(to - from);
-        if (AsciiBytes(data + b, n)) {
+        if (IsAscii({data + b, n})) {
             CopyAscii(data + b, n, units, bytes, std::size_t(from - start));
             return;
         }
@@ -1248,7 +1234,7 @@ bool TDocument::ReadsAsUtf8(bool utf8Line, std::uint64_t fromByte, std::uint64_t
     const TLocated from{fromByte, false};
     const TLocated to{toByte, false};
     if (!utf8Line) {
-        if (!AsciiBytes(data + from.Byte, std::size_t(to.Byte - from.Byte)))
+        if (!IsAscii({data + from.Byte, std::size_t(to.Byte - from.Byte)}))
             return false;
     } else {
         // Outside the stretches only ASCII reads the same; inside, a surrogate kept alone
@@ -1256,7 +1242,7 @@ bool TDocument::ReadsAsUtf8(bool utf8Line, std::uint64_t fromByte, std::uint64_t
         for (std::uint64_t b = from.Byte; b < to.Byte;) {
             const std::size_t s = Utf8After(b);
             const std::uint64_t stretch = s < m_utf8.Size() ? std::clamp(m_utf8[s].Start, b, to.Byte) : to.Byte;
-            if (!AsciiBytes(data + b, std::size_t(stretch - b)))
+            if (!IsAscii({data + b, std::size_t(stretch - b)}))
                 return false;
             const std::uint64_t stop = s < m_utf8.Size() ? std::min(m_utf8[s].End, to.Byte) : to.Byte;
             for (const char* p = data + stretch; p < data + stop; ++p) {
@@ -1297,7 +1283,7 @@ void TDocument::AddUtf8(std::uint64_t from, std::uint64_t to)
         // one stretch (or one every few KiB where its UTF-8 lines lie far apart).
         if (last.End == from || (m_asciiFrom <= last.End && from <= m_asciiTo)
             || (from - last.End <= kCheckpoint
-                && AsciiBytes(m_bytes.Data() + last.End, std::size_t(from - last.End)))) {
+                && IsAscii({m_bytes.Data() + last.End, std::size_t(from - last.End)}))) {
             last.End = to;
             return;
         }
@@ -1342,7 +1328,7 @@ void TDocument::AppendUtf8(std::string_view utf8, bool withBreak, const TTextAtt
             out[utf8.size()] = '\n';
             m_lineStarts.PushBack({base + stored, m_length + count}, false);
         }
-        if (!AsciiBytes(out, utf8.size())) {
+        if (!IsAscii({out, utf8.size()})) {
             AddUtf8(base, base + stored);
             if (base + utf8.size() - line.Byte > kCheckpoint)
                 AddCheckpoints(line, base + utf8.size());
@@ -1503,7 +1489,7 @@ void TDocument::AppendLines(std::string_view lines, std::size_t chars, const TTe
             }
         }
         m_runs.Append(TCharPos(chars), attributes);
-        Q_ASSERT(!ascii || AsciiBytes(m_bytes.Data() + base, n - crs));
+        Q_ASSERT(!ascii || IsAscii({m_bytes.Data() + base, n - crs}));
         if (ascii)
             NoteAscii(base, base + n - crs);
     } catch (...) {
